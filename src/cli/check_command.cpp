@@ -1,0 +1,53 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "paradox/table_checker.h"
+
+namespace kelmora::cli {
+namespace {
+
+bool isTableFile(const std::filesystem::path& p) {
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".db";
+}
+
+}  // namespace
+
+int checkTables(const std::vector<std::string>& paths, const TableAccess& access,
+                std::ostream& out, std::ostream& err) {
+    std::vector<std::string> tables;
+    for (const auto& p : paths) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec)) {
+            std::vector<std::string> found;
+            for (const auto& e : std::filesystem::directory_iterator(p, ec))
+                if (e.is_regular_file() && isTableFile(e.path())) found.push_back(e.path().string());
+            std::sort(found.begin(), found.end());
+            tables.insert(tables.end(), found.begin(), found.end());
+        } else if (std::filesystem::is_regular_file(p, ec)) {
+            tables.push_back(p);
+        } else {
+            err << "Fehler: " << p << ": Datei oder Verzeichnis nicht gefunden\n";
+            return 2;
+        }
+    }
+    paradox::OpenOptions options{access.password, access.codePageOverride};
+    bool damaged = false;
+    for (const auto& t : tables) {
+        const auto problems = paradox::checkTable(paradox::realFileSystem(), t, options);
+        if (problems.empty()) {
+            out << t << ": OK\n";
+            continue;
+        }
+        damaged = true;
+        out << t << ": " << problems.front();
+        for (std::size_t i = 1; i < problems.size(); ++i) out << "; " << problems[i];
+        out << "\n";
+    }
+    return damaged ? 1 : 0;
+}
+
+}  // namespace kelmora::cli

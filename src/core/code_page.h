@@ -1,0 +1,44 @@
+#pragma once
+// Text conversion between a table's code page and UTF-8, through iconv. Single-byte code pages
+// decode through a 256-entry table built once, so reading a large table costs no iconv call
+// per field; pure ASCII passes through untouched in both directions.
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace kelmora {
+
+class CodePage {
+public:
+    // name: an iconv encoding name ("CP850", "HP-ROMAN8").
+    static Result<std::shared_ptr<const CodePage>> open(const std::string& name);
+    // The iconv name for a DOS/Windows code page number (437 -> "CP437").
+    static std::string nameForNumber(int number);
+
+    const std::string& name() const { return name_; }
+    std::string decode(std::string_view bytes) const;
+    // Fails when a character has no representation in this code page.
+    Result<std::string> encode(std::string_view utf8) const;
+
+    ~CodePage();
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+
+private:
+    explicit CodePage(std::string name) : name_(std::move(name)) {}
+    std::string iconvConvert(void* handle, std::string_view in, bool* ok, bool replaceInvalid) const;
+
+    std::string name_;
+    bool singleByte_ = false;
+    std::array<std::string, 256> decodeTable_;
+    void* toUtf8_ = nullptr;
+    void* fromUtf8_ = nullptr;
+    mutable std::mutex mutex_;  // iconv handles keep state between calls
+};
+
+}  // namespace kelmora

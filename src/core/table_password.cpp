@@ -1,0 +1,7 @@
+#include "core/table_password.h"
+
+namespace kelmora {
+
+std::string defaultTablePassword() { return "pandur"; }
+
+}  // namespace kelmora

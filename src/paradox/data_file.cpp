@@ -1,0 +1,405 @@
+#include "paradox/data_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "paradox/bytes.h"
+#include "paradox/cipher.h"
+
+namespace kelmora::paradox {
+namespace {
+
+std::string baseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr int kBlockHeader = 6;
+
+}  // namespace
+
+Result<std::unique_ptr<DataFile>> DataFile::load(FileSystem& fs, const std::string& path) {
+    std::unique_ptr<DataFile> df(new DataFile());
+    df->path_ = path;
+    df->name_ = baseName(path);
+    KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
+    KELMORA_ASSIGN_OR_RETURN(df->header_, parseHeader(bytes, df->name_));
+    Header& h = df->header_;
+    if (h.isIndexTree())
+        return Status::corrupt(df->name_ + ": is an index file (type " +
+                               std::to_string(static_cast<int>(h.fileType)) + "), not a table");
+    const std::size_t bs = static_cast<std::size_t>(h.blockSize);
+    df->blocks_.assign(static_cast<std::size_t>(h.totalBlocks) * bs, 0);
+    const std::size_t available = bytes.size() - static_cast<std::size_t>(h.headerSize);
+    std::memcpy(df->blocks_.data(), bytes.data() + h.headerSize,
+                std::min(available, df->blocks_.size()));
+    if (h.encryptionKey != 0) {
+        for (int b = 1; b <= h.totalBlocks; ++b)
+            decryptDataBlock(std::span(df->blockData(b), bs), h.encryptionKey,
+                             static_cast<std::uint32_t>(b));
+    }
+    KELMORA_RETURN_IF_ERROR(df->loadChain(bytes.size()));
+    return df;
+}
+
+std::uint8_t* DataFile::blockData(int block) {
+    return blocks_.data() + static_cast<std::size_t>(block - 1) * header_.blockSize;
+}
+
+const std::uint8_t* DataFile::blockBytes(int block) const {
+    return blocks_.data() + static_cast<std::size_t>(block - 1) * header_.blockSize;
+}
+
+int DataFile::recordsInBlock(int block) const {
+    const int last = les16(blockBytes(block) + 4);
+    return last < 0 ? 0 : last / header_.recordSize + 1;
+}
+
+Status DataFile::loadChain(std::uint64_t fileSize) {
+    const Header& h = header_;
+    chainIndex_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, -1);
+    auto where = [&](int block) {
+        return name_ + ": block " + std::to_string(block) + " (offset " +
+               std::to_string(h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize) +
+               ")";
+    };
+    std::uint64_t total = 0;
+    int block = h.firstBlock;
+    int prev = 0;
+    if (block == 0 && h.records != 0)
+        return Status::corrupt(name_ + ": header names " + std::to_string(h.records) +
+                               " records but no first block (offset 0x0E)");
+    while (block != 0) {
+        if (block < 1 || block > h.totalBlocks)
+            return Status::corrupt(name_ + ": block pointer " + std::to_string(block) +
+                                   " (after block " + std::to_string(prev) +
+                                   ") is outside the file's " + std::to_string(h.totalBlocks) +
+                                   " blocks");
+        if (chainIndex_[static_cast<std::size_t>(block)] >= 0)
+            return Status::corrupt(where(block) + ": block chain loops back to this block");
+        const std::uint8_t* p = blockBytes(block);
+        const int last = les16(p + 4);
+        int count = 0;
+        if (last >= 0) {
+            if (last % h.recordSize != 0 || kBlockHeader + last + h.recordSize > h.blockSize)
+                return Status::corrupt(where(block) + ": last-record offset " +
+                                       std::to_string(last) + " does not fit records of " +
+                                       std::to_string(h.recordSize) + " bytes");
+            count = last / h.recordSize + 1;
+        }
+        const std::uint64_t dataEnd = h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize +
+                                      kBlockHeader + static_cast<std::uint64_t>(count) * h.recordSize;
+        if (count > 0 && dataEnd > fileSize)
+            return Status::corrupt(where(block) + ": records run past the end of the file (" +
+                                   std::to_string(fileSize) + " bytes)");
+        if (le16(p + 2) != prev)
+            problems_.push_back(where(block) + ": previous-block pointer is " +
+                                std::to_string(le16(p + 2)) + ", expected " + std::to_string(prev));
+        chainIndex_[static_cast<std::size_t>(block)] = static_cast<int>(chain_.size());
+        chain_.push_back(block);
+        total += static_cast<std::uint64_t>(count);
+        prev = block;
+        block = le16(p);
+    }
+    if (total != h.records)
+        problems_.push_back(name_ + ": header counts " + std::to_string(h.records) +
+                            " records (offset 0x06), the block chain holds " + std::to_string(total));
+    if (!chain_.empty() && chain_.back() != h.lastBlock)
+        problems_.push_back(name_ + ": header names block " + std::to_string(h.lastBlock) +
+                            " as last (offset 0x10), the chain ends at block " +
+                            std::to_string(chain_.back()));
+    if (static_cast<int>(chain_.size()) != h.usedBlocks)
+        problems_.push_back(name_ + ": header counts " + std::to_string(h.usedBlocks) +
+                            " blocks in use (offset 0x0A), the chain has " +
+                            std::to_string(chain_.size()));
+    return Status::ok();
+}
+
+void DataFile::buildRows() const {
+    rows_.clear();
+    rows_.reserve(header_.records);
+    for (int b : chain_) {
+        const int n = recordsInBlock(b);
+        for (int s = 0; s < n; ++s) rows_.push_back({b, s});
+    }
+    rowsValid_ = true;
+}
+
+std::size_t DataFile::recordCount() const {
+    if (!rowsValid_) buildRows();
+    return rows_.size();
+}
+
+RecordPos DataFile::position(std::size_t row) const {
+    if (!rowsValid_) buildRows();
+    return rows_[row];
+}
+
+const std::uint8_t* DataFile::recordAt(RecordPos pos) const {
+    return blockBytes(pos.block) + kBlockHeader +
+           static_cast<std::size_t>(pos.slot) * header_.recordSize;
+}
+
+const std::uint8_t* DataFile::record(std::size_t row) const { return recordAt(position(row)); }
+
+// ---------------------------------------------------------------- writing
+
+Status DataFile::beginWrite(FileSystem& fs) {
+    if (file_) return Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
+    return Status::ok();
+}
+
+void DataFile::setCount(int block, int count) {
+    putLe16(blockData(block) + 4, static_cast<std::uint32_t>((count - 1) * header_.recordSize));
+}
+
+int DataFile::allocateBlock() {
+    if (header_.totalBlocks >= 65535) return 0;
+    const int b = ++header_.totalBlocks;
+    blocks_.resize(static_cast<std::size_t>(b) * header_.blockSize, 0);
+    std::memset(blockData(b), 0, static_cast<std::size_t>(header_.blockSize));
+    setCount(b, 0);
+    chainIndex_.push_back(-1);
+    ++header_.usedBlocks;
+    return b;
+}
+
+Status DataFile::writeBlock(int block) {
+    std::vector<std::uint8_t> copy(blockBytes(block), blockBytes(block) + header_.blockSize);
+    if (header_.encryptionKey != 0)
+        encryptDataBlock(copy, header_.encryptionKey, static_cast<std::uint32_t>(block));
+    return file_
+        ->writeAt(header_.headerSize + static_cast<std::uint64_t>(block - 1) * header_.blockSize,
+                  copy)
+        .withContext(name_ + ": block " + std::to_string(block));
+}
+
+Status DataFile::writeHeader() {
+    header_.store();
+    return file_->writeAt(0, header_.raw).withContext(name_ + ": header");
+}
+
+Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
+                                   std::vector<BlockEvent>& events) {
+    const int capacity = (header_.blockSize - kBlockHeader) / header_.recordSize;
+    const int last = chain_.empty() ? 0 : chain_.back();
+    if (last != 0 && recordsInBlock(last) < capacity) {
+        const int slot = recordsInBlock(last);
+        std::memcpy(blockData(last) + kBlockHeader + slot * header_.recordSize, record.data(),
+                    record.size());
+        setCount(last, slot + 1);
+        ++header_.records;
+        invalidateRows();
+        events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
+                                    : BlockEvent::Kind::CountChanged,
+                          last, 0});
+        KELMORA_RETURN_IF_ERROR(writeBlock(last));
+        KELMORA_RETURN_IF_ERROR(writeHeader());
+        return RecordPos{last, slot};
+    }
+    const int b = allocateBlock();
+    if (b == 0) return Status::error(name_ + ": the table has reached 65,535 blocks");
+    std::uint8_t* p = blockData(b);
+    putLe16(p, 0);
+    putLe16(p + 2, static_cast<std::uint32_t>(last));
+    std::memcpy(p + kBlockHeader, record.data(), record.size());
+    setCount(b, 1);
+    chainIndex_[static_cast<std::size_t>(b)] = static_cast<int>(chain_.size());
+    chain_.push_back(b);
+    if (last == 0) header_.firstBlock = b;
+    header_.lastBlock = b;
+    ++header_.records;
+    invalidateRows();
+    events.push_back({BlockEvent::Kind::BlockAdded, b, last});
+    KELMORA_RETURN_IF_ERROR(writeBlock(b));
+    KELMORA_RETURN_IF_ERROR(writeHeader());
+    if (last != 0) {
+        putLe16(blockData(last), static_cast<std::uint32_t>(b));
+        KELMORA_RETURN_IF_ERROR(writeBlock(last));
+    }
+    return RecordPos{b, 0};
+}
+
+std::size_t DataFile::lowerBound(const std::uint8_t* key, const RecordLess& less) const {
+    if (!rowsValid_) buildRows();
+    std::size_t lo = 0, hi = rows_.size();
+    while (lo < hi) {
+        std::size_t mid = (lo + hi) / 2;
+        if (less(recordAt(rows_[mid]), key))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
+                                         const RecordLess& less, std::vector<BlockEvent>& events) {
+    if (chain_.empty()) return append(record, events);
+    const int recSize = header_.recordSize;
+    const int capacity = (header_.blockSize - kBlockHeader) / recSize;
+    const std::uint8_t* rec = record.data();
+
+    // The target block is the last one whose first record is not greater than the new one.
+    // Appending in key order (the common case) is decided by the last block alone.
+    std::size_t target = chain_.size() - 1;
+    if (recordsInBlock(chain_.back()) > 0 && less(rec, recordAt({chain_.back(), 0}))) {
+        std::size_t lo = 0, hi = chain_.size() - 1;  // answer in [lo, hi)
+        while (lo < hi) {
+            std::size_t mid = (lo + hi + 1) / 2;
+            if (less(rec, recordAt({chain_[mid], 0})))
+                hi = mid - 1;
+            else
+                lo = mid;
+        }
+        target = lo;
+    }
+    const int b = chain_[target];
+    const int count = recordsInBlock(b);
+    int slot = count;
+    {
+        int lo = 0, hi = count;
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (less(rec, recordAt({b, mid})))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        slot = lo;
+    }
+
+    std::uint8_t* data = blockData(b) + kBlockHeader;
+    if (count < capacity) {
+        std::memmove(data + (slot + 1) * recSize, data + slot * recSize,
+                     static_cast<std::size_t>(count - slot) * recSize);
+        std::memcpy(data + slot * recSize, rec, static_cast<std::size_t>(recSize));
+        setCount(b, count + 1);
+        ++header_.records;
+        invalidateRows();
+        events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
+                                    : BlockEvent::Kind::CountChanged,
+                          b, 0});
+        KELMORA_RETURN_IF_ERROR(writeBlock(b));
+        KELMORA_RETURN_IF_ERROR(writeHeader());
+        return RecordPos{b, slot};
+    }
+
+    const bool isLast = target + 1 == chain_.size();
+    if (isLast && slot == count) return append(record, events);
+
+    // Split: the records of b plus the new one; the lower half stays, the rest moves to a new
+    // block linked after b.
+    const int n = allocateBlock();
+    if (n == 0) return Status::error(name_ + ": the table has reached 65,535 blocks");
+    data = blockData(b) + kBlockHeader;  // blocks_ may have moved
+    std::vector<std::uint8_t> all(static_cast<std::size_t>(count + 1) * recSize);
+    std::memcpy(all.data(), data, static_cast<std::size_t>(slot) * recSize);
+    std::memcpy(all.data() + slot * recSize, rec, static_cast<std::size_t>(recSize));
+    std::memcpy(all.data() + (slot + 1) * recSize, data + slot * recSize,
+                static_cast<std::size_t>(count - slot) * recSize);
+    const int keep = (count + 1) / 2;
+    const int moved = count + 1 - keep;
+    const int oldNext = le16(blockData(b));
+    std::uint8_t* np = blockData(n);
+    putLe16(np, static_cast<std::uint32_t>(oldNext));
+    putLe16(np + 2, static_cast<std::uint32_t>(b));
+    std::memcpy(np + kBlockHeader, all.data() + keep * recSize, static_cast<std::size_t>(moved) * recSize);
+    setCount(n, moved);
+    std::memcpy(data, all.data(), static_cast<std::size_t>(keep) * recSize);
+    setCount(b, keep);
+    putLe16(blockData(b), static_cast<std::uint32_t>(n));
+    chain_.insert(chain_.begin() + static_cast<std::ptrdiff_t>(target) + 1, n);
+    for (std::size_t i = target + 1; i < chain_.size(); ++i)
+        chainIndex_[static_cast<std::size_t>(chain_[i])] = static_cast<int>(i);
+    if (isLast) header_.lastBlock = n;
+    ++header_.records;
+    invalidateRows();
+    events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
+                                : BlockEvent::Kind::CountChanged,
+                      b, 0});
+    events.push_back({BlockEvent::Kind::BlockAdded, n, b});
+    KELMORA_RETURN_IF_ERROR(writeBlock(n));
+    KELMORA_RETURN_IF_ERROR(writeHeader());
+    KELMORA_RETURN_IF_ERROR(writeBlock(b));
+    if (oldNext != 0) {
+        putLe16(blockData(oldNext) + 2, static_cast<std::uint32_t>(n));
+        KELMORA_RETURN_IF_ERROR(writeBlock(oldNext));
+    }
+    return slot < keep ? RecordPos{b, slot} : RecordPos{n, slot - keep};
+}
+
+Status DataFile::update(RecordPos pos, std::span<const std::uint8_t> record,
+                        std::vector<BlockEvent>& events) {
+    std::memcpy(blockData(pos.block) + kBlockHeader + pos.slot * header_.recordSize,
+                record.data(), record.size());
+    if (pos.slot == 0) events.push_back({BlockEvent::Kind::FirstKeyChanged, pos.block, 0});
+    return writeBlock(pos.block);
+}
+
+Status DataFile::remove(RecordPos pos, std::vector<BlockEvent>& events) {
+    const int count = recordsInBlock(pos.block);
+    if (count <= 1)
+        return Status::unsupported(name_ + ": removing the last record of block " +
+                                   std::to_string(pos.block));
+    const int recSize = header_.recordSize;
+    std::uint8_t* data = blockData(pos.block) + kBlockHeader;
+    std::memmove(data + pos.slot * recSize, data + (pos.slot + 1) * recSize,
+                 static_cast<std::size_t>(count - pos.slot - 1) * recSize);
+    std::memset(data + (count - 1) * recSize, 0, static_cast<std::size_t>(recSize));
+    setCount(pos.block, count - 1);
+    --header_.records;
+    invalidateRows();
+    events.push_back({pos.slot == 0 ? BlockEvent::Kind::FirstKeyChanged
+                                    : BlockEvent::Kind::CountChanged,
+                      pos.block, 0});
+    KELMORA_RETURN_IF_ERROR(writeBlock(pos.block));
+    return writeHeader();
+}
+
+}  // namespace kelmora::paradox
+
+namespace kelmora::paradox {
+
+Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
+                             const std::vector<std::vector<std::uint8_t>>& records) {
+    const int recSize = h.recordSize;
+    const int capacity = (h.blockSize - kBlockHeader) / recSize;
+    const int perBlock = capacity > 1 ? capacity - 1 : capacity;
+    const std::size_t count = records.size();
+    const std::size_t blocks = (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
+    if (blocks > 65535) return Status::error(baseName(path) + ": too many records for one file");
+    std::vector<std::uint8_t> data(blocks * static_cast<std::size_t>(h.blockSize), 0);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        std::uint8_t* p = data.data() + b * static_cast<std::size_t>(h.blockSize);
+        const std::size_t first = b * static_cast<std::size_t>(perBlock);
+        const std::size_t n = std::min(count - first, static_cast<std::size_t>(perBlock));
+        putLe16(p, b + 1 < blocks ? static_cast<std::uint32_t>(b + 2) : 0);
+        putLe16(p + 2, static_cast<std::uint32_t>(b));
+        putLe16(p + 4, static_cast<std::uint32_t>((static_cast<int>(n) - 1) * recSize));
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(p + kBlockHeader + i * static_cast<std::size_t>(recSize),
+                        records[first + i].data(), static_cast<std::size_t>(recSize));
+        if (h.encryptionKey)
+            encryptDataBlock(std::span(p, static_cast<std::size_t>(h.blockSize)), h.encryptionKey,
+                             static_cast<std::uint32_t>(b + 1));
+    }
+    h.records = static_cast<std::uint32_t>(count);
+    h.totalBlocks = h.usedBlocks = static_cast<int>(blocks);
+    h.firstBlock = blocks ? 1 : 0;
+    h.lastBlock = static_cast<int>(blocks);
+    h.freeList = 0;
+    h.store();
+    const std::string tmp = path + ".kelmora-tmp";
+    {
+        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, OpenMode::Create));
+        KELMORA_RETURN_IF_ERROR(out->writeAt(0, h.raw));
+        if (!data.empty())
+            KELMORA_RETURN_IF_ERROR(out->writeAt(static_cast<std::uint64_t>(h.headerSize), data));
+        KELMORA_RETURN_IF_ERROR(out->sync());
+    }
+    return fs.rename(tmp, path);
+}
+
+}  // namespace kelmora::paradox

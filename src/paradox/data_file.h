@@ -1,0 +1,104 @@
+#pragma once
+// The records of a .DB or .X file: header plus a chain of data blocks, loaded whole and kept
+// decrypted in memory. Every change is written through at once, in an order that leaves a
+// readable file if the process dies between two writes: new blocks first (past the end of
+// the chain, invisible), then the header, then the existing block whose rewrite makes the
+// change visible. New blocks are always taken at the end of the file, never from the free
+// list, so a torn write can never hand a live block to the free list.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "paradox/file_system.h"
+#include "paradox/header.h"
+
+namespace kelmora::paradox {
+
+struct RecordPos {
+    int block = 0;  // block number, 1-based
+    int slot = 0;   // record index inside the block
+};
+
+// What changed in the chain, so that an index over it can follow.
+struct BlockEvent {
+    enum class Kind { CountChanged, FirstKeyChanged, BlockAdded } kind;
+    int block = 0;
+    int after = 0;  // BlockAdded: the chain predecessor of the new block
+};
+
+using RecordLess = std::function<bool(const std::uint8_t*, const std::uint8_t*)>;
+
+class DataFile {
+public:
+    // Reads and checks the header and the block chain. Structural damage (pointers out of
+    // range, loops, impossible record offsets) fails with file, block and offset; a header
+    // record count that disagrees with the chain is kept as a problem (see problems()).
+    static Result<std::unique_ptr<DataFile>> load(FileSystem& fs, const std::string& path);
+
+    const Header& header() const { return header_; }
+    Header& header() { return header_; }
+    const std::string& path() const { return path_; }
+    const std::string& displayName() const { return name_; }
+    // Inconsistencies that do not stop reading but make the file unfit for writing.
+    const std::vector<std::string>& problems() const { return problems_; }
+
+    std::size_t recordCount() const;
+    const std::uint8_t* record(std::size_t row) const;
+    RecordPos position(std::size_t row) const;
+    const std::uint8_t* recordAt(RecordPos pos) const;
+    const std::vector<int>& chain() const { return chain_; }
+    int recordsInBlock(int block) const;
+    const std::uint8_t* blockBytes(int block) const;  // decrypted, blockSize bytes
+
+    // Writes a new file of `records` packed into blocks in the given order (each block filled
+    // but for one slot), with `header` for everything but the counters; written to a
+    // temporary file and renamed over `path`.
+    static Status writePacked(FileSystem& fs, const std::string& path, Header header,
+                              const std::vector<std::vector<std::uint8_t>>& records);
+
+    // --- writing (after beginWrite) ---
+    Status beginWrite(FileSystem& fs);
+    bool writable() const { return file_ != nullptr; }
+    // Appends after the last record of the chain (unkeyed tables).
+    Result<RecordPos> append(std::span<const std::uint8_t> record, std::vector<BlockEvent>& events);
+    // Inserts in the order given by `less` (keyed tables and X files).
+    Result<RecordPos> insertSorted(std::span<const std::uint8_t> record, const RecordLess& less,
+                                   std::vector<BlockEvent>& events);
+    // Rewrites a record in its slot.
+    Status update(RecordPos pos, std::span<const std::uint8_t> record,
+                  std::vector<BlockEvent>& events);
+    // Removes a record; fails with Unsupported when its block would become empty.
+    Status remove(RecordPos pos, std::vector<BlockEvent>& events);
+    // Finds the first record not less than `key` under `less` (records compared whole).
+    std::size_t lowerBound(const std::uint8_t* key, const RecordLess& less) const;
+    // Writes the header (after counters elsewhere in it changed).
+    Status writeHeader();
+    File* file() { return file_.get(); }
+
+private:
+    DataFile() = default;
+    Status loadChain(std::uint64_t fileSize);
+    void setCount(int block, int count);
+    std::uint8_t* blockData(int block);
+    int allocateBlock();
+    Status writeBlock(int block);
+    void invalidateRows() { rowsValid_ = false; }
+    void buildRows() const;
+
+    std::string path_, name_;
+    Header header_;
+    std::vector<std::uint8_t> blocks_;  // block k at (k-1)*blockSize, decrypted
+    std::vector<int> chain_;
+    std::vector<int> chainIndex_;  // block -> index in chain_, -1 when not in the chain
+    std::vector<std::string> problems_;
+    std::unique_ptr<File> file_;
+    mutable std::vector<RecordPos> rows_;
+    mutable bool rowsValid_ = false;
+};
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,52 @@
+#pragma once
+// The engine's only door to the disk. Tests put a fault-injecting file system in its place to
+// prove that a process dying between any two writes leaves every table readable.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace kelmora::paradox {
+
+class File {
+public:
+    virtual ~File() = default;
+    virtual Result<std::uint64_t> size() = 0;
+    // Reads exactly out.size() bytes at offset; a short read is an error.
+    virtual Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+    virtual Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
+    virtual Status sync() = 0;
+    const std::string& path() const { return path_; }
+
+protected:
+    explicit File(std::string path) : path_(std::move(path)) {}
+
+private:
+    std::string path_;
+};
+
+enum class OpenMode { Read, ReadWrite, Create };
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) = 0;
+    virtual bool exists(const std::string& path) = 0;
+    // Replaces `to` by `from` atomically (POSIX rename).
+    virtual Status rename(const std::string& from, const std::string& to) = 0;
+    virtual Status remove(const std::string& path) = 0;
+    // Names (not paths) of the entries of a directory.
+    virtual Result<std::vector<std::string>> list(const std::string& dir) = 0;
+
+    // Reads a whole file.
+    Result<std::vector<std::uint8_t>> readAll(const std::string& path);
+};
+
+// The real disk.
+FileSystem& realFileSystem();
+
+}  // namespace kelmora::paradox

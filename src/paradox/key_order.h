@@ -1,0 +1,31 @@
+#pragma once
+// Order of records by their key fields: the first `keyFields` fields, compared field by field
+// (numbers, dates and the like by their order-preserving bytes, Alpha by the collation),
+// optionally descending per field.
+
+#include <cstdint>
+#include <vector>
+
+#include "paradox/collation.h"
+#include "paradox/field_type.h"
+
+namespace kelmora::paradox {
+
+class KeyOrder {
+public:
+    KeyOrder(std::vector<FieldDef> fields, int keyFields, Collation collation,
+             std::vector<bool> descending = {});
+    int compare(const std::uint8_t* a, const std::uint8_t* b) const;
+    bool less(const std::uint8_t* a, const std::uint8_t* b) const { return compare(a, b) < 0; }
+    int keyLength() const { return keyLength_; }
+    const Collation& collation() const { return collation_; }
+
+private:
+    std::vector<FieldDef> fields_;
+    int keyFields_;
+    int keyLength_ = 0;
+    Collation collation_;
+    std::vector<bool> descending_;
+};
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,216 @@
+#include "paradox/secondary_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "paradox/bytes.h"
+
+namespace kelmora::paradox {
+namespace {
+
+std::string baseName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool SecondaryIndex::maintained() const {
+    const auto t = x_->header().fileType;
+    return t == FileType::SecondaryDataMaint || t == FileType::SecondaryDataGMaint;
+}
+
+Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs, const std::string& xPath,
+                                                             const std::string& yPath,
+                                                             const DataFile& table,
+                                                             std::shared_ptr<const CodePage> cp) {
+    std::unique_ptr<SecondaryIndex> si(new SecondaryIndex());
+    si->xPath_ = xPath;
+    si->yPath_ = yPath;
+    si->name_ = baseName(xPath);
+    KELMORA_ASSIGN_OR_RETURN(si->x_, DataFile::load(fs, xPath));
+    const Header& xh = si->x_->header();
+    if (!xh.isSecondaryData())
+        return Status::corrupt(si->name_ + ": header: file type " +
+                               std::to_string(static_cast<int>(xh.fileType)) +
+                               " is not a secondary index");
+    si->tableKeyFields_ = table.header().keyFields;
+    si->sourceFieldDefs_ = table.header().fields;
+    const int nf = xh.numFields;
+    if (si->tableKeyFields_ > 0) {
+        const int m = nf - 1 - si->tableKeyFields_;
+        if (m < 1 || static_cast<int>(xh.fieldNumbers.size()) < m)
+            return Status::corrupt(si->name_ + ": " + std::to_string(nf) +
+                                   " fields do not fit a table with " +
+                                   std::to_string(si->tableKeyFields_) + " key fields");
+        std::vector<bool> descending;
+        for (int i = 0; i < nf - 1; ++i) {
+            int source = 0;
+            bool desc = false;
+            if (i < m) {
+                const int pos = xh.fieldNumbers[static_cast<std::size_t>(i)] & 0x7FFF;
+                desc = (xh.fieldNumbers[static_cast<std::size_t>(i)] & 0x8000) != 0;
+                source = pos - 1;
+            } else {
+                source = i - m;
+            }
+            if (source < 0 || source >= table.header().numFields)
+                return Status::corrupt(si->name_ + ": field " + std::to_string(i + 1) +
+                                       " names table field " + std::to_string(source + 1) +
+                                       " that does not exist");
+            const FieldDef& tf = table.header().fields[static_cast<std::size_t>(source)];
+            const FieldDef& xf = xh.fields[static_cast<std::size_t>(i)];
+            if (tf.size != xf.size)
+                return Status::corrupt(si->name_ + ": field " + std::to_string(i + 1) + " has " +
+                                       std::to_string(xf.size) + " bytes, table field \"" +
+                                       tf.name + "\" " + std::to_string(tf.size));
+            si->sourceField_.push_back(source);
+            descending.push_back(desc);
+        }
+        // Case sensitivity is not recorded reliably: take the variant the stored order shows.
+        const bool flagged = (xh.raw[hdr::kXFlags] & 0x01) != 0;
+        for (bool insensitive : {flagged, !flagged}) {
+            si->order_.emplace(xh.fields, nf - 1,
+                               Collation::forDriver(xh.sortName, xh.sortCode, cp, insensitive),
+                               descending);
+            if (si->checkOrder().isOk()) break;
+        }
+    }
+    if (fs.exists(yPath)) {
+        auto y = IndexTree::load(fs, yPath, *si->x_);
+        if (y.isOk())
+            si->y_ = std::move(y).value();
+        else
+            si->yStatus_ = y.status();
+    } else {
+        si->yStatus_ = Status::notFound(baseName(yPath) + ": missing");
+    }
+    return si;
+}
+
+Status SecondaryIndex::checkOrder() const {
+    if (!order_) return Status::ok();
+    const std::size_t n = x_->recordCount();
+    for (std::size_t i = 1; i < n; ++i) {
+        if (order_->compare(x_->record(i - 1), x_->record(i)) >= 0)
+            return Status::unsupported(name_ + ": index records " + std::to_string(i) + " and " +
+                                       std::to_string(i + 1) +
+                                       " are not in the order this program computes for the "
+                                       "language driver \"" + x_->header().sortName + "\"");
+    }
+    return Status::ok();
+}
+
+std::vector<std::uint8_t> SecondaryIndex::indexRecord(const std::uint8_t* rec, int block) const {
+    const Header& xh = x_->header();
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(xh.recordSize), 0);
+    const auto& tableFields = sourceFieldDefs_;
+    for (std::size_t i = 0; i < sourceField_.size(); ++i) {
+        const FieldDef& xf = xh.fields[i];
+        const FieldDef& tf = tableFields[static_cast<std::size_t>(sourceField_[i])];
+        std::memcpy(out.data() + xf.offset, rec + tf.offset, static_cast<std::size_t>(xf.size));
+    }
+    const FieldDef& blk = xh.fields.back();
+    putBe(out.data() + blk.offset, 2, static_cast<std::uint64_t>(block + 0x8000) & 0xFFFF);
+    return out;
+}
+
+std::vector<std::vector<std::uint8_t>> SecondaryIndex::expectedRecords(const DataFile& table) const {
+    std::vector<std::vector<std::uint8_t>> recs;
+    recs.reserve(table.recordCount());
+    for (std::size_t r = 0; r < table.recordCount(); ++r)
+        recs.push_back(indexRecord(table.record(r), table.position(r).block));
+    std::sort(recs.begin(), recs.end(),
+              [&](const auto& a, const auto& b) { return order_->less(a.data(), b.data()); });
+    return recs;
+}
+
+Status SecondaryIndex::check(const DataFile& table) const {
+    if (!order_) return Status::ok();  // indexes of unkeyed tables are rebuilt by the BDE on use
+    KELMORA_RETURN_IF_ERROR(checkOrder());
+    if (!y_) return yStatus_;
+    if (!maintained()) return Status::ok();
+    if (!x_->problems().empty()) return Status::corrupt(x_->problems().front());
+    const auto expected = expectedRecords(table);
+    if (expected.size() != x_->recordCount())
+        return Status::corrupt(name_ + ": holds " + std::to_string(x_->recordCount()) +
+                               " index records for " + std::to_string(expected.size()) +
+                               " table records");
+    const std::size_t keyLen = static_cast<std::size_t>(order_->keyLength());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::memcmp(expected[i].data(), x_->record(i), keyLen) != 0)
+            return Status::corrupt(name_ + ": index record " + std::to_string(i + 1) +
+                                   " does not match the table");
+    return Status::ok();
+}
+
+Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
+    if (!order_) {
+        if (maintained())
+            return Status::unsupported(name_ + ": maintained index on a table without key");
+        return Status::ok();
+    }
+    KELMORA_RETURN_IF_ERROR(checkOrder());
+    if (!check(table).isOk()) KELMORA_RETURN_IF_ERROR(rebuild(fs, table));
+    KELMORA_RETURN_IF_ERROR(x_->beginWrite(fs));
+    return Status::ok();
+}
+
+Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
+    const auto records = expectedRecords(table);
+    Header xh = x_->header();
+    KELMORA_RETURN_IF_ERROR(DataFile::writePacked(fs, xPath_, xh, records));
+    KELMORA_ASSIGN_OR_RETURN(x_, DataFile::load(fs, xPath_));
+    Header yh;
+    if (y_) {
+        yh = y_->header();
+    } else {
+        auto old = IndexTree::readHeader(fs, yPath_);
+        if (!old.isOk())
+            return Status::unsupported(name_ + ": its tree file cannot be read (" +
+                                       old.status().message() + "), so it cannot be rebuilt");
+        yh = std::move(old).value();
+    }
+    KELMORA_ASSIGN_OR_RETURN(y_, IndexTree::build(yh, yPath_, *x_));
+    return y_->writeWhole(fs);
+}
+
+Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block) {
+    if (!order_ || !y_) return Status::ok();
+    const auto xrec = indexRecord(rec, block);
+    std::vector<BlockEvent> events;
+    auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return order_->less(a, b); };
+    KELMORA_ASSIGN_OR_RETURN(RecordPos pos, x_->insertSorted(xrec, less, events));
+    (void)pos;
+    KELMORA_RETURN_IF_ERROR(y_->apply(events, *x_));
+    return y_->writeChanges(fs);
+}
+
+Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
+                               const std::uint8_t* after, int block) {
+    if (!order_ || !y_) return Status::ok();
+    const auto oldRec = indexRecord(before, block);
+    const auto newRec = indexRecord(after, block);
+    const std::size_t keyLen = static_cast<std::size_t>(order_->keyLength());
+    if (std::memcmp(oldRec.data(), newRec.data(), keyLen) == 0) return Status::ok();
+    auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return order_->less(a, b); };
+    const std::size_t row = x_->lowerBound(oldRec.data(), less);
+    if (row >= x_->recordCount() || std::memcmp(x_->record(row), oldRec.data(), keyLen) != 0)
+        return rebuild(fs, table);
+    std::vector<BlockEvent> events;
+    Status removed = x_->remove(x_->position(row), events);
+    if (removed.code() == Status::Code::Unsupported) return rebuild(fs, table);
+    KELMORA_RETURN_IF_ERROR(removed);
+    KELMORA_RETURN_IF_ERROR(y_->apply(events, *x_));
+    events.clear();
+    KELMORA_ASSIGN_OR_RETURN(RecordPos pos, x_->insertSorted(newRec, less, events));
+    (void)pos;
+    KELMORA_RETURN_IF_ERROR(y_->apply(events, *x_));
+    return y_->writeChanges(fs);
+}
+
+void SecondaryIndex::setCounter(int value) {
+    x_->header().raw[hdr::kXIndexCounter] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace kelmora::paradox

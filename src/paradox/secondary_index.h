@@ -1,0 +1,61 @@
+#pragma once
+// A secondary index of a keyed table: the .X file (a keyed table of index records: indexed
+// fields, then the primary key, then the block number as a hint) and its .Y tree.
+// Before the first write the stored index records are checked against the collation model
+// (they must already be in exactly its order) and against the table (one index record per
+// table record); a stale index is rebuilt, one whose order the model cannot reproduce makes
+// the write refuse before anything changes.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/result.h"
+#include "paradox/data_file.h"
+#include "paradox/file_system.h"
+#include "paradox/index_tree.h"
+#include "paradox/key_order.h"
+
+namespace kelmora::paradox {
+
+class SecondaryIndex {
+public:
+    static Result<std::unique_ptr<SecondaryIndex>> load(FileSystem& fs, const std::string& xPath,
+                                                        const std::string& yPath,
+                                                        const DataFile& table,
+                                                        std::shared_ptr<const CodePage> cp);
+    const std::string& name() const { return name_; }
+    bool maintained() const;
+
+    // Checks order and content; rebuilds a stale index. Fails when the stored order does
+    // not follow the collation model.
+    Status prepareForWrite(FileSystem& fs, const DataFile& table);
+    // The index record for a table record that lies in data block `block`.
+    std::vector<std::uint8_t> indexRecord(const std::uint8_t* tableRecord, int block) const;
+    Status insert(FileSystem& fs, const std::uint8_t* tableRecord, int block);
+    // Replaces the index record of `before` by the one of `after` (after an edit).
+    Status replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
+                   const std::uint8_t* after, int block);
+    // Consistency for `check`: order, content against the table, tree against the records.
+    Status check(const DataFile& table) const;
+    void setCounter(int value);
+
+private:
+    SecondaryIndex() = default;
+    Status rebuild(FileSystem& fs, const DataFile& table);
+    std::vector<std::vector<std::uint8_t>> expectedRecords(const DataFile& table) const;
+    Status checkOrder() const;
+
+    std::string name_, xPath_, yPath_;
+    std::unique_ptr<DataFile> x_;
+    std::unique_ptr<IndexTree> y_;
+    Status yStatus_;  // why the .Y did not load, if it did not
+    std::optional<KeyOrder> order_;
+    std::vector<int> sourceField_;  // per X field but the last: table field index
+    std::vector<FieldDef> sourceFieldDefs_;  // the table's fields
+    int tableKeyFields_ = 0;
+};
+
+}  // namespace kelmora::paradox

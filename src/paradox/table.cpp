@@ -1,0 +1,365 @@
+#include "paradox/table.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+
+#include "paradox/bytes.h"
+#include "paradox/cipher.h"
+#include "paradox/field_codec.h"
+
+namespace kelmora::paradox {
+namespace {
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The update time at 0x60 keeps the encoding the file already uses (DOS packed or Unix).
+std::uint32_t updateTimeLike(std::uint32_t old) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const bool dos = old != 0 && ((old >> 25) + 1980) >= 1985 && ((old >> 25) + 1980) <= 2107 &&
+                     ((old >> 21) & 0x0F) >= 1 && ((old >> 21) & 0x0F) <= 12 && old < 0x30000000u;
+    if (!dos) return static_cast<std::uint32_t>(t);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
+           (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
+           (static_cast<std::uint32_t>(tm.tm_mday) << 16) |
+           (static_cast<std::uint32_t>(tm.tm_hour) << 11) |
+           (static_cast<std::uint32_t>(tm.tm_min) << 5) | static_cast<std::uint32_t>(tm.tm_sec / 2);
+}
+
+}  // namespace
+
+std::string codePageNameFor(const Header& h) {
+    if (h.codePage != 0) return CodePage::nameForNumber(h.codePage);
+    if (equalsIgnoringCase(h.sortName, "BLROM800")) return "HP-ROMAN8";
+    return "CP437";
+}
+
+Table::~Table() = default;
+
+Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& dbPath,
+                                           const OpenOptions& options) {
+    std::unique_ptr<Table> t(new Table());
+    t->fs_ = &fs;
+    KELMORA_ASSIGN_OR_RETURN(t->data_, DataFile::load(fs, dbPath));
+    const Header& h = t->data_->header();
+    if (!h.isTable())
+        return Status::corrupt(t->displayName() + ": header: file type " +
+                               std::to_string(static_cast<int>(h.fileType)) + " is not a table");
+    if (h.encryptionKey != 0 && passwordKey(options.password) != h.encryptionKey)
+        return Status::wrongPassword(t->displayName() +
+                                     ": the table is protected by a password other than the "
+                                     "configured one");
+    const std::string cpName =
+        options.codePageOverride.empty() ? codePageNameFor(h) : options.codePageOverride;
+    KELMORA_ASSIGN_OR_RETURN(t->cp_, CodePage::open(cpName));
+    t->fields_ = h.fields;
+    for (auto& f : t->fields_) f.name = t->cp_->decode(f.name);
+    KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
+
+    bool hasBlobs = false;
+    for (const auto& f : t->fields_) hasBlobs = hasBlobs || isBlobType(f.type);
+    if (hasBlobs) {
+        if (t->family_.mb.empty()) {
+            t->blobStatus_ = Status::notFound(t->displayName() + ": its blob file (.MB) is missing");
+        } else {
+            auto mb = BlobFile::open(fs, t->family_.mb, h.encryptionKey);
+            if (mb.isOk())
+                t->blobs_ = std::move(mb).value();
+            else
+                t->blobStatus_ = mb.status();
+        }
+    }
+    if (h.keyFields > 0) {
+        if (h.keyFields > h.numFields)
+            return Status::corrupt(t->displayName() + ": header: " + std::to_string(h.keyFields) +
+                                   " key fields (offset 0x23) but only " +
+                                   std::to_string(h.numFields) + " fields");
+        const bool caseInsensitive = false;
+        t->keyOrder_.emplace(h.fields, h.keyFields,
+                             Collation::forDriver(h.sortName, h.sortCode, t->cp_, caseInsensitive));
+    }
+    return t;
+}
+
+int Table::fieldIndex(const std::string& name) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (equalsIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+Result<Value> Table::value(std::size_t row, int field) const {
+    const FieldDef& f = fields_[static_cast<std::size_t>(field)];
+    const std::uint8_t* p = data_->record(row) + f.offset;
+    if (!isBlobType(f.type)) return decodeField(f, p, *cp_);
+    const BlobPointer ptr = decodeBlobPointer(f, p);
+    if (ptr.length == 0) return Value();
+    const std::size_t leader = static_cast<std::size_t>(f.size - 10);
+    Bytes bytes;
+    if (ptr.length <= leader) {
+        bytes.assign(p, p + ptr.length);
+    } else {
+        if (!blobs_)
+            return blobStatus_.withContext("record " + std::to_string(row + 1) + ", field \"" +
+                                           f.name + "\"");
+        auto r = blobs_->read(ptr);
+        if (!r.isOk())
+            return r.status().withContext(displayName() + ": record " + std::to_string(row + 1) +
+                                          ", field \"" + f.name + "\"");
+        bytes = std::move(r).value();
+    }
+    // Graphic values carry an 8-byte prefix in the file (a kind word and the length of the
+    // rest) that is not part of the picture; OLE values keep theirs, as other readers do.
+    if (f.type == FieldType::Graphic && bytes.size() >= 8 &&
+        le32(bytes.data() + 4) == bytes.size() - 8)
+        bytes.erase(bytes.begin(), bytes.begin() + 8);
+    if (f.type == FieldType::Memo)
+        return Value(cp_->decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return Value(std::move(bytes));
+}
+
+Result<std::vector<Value>> Table::record(std::size_t row) const {
+    std::vector<Value> values;
+    values.reserve(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        KELMORA_ASSIGN_OR_RETURN(Value v, value(row, static_cast<int>(i)));
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
+Result<std::optional<std::size_t>> Table::findByKey(const std::vector<Value>& key) const {
+    if (!keyOrder_) return Status::invalidArgument(displayName() + ": the table has no key");
+    std::vector<std::uint8_t> probe(static_cast<std::size_t>(header().recordSize), 0);
+    for (std::size_t i = 0; i < key.size() && i < static_cast<std::size_t>(header().keyFields); ++i)
+        KELMORA_RETURN_IF_ERROR(encodeField(fields_[i], key[i], *cp_, probe.data() + fields_[i].offset));
+    auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return keyOrder_->less(a, b); };
+    const std::size_t row = data_->lowerBound(probe.data(), less);
+    if (row < recordCount() && keyOrder_->compare(data_->record(row), probe.data()) == 0)
+        return std::optional<std::size_t>(row);
+    return std::optional<std::size_t>();
+}
+
+// ---------------------------------------------------------------- writing
+
+Status Table::beginWrite() {
+    if (!broken_.isOk()) return broken_;
+    if (writing_) return Status::ok();
+    const Header& h = data_->header();
+    auto refuse = [&](const std::string& why) {
+        return Status::unsupported(displayName() + ": not written: " + why);
+    };
+    if (!data_->problems().empty())
+        return refuse(data_->problems().front() + "; the table needs a repair first");
+    if (h.raw[hdr::kWriteProtected] != 0) return refuse("the table is write-protected");
+    if (h.raw[hdr::kModified1] || h.raw[hdr::kModified2])
+        return refuse("its header marks it as in need of a rebuild");
+    for (const auto& f : fields_)
+        if (isBlobType(f.type) && !blobs_)
+            return refuse(blobStatus_.message());
+
+    if (keyOrder_) {
+        // The stored records must already be in the order this program computes.
+        for (std::size_t i = 1; i < recordCount(); ++i)
+            if (keyOrder_->compare(data_->record(i - 1), data_->record(i)) >= 0)
+                return refuse("records " + std::to_string(i) + " and " + std::to_string(i + 1) +
+                              " are not in the key order this program computes for the "
+                              "language driver \"" + h.sortName + "\"");
+        Status pxStatus = Status::notFound("missing");
+        if (!family_.px.empty()) {
+            auto px = IndexTree::load(*fs_, family_.px, *data_);
+            if (px.isOk()) primary_ = std::move(px).value();
+            pxStatus = px.isOk() ? Status::ok() : px.status();
+        }
+        if (!primary_) {
+            // A missing or inconsistent primary index is rebuilt from the table.
+            Header pxHeader;
+            auto old = family_.px.empty() ? Result<Header>(Status::notFound("no .PX"))
+                                          : IndexTree::readHeader(*fs_, family_.px);
+            if (old.isOk())
+                pxHeader = std::move(old).value();
+            else
+                pxHeader = makeIndexHeader(h, FileType::PrimaryIndex);
+            if (family_.px.empty()) family_.px = family_.pathFor("PX");
+            KELMORA_ASSIGN_OR_RETURN(primary_, IndexTree::build(pxHeader, family_.px, *data_));
+            KELMORA_RETURN_IF_ERROR(primary_->writeWhole(*fs_));
+        }
+    }
+    for (const auto& pair : family_.secondary) {
+        KELMORA_ASSIGN_OR_RETURN(auto si, SecondaryIndex::load(*fs_, pair.x, pair.y, *data_, cp_));
+        Status prepared = si->prepareForWrite(*fs_, *data_);
+        if (!prepared.isOk())
+            return refuse(prepared.message() +
+                          ". Rebuild the table's indexes with the suite's repair tool, or remove "
+                          "this index, and try again");
+        secondary_.push_back(std::move(si));
+    }
+    KELMORA_RETURN_IF_ERROR(data_->beginWrite(*fs_));
+
+    // Change counters: the table's goes up once per write session; the primary index keeps
+    // the relation to it that it had, and the secondary indexes copy the primary's.
+    Header& wh = data_->header();
+    const int before = wh.raw[hdr::kChangeCount1];
+    const int after = (before + 1) & 0xFF;
+    wh.raw[hdr::kChangeCount1] = static_cast<std::uint8_t>(after);
+    if (wh.hasExtension())
+        putLe32(&wh.raw[hdr::kUpdateTime], updateTimeLike(le32(&wh.raw[hdr::kUpdateTime])));
+    if (primary_) {
+        const int delta = primary_->header().raw[hdr::kIndexCounter] - before;
+        primary_->setCounter((after + delta) & 0xFF);
+        for (auto& si : secondary_) si->setCounter((after + delta) & 0xFF);
+    }
+    writing_ = true;
+    return Status::ok();
+}
+
+Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>& base,
+                                                const std::map<int, Value>& values, bool appending) {
+    std::vector<std::uint8_t> rec = base;
+    Header& h = data_->header();
+    // Plain fields first: a value that does not fit must fail before any blob is written.
+    for (const auto& [i, v] : values) {
+        const FieldDef& f = fields_[static_cast<std::size_t>(i)];
+        if (isBlobType(f.type)) continue;
+        KELMORA_RETURN_IF_ERROR(encodeField(f, v, *cp_, rec.data() + f.offset)
+                                    .withContext(displayName()));
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& f = fields_[i];
+        if (f.type != FieldType::AutoInc || !appending) continue;
+        auto it = values.find(static_cast<int>(i));
+        if (it == values.end() || it->second.isNull()) {
+            const std::uint32_t next = h.autoInc + 1;
+            KELMORA_RETURN_IF_ERROR(encodeField(f, Value(static_cast<std::int64_t>(next)), *cp_,
+                                                rec.data() + f.offset));
+            h.autoInc = next;
+        } else if (it->second.is<std::int64_t>() && it->second.as<std::int64_t>() > h.autoInc) {
+            h.autoInc = static_cast<std::uint32_t>(it->second.as<std::int64_t>());
+        }
+    }
+    for (const auto& [i, v] : values) {
+        const FieldDef& f = fields_[static_cast<std::size_t>(i)];
+        if (!isBlobType(f.type)) continue;
+        std::uint8_t* p = rec.data() + f.offset;
+        std::memset(p, 0, static_cast<std::size_t>(f.size));
+        if (v.isNull()) continue;
+        Bytes bytes;
+        if (v.is<std::string>()) {
+            KELMORA_ASSIGN_OR_RETURN(std::string enc, cp_->encode(v.as<std::string>()));
+            bytes.assign(enc.begin(), enc.end());
+        } else if (v.is<Bytes>()) {
+            bytes = v.as<Bytes>();
+        } else {
+            return Status::invalidArgument(displayName() + ": field \"" + f.name +
+                                           "\": text or bytes are expected");
+        }
+        if (bytes.empty()) continue;
+        if (f.type == FieldType::Graphic) {
+            std::vector<std::uint8_t> prefix(8, 0);
+            prefix[0] = 1;
+            prefix[3] = 1;
+            putLe32(prefix.data() + 4, static_cast<std::uint32_t>(bytes.size()));
+            bytes.insert(bytes.begin(), prefix.begin(), prefix.end());
+        }
+        const std::size_t leader = static_cast<std::size_t>(f.size - 10);
+        BlobPointer ptr;
+        ptr.length = static_cast<std::uint32_t>(bytes.size());
+        if (bytes.size() > leader) {
+            KELMORA_ASSIGN_OR_RETURN(ptr, blobs_->write(bytes));
+        }
+        std::memcpy(p, bytes.data(), std::min(leader, bytes.size()));
+        encodeBlobPointer(f, ptr, p);
+    }
+    return rec;
+}
+
+Status Table::afterChange(const std::vector<BlockEvent>& events) {
+    if (!primary_) return Status::ok();
+    KELMORA_RETURN_IF_ERROR(primary_->apply(events, *data_));
+    return primary_->writeChanges(*fs_);
+}
+
+Result<std::size_t> Table::append(const std::vector<Value>& values) {
+    KELMORA_RETURN_IF_ERROR(beginWrite());
+    if (values.size() > fields_.size())
+        return Status::invalidArgument(displayName() + ": " + std::to_string(values.size()) +
+                                       " values for " + std::to_string(fields_.size()) + " fields");
+    std::map<int, Value> byField;
+    for (std::size_t i = 0; i < values.size(); ++i) byField[static_cast<int>(i)] = values[i];
+    const std::uint32_t autoIncBefore = data_->header().autoInc;
+    std::vector<std::uint8_t> blank(static_cast<std::size_t>(header().recordSize), 0);
+    auto encoded = encode(blank, byField, true);
+    if (!encoded.isOk()) {
+        data_->header().autoInc = autoIncBefore;
+        return encoded.status();
+    }
+    const std::vector<std::uint8_t> rec = std::move(encoded).value();
+    std::vector<BlockEvent> events;
+    RecordPos pos;
+    if (keyOrder_) {
+        auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return keyOrder_->less(a, b); };
+        const std::size_t at = data_->lowerBound(rec.data(), less);
+        if (at < recordCount() && keyOrder_->compare(data_->record(at), rec.data()) == 0) {
+            data_->header().autoInc = autoIncBefore;
+            return Status::invalidArgument(displayName() + ": key violation: a record with this "
+                                           "primary key exists already");
+        }
+        auto inserted = data_->insertSorted(rec, less, events);
+        if (!inserted.isOk()) return broken_ = inserted.status();
+        pos = inserted.value();
+    } else {
+        auto appended = data_->append(rec, events);
+        if (!appended.isOk()) return broken_ = appended.status();
+        pos = appended.value();
+    }
+    Status s = afterChange(events);
+    for (auto& si : secondary_) {
+        if (!s.isOk()) break;
+        s = si->insert(*fs_, rec.data(), pos.block);
+    }
+    if (!s.isOk()) return broken_ = s;
+    // Row of the new record in chain order.
+    std::size_t row = 0;
+    for (int b : data_->chain()) {
+        if (b == pos.block) break;
+        row += static_cast<std::size_t>(data_->recordsInBlock(b));
+    }
+    return row + static_cast<std::size_t>(pos.slot);
+}
+
+Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
+    KELMORA_RETURN_IF_ERROR(beginWrite());
+    if (row >= recordCount())
+        return Status::invalidArgument(displayName() + ": record " + std::to_string(row + 1) +
+                                       " does not exist");
+    for (const auto& [i, v] : changes)
+        if (i < 0 || i >= static_cast<int>(fields_.size()))
+            return Status::invalidArgument(displayName() + ": field " + std::to_string(i + 1) +
+                                           " does not exist");
+    const RecordPos pos = data_->position(row);
+    const std::vector<std::uint8_t> before(data_->record(row), data_->record(row) + header().recordSize);
+    KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> after, encode(before, changes, false));
+    if (keyOrder_ && keyOrder_->compare(before.data(), after.data()) != 0)
+        return Status::unsupported(displayName() + ": changing the primary key of a record is "
+                                   "not supported");
+    std::vector<BlockEvent> events;
+    Status s = data_->update(pos, after, events);
+    if (s.isOk()) s = afterChange(events);
+    for (auto& si : secondary_) {
+        if (!s.isOk()) break;
+        s = si->replace(*fs_, *data_, before.data(), after.data(), pos.block);
+    }
+    if (!s.isOk()) broken_ = s;
+    return s;
+}
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,91 @@
+#pragma once
+// One Paradox table with its family: records read from the .DB, memos and blobs from the
+// .MB, and on writing the .PX and every secondary index kept valid. Appends and edits are
+// stored at once (no transactions); each leaves the files readable if the process dies
+// between any two of its writes.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/code_page.h"
+#include "core/result.h"
+#include "paradox/blob_file.h"
+#include "paradox/data_file.h"
+#include "paradox/field_type.h"
+#include "paradox/file_system.h"
+#include "paradox/index_tree.h"
+#include "paradox/key_order.h"
+#include "paradox/secondary_index.h"
+#include "paradox/table_family.h"
+#include "paradox/table_creator.h"
+#include "paradox/value.h"
+
+namespace kelmora::paradox {
+
+struct OpenOptions {
+    // The configured table password; an encrypted table whose key does not match it is
+    // refused. The default belongs to the program's settings, not to the engine.
+    std::string password;
+    // iconv name of the code page to use instead of the one the header names.
+    std::string codePageOverride;
+};
+
+class Table {
+public:
+    static Result<std::unique_ptr<Table>> open(FileSystem& fs, const std::string& dbPath,
+                                               const OpenOptions& options);
+    ~Table();
+
+    const std::string& displayName() const { return data_->displayName(); }
+    const std::string& path() const { return data_->path(); }
+    const Header& header() const { return data_->header(); }
+    const std::vector<FieldDef>& fields() const { return fields_; }
+    // Index of a field by name, without regard to letter case; -1 when absent.
+    int fieldIndex(const std::string& name) const;
+    bool keyed() const { return data_->header().keyFields > 0; }
+    const CodePage& codePage() const { return *cp_; }
+    const TableFamily& family() const { return family_; }
+    const DataFile& data() const { return *data_; }
+
+    std::size_t recordCount() const { return data_->recordCount(); }
+    // The value of one field; memo and blob contents come from the .MB.
+    Result<Value> value(std::size_t row, int field) const;
+    Result<std::vector<Value>> record(std::size_t row) const;
+    // Row of the record with this primary key (the first keyFields values), if any.
+    Result<std::optional<std::size_t>> findByKey(const std::vector<Value>& key) const;
+
+    // Appends a record (keyed tables: inserts it in key order). Missing or blank
+    // auto-increment values are numbered from the header counter. Returns the new row.
+    Result<std::size_t> append(const std::vector<Value>& values);
+    // Changes some fields of a record in place; primary-key fields cannot change.
+    Status update(std::size_t row, const std::map<int, Value>& changes);
+
+private:
+    Table() = default;
+    Status beginWrite();
+    Result<std::vector<std::uint8_t>> encode(const std::vector<std::uint8_t>& base,
+                                             const std::map<int, Value>& values, bool appending);
+    Status afterChange(const std::vector<BlockEvent>& events);
+
+    FileSystem* fs_ = nullptr;
+    std::unique_ptr<DataFile> data_;
+    std::shared_ptr<const CodePage> cp_;
+    std::vector<FieldDef> fields_;  // names in UTF-8
+    TableFamily family_;
+    std::unique_ptr<BlobFile> blobs_;
+    Status blobStatus_;  // why the .MB is unavailable
+    std::optional<KeyOrder> keyOrder_;
+    std::unique_ptr<IndexTree> primary_;
+    std::vector<std::unique_ptr<SecondaryIndex>> secondary_;
+    bool writing_ = false;
+    Status broken_;  // a failed write: nothing more is written through this object
+};
+
+// The code page a table's text is in: the header's, or HP Roman-8 for the BLROM800 driver,
+// else the DOS default 437.
+std::string codePageNameFor(const Header& header);
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,18 @@
+#pragma once
+// The consistency checks a writer must keep: header counts against the block chain, the
+// primary index against the data blocks, secondary indexes against the table, and every
+// blob pointer against the .MB. Used by `kelmora-cli check` and by the tests after writes.
+
+#include <string>
+#include <vector>
+
+#include "paradox/file_system.h"
+#include "paradox/table.h"
+
+namespace kelmora::paradox {
+
+// What is wrong with the table at dbPath; empty when it is sound.
+std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
+                                    const OpenOptions& options);
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,239 @@
+#include "paradox/table_creator.h"
+
+#include <ctime>
+#include <cstring>
+
+#include "core/code_page.h"
+#include "paradox/blob_file.h"
+#include "paradox/bytes.h"
+#include "paradox/cipher.h"
+#include "paradox/data_file.h"
+
+namespace kelmora::paradox {
+namespace {
+
+int versionIdFor(int level) { return level >= 7 ? 12 : level == 5 ? 11 : 9; }
+
+struct RawField {
+    std::string name;  // bytes in the table's code page
+    FieldType type;
+    int sizeByte;
+};
+
+// Builds a level 4+ header for a table or an X file.
+Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& fields,
+                               const std::vector<std::uint16_t>& fieldNumbers, int keyFields,
+                               const CreateOptions& o, std::uint32_t key,
+                               const std::string& tableName, const std::string& indexName,
+                               int firstIndexed) {
+    const int n = static_cast<int>(fields.size());
+    const int version = versionIdFor(o.level);
+    const std::size_t tn = version >= 12 ? 261 : 79;
+    std::vector<std::uint8_t> var;
+    auto put16 = [&](std::uint32_t v) {
+        var.push_back(static_cast<std::uint8_t>(v));
+        var.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    int recordSize = 0;
+    for (const auto& f : fields) {
+        var.push_back(static_cast<std::uint8_t>(f.type));
+        var.push_back(static_cast<std::uint8_t>(f.sizeByte));
+        recordSize += fieldByteSize(f.type, f.sizeByte);
+    }
+    var.insert(var.end(), 4 + 4 * static_cast<std::size_t>(n), 0);
+    std::string tname = tableName.substr(0, tn - 1);
+    var.insert(var.end(), tname.begin(), tname.end());
+    var.insert(var.end(), tn - tname.size(), 0);
+    for (const auto& f : fields) {
+        var.insert(var.end(), f.name.begin(), f.name.end());
+        var.push_back(0);
+    }
+    const std::size_t numbersAt = hdr::kExtEnd + var.size();
+    for (auto v : fieldNumbers) put16(v);
+    const std::size_t sortAt = hdr::kExtEnd + var.size();
+    var.insert(var.end(), o.sortName.begin(), o.sortName.end());
+    var.push_back(0);
+    std::size_t indexNameAt = 0;
+    if (!indexName.empty()) {
+        indexNameAt = hdr::kExtEnd + var.size();
+        var.insert(var.end(), indexName.begin(), indexName.end());
+        var.push_back(0);
+    }
+    const std::size_t used = hdr::kExtEnd + var.size();
+    const std::size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
+    const int blockSize = o.blockSizeKiB * 1024;
+    if (recordSize > blockSize - 6)
+        return Status::invalidArgument("records of " + std::to_string(recordSize) +
+                                       " bytes do not fit blocks of " + std::to_string(blockSize));
+    std::vector<std::uint8_t> raw(headerSize, 0);
+    std::uint8_t* p = raw.data();
+    putLe16(p + hdr::kRecordSize, static_cast<std::uint32_t>(recordSize));
+    putLe16(p + hdr::kHeaderSize, static_cast<std::uint32_t>(headerSize));
+    p[hdr::kFileType] = static_cast<std::uint8_t>(type);
+    p[hdr::kBlockSizeCode] = static_cast<std::uint8_t>(o.blockSizeKiB);
+    p[hdr::kFirstIndexedField] = static_cast<std::uint8_t>(firstIndexed);
+    putLe16(p + 0x12, 12);
+    putLe16(p + hdr::kNumFields, static_cast<std::uint32_t>(n));
+    putLe16(p + hdr::kKeyFields, static_cast<std::uint32_t>(keyFields));
+    putLe32(p + hdr::kEncryption1, 0xFF00FF00u);
+    p[hdr::kSortCode] = static_cast<std::uint8_t>(o.sortCode);
+    if (type != FileType::KeyedTable && type != FileType::UnkeyedTable) {
+        p[hdr::kIndexCounter] = 0xFF;
+    }
+    p[hdr::kChangeCount1] = 1;
+    p[hdr::kVersionId] = static_cast<std::uint8_t>(version);
+    if (!key) {
+        p[0x3E] = 0x1F;
+        p[0x3F] = 0x0F;
+    }
+    putLe16(p + hdr::kUsedHeader, static_cast<std::uint32_t>(used));
+    p[0x56] = 0x20;
+    putLe16(p + hdr::kExt, 0x0100u + static_cast<std::uint32_t>(version));
+    putLe16(p + hdr::kExt + 2, 0x0100u + static_cast<std::uint32_t>(version));
+    putLe32(p + hdr::kEncryption2, key);
+    putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(std::time(nullptr)));
+    putLe16(p + hdr::kHiFieldId, static_cast<std::uint32_t>(n + 1));
+    putLe16(p + hdr::kFieldNumbersOffset, static_cast<std::uint32_t>(numbersAt - hdr::kExt));
+    if (indexNameAt) putLe16(p + hdr::kIndexNameOffset, static_cast<std::uint32_t>(indexNameAt - hdr::kExt));
+    putLe16(p + hdr::kCodePage, static_cast<std::uint32_t>(o.codePage));
+    p[0x6C] = 1;
+    p[0x6D] = 1;
+    putLe16(p + hdr::kSortNameOffset, static_cast<std::uint32_t>(sortAt - hdr::kExt));
+    std::memcpy(p + hdr::kExtEnd, var.data(), var.size());
+    return parseHeader(raw, tableName);
+}
+
+std::string fileNameOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string stemOf(const std::string& path) { return path.substr(0, path.find_last_of('.')); }
+
+Status writeEmpty(FileSystem& fs, const std::string& path, const Header& h) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::Create));
+    KELMORA_RETURN_IF_ERROR(file->writeAt(0, h.raw));
+    return file->sync();
+}
+
+}  // namespace
+
+Result<FieldSpec> parseFieldSpec(const std::string& name, const std::string& typeText) {
+    if (typeText.empty()) return Status::invalidArgument("field \"" + name + "\": no type");
+    auto type = fieldTypeFromLetter(typeText[0]);
+    if (!type) return Status::invalidArgument("field \"" + name + "\": unknown type " + typeText);
+    FieldSpec f{name, *type, 0};
+    if (typeText.size() > 1) f.sizeByte = std::stoi(typeText.substr(1));
+    if (*type == FieldType::Alpha && (f.sizeByte < 1 || f.sizeByte > 255))
+        return Status::invalidArgument("field \"" + name + "\": Alpha width must be 1..255");
+    if (isBlobType(*type)) f.sizeByte = (f.sizeByte ? f.sizeByte : 1) + 10;
+    if (*type == FieldType::Bytes && (f.sizeByte < 1 || f.sizeByte > 255))
+        return Status::invalidArgument("field \"" + name + "\": Bytes length must be 1..255");
+    if (*type == FieldType::Bcd && f.sizeByte > 32)
+        return Status::invalidArgument("field \"" + name + "\": BCD decimals must be 0..32");
+    return f;
+}
+
+Header makeIndexHeader(const Header& table, FileType type) {
+    const int keyFields = table.isSecondaryData() ? table.numFields - 1 : table.keyFields;
+    const std::size_t tn = table.versionId >= 12 ? 261 : 79;
+    const std::size_t used = hdr::kFixedEnd + 2 * static_cast<std::size_t>(keyFields) + 4 + tn;
+    const std::size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
+    std::vector<std::uint8_t> raw(headerSize, 0);
+    std::uint8_t* p = raw.data();
+    int keyLen = 0;
+    for (int i = 0; i < keyFields; ++i) {
+        const FieldDef& f = table.fields[static_cast<std::size_t>(i)];
+        p[hdr::kFixedEnd + 2 * i] = static_cast<std::uint8_t>(f.type);
+        p[hdr::kFixedEnd + 2 * i + 1] = static_cast<std::uint8_t>(f.sizeByte);
+        keyLen += f.size;
+    }
+    putLe16(p + hdr::kRecordSize, static_cast<std::uint32_t>(keyLen + 6));
+    putLe16(p + hdr::kHeaderSize, static_cast<std::uint32_t>(headerSize));
+    p[hdr::kFileType] = static_cast<std::uint8_t>(type);
+    p[hdr::kBlockSizeCode] = static_cast<std::uint8_t>(table.blockSize / 1024);
+    putLe16(p + 0x12, 17);
+    putLe16(p + hdr::kIndexRoot, 1);
+    putLe16(p + hdr::kNumFields, static_cast<std::uint32_t>(keyFields));
+    p[hdr::kSortCode] = static_cast<std::uint8_t>(table.sortCode);
+    p[hdr::kIndexCounter] = table.raw[hdr::kChangeCount1];
+    p[hdr::kVersionId] = static_cast<std::uint8_t>(table.versionId);
+    putLe32(p + hdr::kAutoInc, 1);
+    std::memcpy(p + hdr::kFixedEnd + 2 * keyFields + 4, table.tableName.data(),
+                std::min(table.tableName.size(), tn - 1));
+    auto parsed = parseHeader(raw, "index");
+    return parsed.isOk() ? std::move(parsed).value() : Header{};
+}
+
+Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<FieldSpec>& fields,
+                   const CreateOptions& o) {
+    if (o.level != 4 && o.level != 5 && o.level != 7)
+        return Status::invalidArgument("table level must be 4, 5 or 7");
+    if (o.blockSizeKiB < 1 || o.blockSizeKiB > 32)
+        return Status::invalidArgument("block size must be 1..32 KiB");
+    if (fields.empty() || fields.size() > 255)
+        return Status::invalidArgument("a table has 1..255 fields");
+    if (o.keyFields < 0 || o.keyFields > static_cast<int>(fields.size()))
+        return Status::invalidArgument("more key fields than fields");
+    KELMORA_ASSIGN_OR_RETURN(auto cp, CodePage::open(CodePage::nameForNumber(o.codePage)));
+    std::vector<RawField> raw;
+    bool blobs = false;
+    for (const auto& f : fields) {
+        KELMORA_ASSIGN_OR_RETURN(std::string name, cp->encode(f.name));
+        raw.push_back({name, f.type, f.sizeByte});
+        blobs = blobs || isBlobType(f.type);
+    }
+    std::vector<std::uint16_t> numbers;
+    for (std::size_t i = 0; i < fields.size(); ++i) numbers.push_back(static_cast<std::uint16_t>(i + 1));
+    const std::uint32_t key = passwordKey(o.password);
+    const std::string tableName = fileNameOf(dbPath);
+    KELMORA_ASSIGN_OR_RETURN(
+        Header h, buildDataHeader(o.keyFields ? FileType::KeyedTable : FileType::UnkeyedTable, raw,
+                                  numbers, o.keyFields, o, key, tableName, "", 0));
+    KELMORA_RETURN_IF_ERROR(writeEmpty(fs, dbPath, h));
+    const std::string stem = stemOf(dbPath);
+    if (blobs) KELMORA_RETURN_IF_ERROR(BlobFile::create(fs, stem + ".MB", key));
+    if (o.keyFields > 0)
+        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".PX", makeIndexHeader(h, FileType::PrimaryIndex)));
+    else if (!o.secondary.empty())
+        return Status::invalidArgument("secondary indexes need a keyed table");
+
+    int composite = 0;
+    for (const auto& spec : o.secondary) {
+        if (spec.fields.empty()) return Status::invalidArgument("an index needs fields");
+        std::vector<RawField> xf;
+        std::vector<std::uint16_t> xnums;
+        for (int i : spec.fields) {
+            if (i < 0 || i >= static_cast<int>(raw.size()))
+                return Status::invalidArgument("index field out of range");
+            xf.push_back(raw[static_cast<std::size_t>(i)]);
+            xnums.push_back(static_cast<std::uint16_t>(i + 1));
+        }
+        for (int k = 0; k < o.keyFields; ++k) {
+            xf.push_back(raw[static_cast<std::size_t>(k)]);
+            xnums.push_back(static_cast<std::uint16_t>(xf.size()));
+        }
+        xf.push_back({"Blk Num", FieldType::Short, 0});
+        xnums.push_back(static_cast<std::uint16_t>(xf.size()));
+        const bool single = spec.fields.size() == 1 && !spec.caseInsensitive && spec.name.empty();
+        char suffix[16];
+        if (single)
+            std::snprintf(suffix, sizeof suffix, "%02X", spec.fields[0] + 1);
+        else
+            std::snprintf(suffix, sizeof suffix, "G%X", composite++);
+        const FileType xt = single ? FileType::SecondaryDataMaint : FileType::SecondaryDataGMaint;
+        KELMORA_ASSIGN_OR_RETURN(
+            Header xh, buildDataHeader(xt, xf, xnums, static_cast<int>(xf.size()) - 1, o, 0, tableName,
+                                       single ? "" : (spec.name.empty() ? "Index" : spec.name),
+                                       spec.fields[0] + 1));
+        if (spec.caseInsensitive) xh.raw[hdr::kXFlags] = 0x01;
+        xh.raw[hdr::kXIndexCounter] = h.raw[hdr::kChangeCount1];
+        xh.raw[hdr::kChangeCount2] = h.raw[hdr::kChangeCount2];
+        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".X" + suffix, xh));
+        const Header yh = makeIndexHeader(xh, single ? FileType::SecondaryTree : FileType::SecondaryTreeG);
+        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".Y" + suffix, yh));
+    }
+    return Status::ok();
+}
+
+}  // namespace kelmora::paradox

@@ -1,0 +1,89 @@
+#include "paradox/table_family.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kelmora::paradox {
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void splitPath(const std::string& path, std::string& dir, std::string& file) {
+    auto slash = path.find_last_of('/');
+    dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    file = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+    return dir == "." ? name : dir + "/" + name;
+}
+
+}  // namespace
+
+std::string TableFamily::pathFor(const std::string& extension) const {
+    auto dot = db.find_last_of('.');
+    std::string stem = db.substr(0, dot);
+    const bool lowerCase = dot != std::string::npos && db.size() > dot + 1 &&
+                           std::islower(static_cast<unsigned char>(db[dot + 1]));
+    std::string ext = extension;
+    for (char& c : ext)
+        c = static_cast<char>(lowerCase ? std::tolower(static_cast<unsigned char>(c))
+                                        : std::toupper(static_cast<unsigned char>(c)));
+    return stem + "." + ext;
+}
+
+Result<std::string> findFileIgnoringCase(FileSystem& fs, const std::string& dir,
+                                         const std::string& name) {
+    if (fs.exists(join(dir, name))) return join(dir, name);
+    KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
+    const std::string want = lower(name);
+    for (const auto& n : names)
+        if (lower(n) == want) return join(dir, n);
+    return std::string();
+}
+
+Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath) {
+    std::string dir, file;
+    splitPath(dbPath, dir, file);
+    TableFamily fam;
+    fam.db = dbPath;
+    const auto dot = file.find_last_of('.');
+    const std::string stem = lower(file.substr(0, dot));
+    KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> xs;  // lower-case ext, name
+    std::vector<std::pair<std::string, std::string>> ys;
+    for (const auto& n : names) {
+        const auto d = n.find_last_of('.');
+        if (d == std::string::npos || lower(n.substr(0, d)) != stem) continue;
+        const std::string ext = lower(n.substr(d + 1));
+        if (ext == "px") fam.px = join(dir, n);
+        if (ext == "mb") fam.mb = join(dir, n);
+        const bool indexExt =
+            ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') &&
+            ((std::isxdigit(static_cast<unsigned char>(ext[1])) &&
+              std::isxdigit(static_cast<unsigned char>(ext[2]))) ||
+             (ext[1] == 'g' && std::isxdigit(static_cast<unsigned char>(ext[2]))));
+        if (!indexExt) continue;
+        (ext[0] == 'x' ? xs : ys).push_back({ext.substr(1), join(dir, n)});
+    }
+    for (const auto& [suffix, xPath] : xs) {
+        IndexPair pair{xPath, ""};
+        for (const auto& [ySuffix, yPath] : ys)
+            if (ySuffix == suffix) pair.y = yPath;
+        if (pair.y.empty()) {
+            // Name the missing tree like its data file, so a rebuild can create it.
+            std::string y = xPath;
+            auto pos = y.find_last_of('.') + 1;
+            y[pos] = y[pos] == 'X' ? 'Y' : 'y';
+            pair.y = y;
+        }
+        fam.secondary.push_back(pair);
+    }
+    return fam;
+}
+
+}  // namespace kelmora::paradox

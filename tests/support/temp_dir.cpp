@@ -1,0 +1,43 @@
+#include "support/temp_dir.h"
+
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace kelmora::test {
+
+std::string samplePath(const std::string& relative) {
+    return std::string(KELMORA_SAMPLES_DIR) + "/" + relative;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    for (;;) {
+        fs::path p = fs::temp_directory_path() / ("kelmora-test-" + std::to_string(rd()));
+        if (fs::create_directory(p)) {
+            path_ = p.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string TempDir::copySample(const std::string& relative) const {
+    const fs::path src = samplePath(relative);
+    const std::string stem = src.stem().string();
+    for (const auto& e : fs::directory_iterator(src.parent_path())) {
+        const std::string name = e.path().filename().string();
+        if (e.path().stem().string() != stem || name.find(".pxdump") != std::string::npos) continue;
+        const fs::path dst = fs::path(path_) / name;
+        fs::copy_file(e.path(), dst, fs::copy_options::overwrite_existing);
+        fs::permissions(dst, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    return (fs::path(path_) / src.filename()).string();
+}
+
+}  // namespace kelmora::test
