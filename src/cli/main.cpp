@@ -1,4 +1,4 @@
-// kelmora-cli: the headless front end (see docs/cli.md for the contract).
+// kelmora-cli: the headless front end for test runs, batches and checks.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
