@@ -16,11 +16,15 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-iconv_t handleOf(void* p) { return static_cast<iconv_t>(p); }
+iconv_t handleOf(void* p) {
+    return static_cast<iconv_t>(p);
+}
 
 }  // namespace
 
-std::string CodePage::nameForNumber(int number) { return "CP" + std::to_string(number); }
+std::string CodePage::nameForNumber(int number) {
+    return "CP" + std::to_string(number);
+}
 
 Result<std::shared_ptr<const CodePage>> CodePage::open(const std::string& name) {
     // Code pages are immutable once built, so one instance per name serves every table.

@@ -14,7 +14,7 @@
 namespace kelmora {
 
 class CodePage {
-public:
+  public:
     // name: an iconv encoding name ("CP850", "HP-ROMAN8").
     static Result<std::shared_ptr<const CodePage>> open(const std::string& name);
     // The iconv name for a DOS/Windows code page number (437 -> "CP437").
@@ -29,9 +29,10 @@ public:
     CodePage(const CodePage&) = delete;
     CodePage& operator=(const CodePage&) = delete;
 
-private:
+  private:
     explicit CodePage(std::string name) : name_(std::move(name)) {}
-    std::string iconvConvert(void* handle, std::string_view in, bool* ok, bool replaceInvalid) const;
+    std::string iconvConvert(void* handle, std::string_view in, bool* ok,
+                             bool replaceInvalid) const;
 
     std::string name_;
     bool singleByte_ = false;

@@ -10,7 +10,7 @@ namespace kelmora {
 enum class Severity { Information, Warning, Error };
 
 class Feedback {
-public:
+  public:
     virtual ~Feedback() = default;
     virtual void message(Severity severity, const std::string& germanText) = 0;
     virtual void progressStarted(int total) = 0;

@@ -11,7 +11,7 @@ namespace kelmora {
 
 template <typename T>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
     Result(Status status) : status_(std::move(status)) { assert(!status_.isOk()); }  // NOLINT
 
@@ -19,15 +19,24 @@ public:
     explicit operator bool() const { return isOk(); }
     const Status& status() const { return status_; }
 
-    T& value() & { assert(isOk()); return *value_; }
-    const T& value() const& { assert(isOk()); return *value_; }
-    T&& value() && { assert(isOk()); return std::move(*value_); }
+    T& value() & {
+        assert(isOk());
+        return *value_;
+    }
+    const T& value() const& {
+        assert(isOk());
+        return *value_;
+    }
+    T&& value() && {
+        assert(isOk());
+        return std::move(*value_);
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     std::optional<T> value_;
     Status status_;
 };

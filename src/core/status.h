@@ -8,7 +8,7 @@
 namespace kelmora {
 
 class [[nodiscard]] Status {
-public:
+  public:
     enum class Code { Ok, Error, Corrupt, NotFound, Unsupported, InvalidArgument, WrongPassword };
 
     Status() = default;
@@ -37,7 +37,7 @@ public:
         return {code_, context + ": " + message_};
     }
 
-private:
+  private:
     Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
     Code code_ = Code::Ok;
     std::string message_;
@@ -46,8 +46,8 @@ private:
 }  // namespace kelmora
 
 // Returns from the calling function when the expression yields a failed Status.
-#define KELMORA_RETURN_IF_ERROR(expr)            \
-    do {                                         \
-        ::kelmora::Status kelmora_status_ = (expr); \
+#define KELMORA_RETURN_IF_ERROR(expr)                        \
+    do {                                                     \
+        ::kelmora::Status kelmora_status_ = (expr);          \
         if (!kelmora_status_.isOk()) return kelmora_status_; \
     } while (false)

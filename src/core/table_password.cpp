@@ -2,6 +2,8 @@
 
 namespace kelmora {
 
-std::string defaultTablePassword() { return "pandur"; }
+std::string defaultTablePassword() {
+    return "pandur";
+}
 
 }  // namespace kelmora

@@ -8,6 +8,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/calendar.h"
+#include "paradox/field_type.h"  // before the Bytes alias below, which its enumerator would shadow
+
 namespace kelmora::paradox {
 
 struct Date {
@@ -59,7 +62,7 @@ private:
 };
 
 // Calendar conversions for day numbers (proleptic Gregorian, 0001-01-01 = 1).
-std::int32_t dayNumber(int year, int month, int day);
-void civilFromDayNumber(std::int32_t dayNo, int& year, int& month, int& day);
+using kelmora::civilFromDayNumber;
+using kelmora::dayNumber;
 
 }  // namespace kelmora::paradox

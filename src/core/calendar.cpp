@@ -1,6 +1,8 @@
-#include "paradox/value.h"
+#include "core/calendar.h"
 
-namespace kelmora::paradox {
+#include <cstdio>
+
+namespace kelmora {
 
 // Days from civil (H. Hinnant's algorithm), shifted so that 0001-01-01 is day 1.
 std::int32_t dayNumber(int year, int month, int day) {
@@ -26,4 +28,36 @@ void civilFromDayNumber(std::int32_t dayNo, int& year, int& month, int& day) {
     year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
-}  // namespace kelmora::paradox
+std::optional<std::int32_t> parseGermanDate(std::string_view text) {
+    int parts[3] = {0, 0, 0};
+    int digits[3] = {0, 0, 0};
+    int part = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (++part > 2) return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            if (++digits[part] > (part == 2 ? 4 : 2)) return std::nullopt;
+            parts[part] = parts[part] * 10 + (c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (part != 2 || !digits[0] || !digits[1] || digits[2] != 4) return std::nullopt;
+    const int d = parts[0], m = parts[1], y = parts[2];
+    if (m < 1 || m > 12 || d < 1 || y < 1) return std::nullopt;
+    const std::int32_t n = dayNumber(y, m, d);
+    int y2 = 0, m2 = 0, d2 = 0;
+    civilFromDayNumber(n, y2, m2, d2);
+    if (y2 != y || m2 != m || d2 != d) return std::nullopt;  // 31.02. and the like
+    return n;
+}
+
+std::string germanDate(std::int32_t dayNo) {
+    int y = 0, m = 0, d = 0;
+    civilFromDayNumber(dayNo, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", d, m, y);
+    return buf;
+}
+
+}  // namespace kelmora

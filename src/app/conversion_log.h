@@ -1,0 +1,38 @@
+#pragma once
+// The client's conversion log: program directory + client number + "_Kelmora.log", lines
+// ended by a line feed, Windows-1252, appended one line per call and never truncated. Every
+// line goes to the feedback first (the wizard shows it on screen).
+
+#include <functional>
+#include <string>
+
+#include "core/feedback.h"
+
+namespace kelmora::app {
+
+class ConversionLog {
+  public:
+    using Clock = std::function<std::string()>;  // "dd.MM.yyyy HH:mm:ss"
+    ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
+                  Clock clock = {});
+
+    // Writes one message as a log line; false when the message is empty or the file could
+    // not be written (after telling the user).
+    bool write(const std::string& message);
+    // The file's path (an existing file whose name differs only in letter case is used).
+    std::string filePath() const;
+    // The line a message becomes.
+    std::string lineFor(const std::string& message) const;
+
+    static const std::string& separator();  // 90 "="
+
+  private:
+    std::string programDir_, client_;
+    Feedback& feedback_;
+    Clock clock_;
+};
+
+// Current local time as "dd.MM.yyyy HH:mm:ss".
+std::string localTimestamp();
+
+}  // namespace kelmora::app

@@ -1,0 +1,79 @@
+#include "app/environment.h"
+
+#include <filesystem>
+
+#include "paradox/file_system.h"
+#include "paradox/table_family.h"
+
+#ifndef KELMORA_VERSION_MAJOR
+#define KELMORA_VERSION_MAJOR 0
+#define KELMORA_VERSION_MINOR 0
+#define KELMORA_VERSION_PATCH 0
+#endif
+#ifndef KELMORA_BUILD_NUMBER
+#define KELMORA_BUILD_NUMBER 1
+#endif
+
+namespace kelmora::app {
+
+std::string withSeparator(const std::string& dir) {
+    if (dir.empty()) return "./";
+    return dir.back() == '/' ? dir : dir + "/";
+}
+
+std::string privateTempDir() {
+    std::error_code ec;
+    std::string base = std::filesystem::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    return withSeparator(base) + "KELMORA";
+}
+
+std::string versionText() {
+    return std::to_string(KELMORA_VERSION_MAJOR) + "." + std::to_string(KELMORA_VERSION_MINOR) +
+           "." + std::to_string(KELMORA_VERSION_PATCH) + " Build " +
+           std::to_string(KELMORA_BUILD_NUMBER);
+}
+
+std::string windowCaption() {
+    return "KMV.Kelmora (Version " + versionText() +
+           " BDE) - Umstellung von Pflegestufen auf Pflegegrade - Kelmora-Team";
+}
+
+std::vector<ProgramArea> programAreas(const std::string& programDir) {
+    auto has = [&](const char* name) {
+        std::string dir = programDir;
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        auto found = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
+        return found.isOk() && !found.value().empty();
+    };
+    const bool curo = has("CURO.EXE");
+    const bool velbo = has("VELBO.EXE");
+    const bool tool = has("KelmoraTool.DLL");
+    std::vector<ProgramArea> areas;
+    using K = ProgramArea::Kind;
+    if (curo && velbo)
+        areas.push_back({K::CareLevels, "Grundprogramme KMV.curo/KMV.velbo"});
+    else if (curo)
+        areas.push_back({K::CareLevels, "Grundprogramme KMV.curo"});
+    else if (velbo)
+        areas.push_back({K::CareLevels, "Grundprogramme KMV.velbo"});
+    if (velbo && tool) areas.push_back({K::Billing, "Abrechnung und Kontierung KMV.velbo"});
+    return areas;
+}
+
+std::string clientDirectory(const std::string& programDir, const std::string& clientNumber) {
+    if (clientNumber.empty() || clientNumber == "." || clientNumber == "..") return {};
+    for (char c : clientNumber) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return {};
+    }
+    const std::string dir = withSeparator(programDir) + clientNumber;
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+std::string clientNotFoundMessage(const std::string& clientNumber) {
+    return "Mandant " + clientNumber + " nicht gefunden!";
+}
+
+}  // namespace kelmora::app

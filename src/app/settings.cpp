@@ -1,0 +1,31 @@
+#include "app/settings.h"
+
+#include <fstream>
+
+#include "app/environment.h"
+#include "core/table_password.h"
+#include "paradox/file_system.h"
+#include "paradox/table_family.h"
+
+namespace kelmora::app {
+
+Result<Settings> loadSettings(const std::string& programDir) {
+    Settings s;
+    s.tablePassword = defaultTablePassword();
+    std::string dir = withSeparator(programDir);
+    dir.pop_back();
+    auto path = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, "Kelmora.ini");
+    if (!path.isOk() || path.value().empty()) return s;
+    std::ifstream in(path.value());
+    if (!in) return Status::error(path.value() + ": settings file cannot be read");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        if (line.substr(0, eq) == "TablePassword") s.tablePassword = line.substr(eq + 1);
+    }
+    return s;
+}
+
+}  // namespace kelmora::app

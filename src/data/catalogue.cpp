@@ -1,0 +1,32 @@
+#include "data/catalogue.h"
+
+namespace kelmora::data {
+
+const std::vector<std::string>& allSuiteTables() {
+    static const std::vector<std::string> all = {tables::kResidents,
+                                                 tables::kResidents2,
+                                                 tables::kCareLevels,
+                                                 tables::kStations,
+                                                 tables::kStays,
+                                                 tables::kServiceTypes,
+                                                 tables::kServiceTypeOptions,
+                                                 tables::kServiceTypePositions,
+                                                 tables::kPositions,
+                                                 tables::kPrices,
+                                                 tables::kFormulas,
+                                                 tables::kAccounts,
+                                                 tables::kResidentServiceTypes,
+                                                 tables::kResidentAbsences,
+                                                 tables::kResidentPositions,
+                                                 tables::kPayerPositions};
+    return all;
+}
+
+const std::vector<std::string>& requiredTargetFiles() {
+    static const std::vector<std::string> files = {
+        "GP_ANWFormen.DB",  "ABR_LaDetail.DB",  "ABR_LSTART_BERPOS.DB", "ABR_BERPOS.DB",
+        "ABR_BERPREISE.DB", "ABR_BERFORMEL.DB", "ABR_KONTIERUNG.DB"};
+    return files;
+}
+
+}  // namespace kelmora::data

@@ -1,0 +1,291 @@
+#include "data/cursor.h"
+
+#include <algorithm>
+
+#include "data/field_text.h"
+
+namespace kelmora::data {
+
+using paradox::Value;
+
+Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) {
+    first();
+}
+
+Result<int> Cursor::field(const std::string& name) const {
+    const int f = fieldIndex(name);
+    if (f < 0) return Status::notFound(fileName() + ": Feld \"" + name + "\" nicht gefunden");
+    return f;
+}
+
+const std::vector<int>& Cursor::view() const {
+    return allVisible_ ? table_->order(orderField_) : visible_;
+}
+
+bool Cursor::rowVisible(int row) const {
+    if (allVisible_) return true;
+    for (const auto& c : filter_->conditions)
+        if (!conditionHolds(c, table_->value(row, c.field))) return false;
+    return true;
+}
+
+void Cursor::computeVisible() const {
+    seenVersion_ = table_->version();
+    allVisible_ = !filtered_ || !filter_ || filter_->conditions.empty();
+    if (allVisible_) {
+        visible_.clear();
+        return;
+    }
+    // The first equality drives the candidates through the table's value map.
+    const FilterCondition* driver = nullptr;
+    for (const auto& c : filter_->conditions)
+        if (c.kind == FilterCondition::Kind::Compare && c.op == FilterCondition::Op::Eq &&
+            !c.literal.isNull()) {
+            driver = &c;
+            break;
+        }
+    const std::vector<int>& candidates =
+        driver ? table_->rowsWithKey(driver->field, lookupKey(driver->literal))
+               : table_->order(orderField_);
+    visible_.clear();
+    for (int r : candidates)
+        if (rowVisible(r)) visible_.push_back(r);
+    if (driver && orderField_ >= 0) {
+        const auto& pos = table_->orderPositions(orderField_);
+        std::sort(visible_.begin(), visible_.end(), [&](int a, int b) {
+            return pos[static_cast<std::size_t>(a)] < pos[static_cast<std::size_t>(b)];
+        });
+    }
+}
+
+void Cursor::placeAt(int row) const {
+    const auto& v = view();
+    current_ = row;
+    if (row < 0) {
+        pos_ = v.size();
+        currentVisible_ = false;
+        return;
+    }
+    const auto& positions = table_->orderPositions(orderField_);
+    const int target = positions[static_cast<std::size_t>(row)];
+    auto it = std::lower_bound(v.begin(), v.end(), target, [&](int r, int t) {
+        return positions[static_cast<std::size_t>(r)] < t;
+    });
+    pos_ = static_cast<std::size_t>(it - v.begin());
+    currentVisible_ = it != v.end() && *it == row;
+}
+
+void Cursor::refresh() const {
+    if (seenVersion_ == table_->version()) return;
+    const bool atEnd = pos_ >= view().size() && seenVersion_ != 0;
+    computeVisible();
+    if (current_ >= static_cast<int>(table_->rowCount())) current_ = -1;
+    if (atEnd && currentVisible_) {
+        pos_ = view().size();
+        return;
+    }
+    placeAt(current_);
+}
+
+Status Cursor::setOrder(const std::string& fieldName) {
+    int f = -1;
+    if (!fieldName.empty()) {
+        KELMORA_ASSIGN_OR_RETURN(f, field(fieldName));
+    }
+    orderField_ = f;
+    computeVisible();
+    placeAt(current_);
+    return Status::ok();
+}
+
+Status Cursor::setFilter(const std::string& text) {
+    KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(text, fieldDefs()));
+    filter_ = std::move(parsed);
+    if (filtered_) first();
+    return Status::ok();
+}
+
+void Cursor::setFiltered(bool on) {
+    filtered_ = on;
+    first();
+}
+
+void Cursor::first() {
+    computeVisible();
+    const auto& v = view();
+    pos_ = 0;
+    current_ = v.empty() ? -1 : v[0];
+    currentVisible_ = !v.empty();
+}
+
+void Cursor::next() {
+    refresh();
+    const auto& v = view();
+    if (currentVisible_ && pos_ < v.size()) ++pos_;
+    if (pos_ < v.size()) {
+        current_ = v[pos_];
+        currentVisible_ = true;
+    } else {
+        currentVisible_ = true;  // at the end; the last record stays current
+    }
+}
+
+void Cursor::last() {
+    refresh();
+    const auto& v = view();
+    if (v.empty()) {
+        pos_ = 0;
+        current_ = -1;
+        return;
+    }
+    pos_ = v.size() - 1;
+    current_ = v[pos_];
+    currentVisible_ = true;
+}
+
+bool Cursor::eof() const {
+    refresh();
+    return pos_ >= view().size();
+}
+
+bool Cursor::isEmpty() const {
+    refresh();
+    return view().empty();
+}
+
+std::size_t Cursor::recordCount() const {
+    refresh();
+    return view().size();
+}
+
+Result<Value> Cursor::valueAt(int f) const {
+    if (f < 0 || f >= static_cast<int>(fieldDefs().size()))
+        return Status::invalidArgument(fileName() + ": Feld " + std::to_string(f + 1) +
+                                       " gibt es nicht");
+    if (mode_ != Mode::Browse) return buffer_[static_cast<std::size_t>(f)];
+    refresh();
+    if (current_ < 0) return Value();
+    return table_->table().value(static_cast<std::size_t>(current_), f);
+}
+
+Result<Value> Cursor::value(const std::string& name) const {
+    KELMORA_ASSIGN_OR_RETURN(int f, field(name));
+    return valueAt(f);
+}
+
+Result<std::string> Cursor::text(const std::string& name) const {
+    KELMORA_ASSIGN_OR_RETURN(Value v, value(name));
+    return valueAsText(v);
+}
+
+Result<std::int64_t> Cursor::integer(const std::string& name) const {
+    KELMORA_ASSIGN_OR_RETURN(Value v, value(name));
+    return valueAsInteger(v);
+}
+
+Result<bool> Cursor::logical(const std::string& name) const {
+    KELMORA_ASSIGN_OR_RETURN(Value v, value(name));
+    return valueAsBool(v);
+}
+
+Result<double> Cursor::number(const std::string& name) const {
+    KELMORA_ASSIGN_OR_RETURN(Value v, value(name));
+    return valueAsFloat(v);
+}
+
+Result<std::vector<Value>> Cursor::values() const {
+    std::vector<Value> out;
+    for (int f = 0; f < static_cast<int>(fieldDefs().size()); ++f) {
+        KELMORA_ASSIGN_OR_RETURN(Value v, valueAt(f));
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+Result<bool> Cursor::locate(const std::string& name, const Value& wanted) {
+    KELMORA_ASSIGN_OR_RETURN(int f, field(name));
+    KELMORA_ASSIGN_OR_RETURN(Value v,
+                             coerceValue(fieldDefs()[static_cast<std::size_t>(f)].type, wanted));
+    refresh();
+    const auto& positions = table_->orderPositions(orderField_);
+    int best = -1;
+    for (int r : table_->rowsWithKey(f, lookupKey(v))) {
+        if (!rowVisible(r)) continue;
+        if (best < 0 ||
+            positions[static_cast<std::size_t>(r)] < positions[static_cast<std::size_t>(best)])
+            best = r;
+    }
+    if (best < 0) return false;
+    placeAt(best);
+    return true;
+}
+
+void Cursor::gotoBookmark(const Bookmark& b) {
+    refresh();
+    placeAt(b.row < static_cast<int>(table_->rowCount()) ? b.row : -1);
+}
+
+void Cursor::append() {
+    mode_ = Mode::Append;
+    buffer_.assign(fieldDefs().size(), Value());
+    changed_.clear();
+}
+
+Status Cursor::edit() {
+    refresh();
+    if (current_ < 0)
+        return Status::invalidArgument(fileName() + ": kein Datensatz zum Bearbeiten");
+    KELMORA_ASSIGN_OR_RETURN(buffer_, values());
+    mode_ = Mode::Edit;
+    changed_.clear();
+    return Status::ok();
+}
+
+Status Cursor::setAt(int f, const Value& v) {
+    if (mode_ == Mode::Browse)
+        return Status::invalidArgument(fileName() + ": Datensatz ist nicht im Bearbeitungsmodus");
+    if (f < 0 || f >= static_cast<int>(fieldDefs().size()))
+        return Status::invalidArgument(fileName() + ": Feld " + std::to_string(f + 1) +
+                                       " gibt es nicht");
+    const auto& def = fieldDefs()[static_cast<std::size_t>(f)];
+    auto coerced = coerceValue(def.type, v);
+    if (!coerced.isOk())
+        return coerced.status().withContext(fileName() + ": Feld \"" + def.name + "\"");
+    buffer_[static_cast<std::size_t>(f)] = coerced.value();
+    changed_[f] = std::move(coerced).value();
+    return Status::ok();
+}
+
+Status Cursor::set(const std::string& name, const Value& v) {
+    KELMORA_ASSIGN_OR_RETURN(int f, field(name));
+    return setAt(f, v);
+}
+
+Status Cursor::setText(const std::string& name, const std::string& t) {
+    return set(name, Value(t));
+}
+
+Status Cursor::post() {
+    if (mode_ == Mode::Browse) return Status::ok();
+    const Mode mode = mode_;
+    mode_ = Mode::Browse;
+    if (mode == Mode::Append) {
+        KELMORA_ASSIGN_OR_RETURN(int row, table_->append(buffer_));
+        refresh();
+        placeAt(row);
+        return Status::ok();
+    }
+    if (changed_.empty()) return Status::ok();
+    const int row = current_;
+    KELMORA_RETURN_IF_ERROR(table_->update(row, changed_));
+    refresh();
+    placeAt(row);
+    return Status::ok();
+}
+
+void Cursor::cancel() {
+    mode_ = Mode::Browse;
+    changed_.clear();
+}
+
+}  // namespace kelmora::data

@@ -1,0 +1,59 @@
+#pragma once
+// One suite table opened in the session, shared by every cursor on the same file. It keeps
+// the lookups that make filters and locates cost what their matches cost: per field, a map
+// from value to rows, and per order field, the rows sorted by it. Both are built on first
+// use and kept current on append and edit; a version number tells cursors that rows moved.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.h"
+#include "paradox/table.h"
+
+namespace kelmora::data {
+
+class OpenTable {
+  public:
+    explicit OpenTable(std::unique_ptr<paradox::Table> table) : table_(std::move(table)) {}
+
+    paradox::Table& table() { return *table_; }
+    const paradox::Table& table() const { return *table_; }
+    std::uint64_t version() const { return version_; }
+    std::size_t rowCount() const { return table_->recordCount(); }
+
+    // Rows whose field holds the value with this lookup key, ascending.
+    const std::vector<int>& rowsWithKey(int field, const std::string& key);
+    // Rows in the order of `field` (-1: key order, which is the physical order).
+    const std::vector<int>& order(int field);
+    // Position of each row in order(field).
+    const std::vector<int>& orderPositions(int field);
+
+    // Record reading that never fails the caller's walk: an unreadable value (a damaged
+    // memo) reads as blank, and the first such failure is kept for the step to report.
+    paradox::Value value(int row, int field);
+
+    Result<int> append(const std::vector<paradox::Value>& values);
+    Status update(int row, const std::map<int, paradox::Value>& changes);
+
+  private:
+    struct FieldMap {
+        std::unordered_map<std::string, std::vector<int>> rows;
+    };
+    void invalidate();
+    void sortOrder(int field, std::vector<int>& rows);
+
+    std::unique_ptr<paradox::Table> table_;
+    std::uint64_t version_ = 1;
+    std::map<int, FieldMap> maps_;
+    std::map<int, std::vector<int>> orders_;
+    std::map<int, std::vector<int>> positions_;
+    std::vector<int> physical_;
+    std::vector<int> physicalPositions_;
+    static const std::vector<int> kEmpty;
+};
+
+}  // namespace kelmora::data

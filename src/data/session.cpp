@@ -1,0 +1,55 @@
+#include "data/session.h"
+
+#include <filesystem>
+
+#include "paradox/table_family.h"
+
+namespace kelmora::data {
+
+const char* const kSessionStartError =
+    "Bei der Initialisierung der Datenbankumgebung ist ein Fehler aufgetreten. Die Ausführung "
+    "des Programms ist nicht möglich. Bitte starten Sie Ihren Computer neu und versuchen Sie es "
+    "noch einmal.";
+
+Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
+                                                paradox::FileSystem& fs) {
+    std::error_code ec;
+    std::filesystem::create_directories(config.privateDir, ec);
+    if (ec || !std::filesystem::is_directory(config.privateDir))
+        return Status::error(config.privateDir + ": private directory cannot be created" +
+                             (ec ? ": " + ec.message() : std::string()));
+    if (!std::filesystem::is_directory(config.controlDir, ec))
+        return Status::error(config.controlDir + ": control directory does not exist");
+    return std::unique_ptr<Session>(new Session(config, fs));
+}
+
+std::string Session::resolve(const std::string& dir, const std::string& fileName) const {
+    std::string d = dir;
+    while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+    auto found = paradox::findFileIgnoringCase(fs_, d, fileName);
+    return found.isOk() ? found.value() : std::string();
+}
+
+Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std::string& fileName,
+                                              const std::string& orderField,
+                                              const std::string& filter) {
+    const std::string path = resolve(dir, fileName);
+    if (path.empty()) return Status::notFound(dir + ": Tabelle " + fileName + " nicht gefunden");
+    std::shared_ptr<OpenTable> shared;
+    if (auto it = open_.find(path); it != open_.end()) shared = it->second.lock();
+    if (!shared) {
+        KELMORA_ASSIGN_OR_RETURN(auto table,
+                                 paradox::Table::open(fs_, path, {config_.tablePassword, ""}));
+        shared = std::make_shared<OpenTable>(std::move(table));
+        open_[path] = shared;
+    }
+    auto cursor = std::make_unique<Cursor>(shared);
+    if (!orderField.empty()) KELMORA_RETURN_IF_ERROR(cursor->setOrder(orderField));
+    if (!filter.empty()) {
+        KELMORA_RETURN_IF_ERROR(cursor->setFilter(filter));
+        cursor->setFiltered(true);
+    }
+    return cursor;
+}
+
+}  // namespace kelmora::data

@@ -1,0 +1,51 @@
+#pragma once
+// The one database session of a program run: its private directory (TempDir), its shared
+// control directory (the program directory) and the registered table password. Tables are
+// opened through it by directory and file name; file names are matched without regard to
+// letter case, and cursors on the same file share one open table.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/result.h"
+#include "data/cursor.h"
+#include "paradox/file_system.h"
+
+namespace kelmora::data {
+
+struct SessionConfig {
+    std::string privateDir;     // TempDir
+    std::string controlDir;     // the program directory
+    std::string tablePassword;  // never logged or shown
+};
+
+class Session {
+  public:
+    // Creates the private directory (with missing parents) and checks the control directory.
+    static Result<std::unique_ptr<Session>> start(
+        const SessionConfig& config, paradox::FileSystem& fs = paradox::realFileSystem());
+
+    // The path of `fileName` in `dir`, found without regard to letter case; empty if absent.
+    std::string resolve(const std::string& dir, const std::string& fileName) const;
+    bool exists(const std::string& dir, const std::string& fileName) const {
+        return !resolve(dir, fileName).empty();
+    }
+    // Opens a cursor on the table, in the order of `orderField` ("" = key order) and with
+    // `filter` switched on when it is not empty.
+    Result<std::unique_ptr<Cursor>> open(const std::string& dir, const std::string& fileName,
+                                         const std::string& orderField = "",
+                                         const std::string& filter = "");
+    const SessionConfig& config() const { return config_; }
+
+  private:
+    Session(SessionConfig config, paradox::FileSystem& fs) : config_(std::move(config)), fs_(fs) {}
+    SessionConfig config_;
+    paradox::FileSystem& fs_;
+    std::map<std::string, std::weak_ptr<OpenTable>> open_;
+};
+
+// The German message shown when the session cannot be started.
+extern const char* const kSessionStartError;
+
+}  // namespace kelmora::data
