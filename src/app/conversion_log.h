@@ -7,10 +7,11 @@
 #include <string>
 
 #include "core/feedback.h"
+#include "core/line_log.h"
 
 namespace kelmora::app {
 
-class ConversionLog {
+class ConversionLog final : public LineLog {
   public:
     using Clock = std::function<std::string()>;  // "dd.MM.yyyy HH:mm:ss"
     ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
@@ -18,7 +19,7 @@ class ConversionLog {
 
     // Writes one message as a log line; false when the message is empty or the file could
     // not be written (after telling the user).
-    bool write(const std::string& message);
+    bool write(const std::string& message) override;
     // The file's path (an existing file whose name differs only in letter case is used).
     std::string filePath() const;
     // The line a message becomes.

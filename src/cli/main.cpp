@@ -2,17 +2,26 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <iostream>
 
+#include "app/environment.h"
+#include "app/settings.h"
+#include "cli/care_command.h"
 #include "cli/commands.h"
 #include "core/code_page.h"
-#include "core/table_password.h"
 
 namespace {
 
+using kelmora::cli::RunOptions;
+
 int usage(const QString& message) {
     std::cerr << "Fehler: " << message.toStdString() << "\n"
-              << "Aufruf: kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
+              << "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
+              << "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] [--list]\n"
+              << "                         [--select proposed|all|none|invert] [--deselect ID,...]\n"
+              << "                         [--include ID,...] [--grade ID=Gn,...]\n"
+              << "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
               << "        kelmora-cli check PFAD... [--password P]\n";
     return 2;
 }
@@ -22,32 +31,80 @@ int usage(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument("command", "dump | check");
-    parser.addOption({"codepage", "Code page number overriding the table header's.", "N"});
-    parser.addOption({"password", "Table password (default: the configured one).", "P"});
+    parser.addPositionalArgument("command", "demo | care | dump | check");
+    parser.addOptions({
+        {"program-dir", "The suite's program directory.", "DIR"},
+        {"client", "Client number, exactly as typed.", "N", "9999"},
+        {"key-date", "Key date DD.MM.YYYY.", "D", "01.01.2017"},
+        {"list", "Print the overview and write nothing."},
+        {"select", "proposed | all | none | invert", "S", "proposed"},
+        {"deselect", "Residents (INTBNR) not to convert.", "IDS"},
+        {"include", "Residents (INTBNR) to convert.", "IDS"},
+        {"grade", "Care grades chosen per resident (ID=Gn).", "LIST"},
+        {"residents", "Residents per client of the demo suite.", "N", "120"},
+        {"clients", "Clients of the demo suite.", "LIST", "9999"},
+        {"seed", "Seed of the demo suite.", "S", "1"},
+        {"codepage", "Code page number overriding the table header's.", "N"},
+        {"password", "Table password (default: the configured one).", "P"},
+    });
     if (!parser.parse(app.arguments())) return usage(parser.errorText());
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty()) return usage("kein Befehl angegeben");
-
-    kelmora::cli::TableAccess access;
-    access.password = parser.isSet("password") ? parser.value("password").toStdString()
-                                               : kelmora::defaultTablePassword();
-    if (parser.isSet("codepage")) {
-        bool ok = false;
-        const int cp = parser.value("codepage").toInt(&ok);
-        if (!ok || cp <= 0) return usage("--codepage erwartet eine Codepage-Nummer");
-        access.codePageOverride = kelmora::CodePage::nameForNumber(cp);
-    }
     const QString command = args.front();
     std::vector<std::string> rest;
     for (int i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
-    if (command == "dump") {
-        if (rest.size() != 1) return usage("dump erwartet genau eine Tabelle");
-        return kelmora::cli::dumpTable(rest[0], access, std::cout, std::cerr);
-    }
-    if (command == "check") {
+
+    RunOptions run;
+    const QString programDir =
+        parser.isSet("program-dir") ? parser.value("program-dir") : QCoreApplication::applicationDirPath();
+    run.programDir = kelmora::app::withSeparator(QDir(programDir).absolutePath().toStdString());
+    run.client = parser.value("client").toStdString();
+    run.keyDate = parser.value("key-date").toStdString();
+
+    auto configuredPassword = [&](const std::string& dir) {
+        if (parser.isSet("password")) return parser.value("password").toStdString();
+        auto settings = kelmora::app::loadSettings(dir);
+        return settings.isOk() ? settings.value().tablePassword : std::string();
+    };
+
+    if (command == "dump" || command == "check") {
+        kelmora::cli::TableAccess access;
+        access.password = configuredPassword(run.programDir);
+        if (parser.isSet("codepage")) {
+            bool ok = false;
+            const int cp = parser.value("codepage").toInt(&ok);
+            if (!ok || cp <= 0) return usage("--codepage erwartet eine Codepage-Nummer");
+            access.codePageOverride = kelmora::CodePage::nameForNumber(cp);
+        }
+        if (command == "dump") {
+            if (rest.size() != 1) return usage("dump erwartet genau eine Tabelle");
+            return kelmora::cli::dumpTable(rest[0], access, std::cout, std::cerr);
+        }
         if (rest.empty()) return usage("check erwartet mindestens einen Pfad");
         return kelmora::cli::checkTables(rest, access, std::cout, std::cerr);
+    }
+    if (command == "demo") {
+        if (rest.size() != 1) return usage("demo erwartet genau ein Verzeichnis");
+        bool ok = false;
+        const int residents = parser.value("residents").toInt(&ok);
+        if (!ok || residents < 1) return usage("--residents erwartet eine Zahl größer als 0");
+        const qulonglong seed = parser.value("seed").toULongLong(&ok);
+        if (!ok) return usage("--seed erwartet eine Zahl");
+        std::vector<std::string> clients;
+        for (const QString& c : parser.value("clients").split(',')) clients.push_back(c.toStdString());
+        return kelmora::cli::runDemo(rest[0], residents, clients, seed, configuredPassword(rest[0]),
+                                     std::cout, std::cerr);
+    }
+    if (command == "care") {
+        if (!rest.empty()) return usage("care erwartet keine weiteren Argumente");
+        kelmora::cli::CareOptions o;
+        o.run = run;
+        o.list = parser.isSet("list");
+        o.select = parser.value("select").toStdString();
+        o.deselect = parser.value("deselect").toStdString();
+        o.include = parser.value("include").toStdString();
+        o.grades = parser.value("grade").toStdString();
+        return kelmora::cli::runCare(o, std::cout, std::cerr);
     }
     return usage("unbekannter Befehl: " + command);
 }

@@ -29,10 +29,19 @@ Result<std::unique_ptr<DataFile>> DataFile::load(FileSystem& fs, const std::stri
         return Status::corrupt(df->name_ + ": is an index file (type " +
                                std::to_string(static_cast<int>(h.fileType)) + "), not a table");
     const std::size_t bs = static_cast<std::size_t>(h.blockSize);
-    df->blocks_.assign(static_cast<std::size_t>(h.totalBlocks) * bs, 0);
     const std::size_t available = bytes.size() - static_cast<std::size_t>(h.headerSize);
-    std::memcpy(df->blocks_.data(), bytes.data() + h.headerSize,
-                std::min(available, df->blocks_.size()));
+    // A damaged block count (0x0C) must not make us allocate and decrypt blocks the file
+    // does not have (up to 2 GiB); the last block may be short.
+    const std::size_t present = (available + bs - 1) / bs;
+    if (static_cast<std::size_t>(h.totalBlocks) > present) {
+        df->problems_.push_back(df->name_ + ": header counts " + std::to_string(h.totalBlocks) +
+                                " blocks (offset 0x0C), the file holds " + std::to_string(present));
+        h.totalBlocks = static_cast<int>(present);
+    }
+    df->blocks_.assign(static_cast<std::size_t>(h.totalBlocks) * bs, 0);
+    if (!df->blocks_.empty())  // a header naming no blocks leaves data() null
+        std::memcpy(df->blocks_.data(), bytes.data() + h.headerSize,
+                    std::min(available, df->blocks_.size()));
     if (h.encryptionKey != 0) {
         for (int b = 1; b <= h.totalBlocks; ++b)
             decryptDataBlock(std::span(df->blockData(b), bs), h.encryptionKey,
@@ -117,7 +126,10 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
 
 void DataFile::buildRows() const {
     rows_.clear();
-    rows_.reserve(header_.records);
+    // Not the header's record count: a damaged one could ask for gigabytes.
+    std::size_t total = 0;
+    for (int b : chain_) total += static_cast<std::size_t>(recordsInBlock(b));
+    rows_.reserve(total);
     for (int b : chain_) {
         const int n = recordsInBlock(b);
         for (int s = 0; s < n; ++s) rows_.push_back({b, s});
@@ -190,7 +202,7 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
                     record.size());
         setCount(last, slot + 1);
         ++header_.records;
-        invalidateRows();
+        if (rowsValid_) rows_.push_back({last, slot});  // the new last row: no rebuild
         events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
                                     : BlockEvent::Kind::CountChanged,
                           last, 0});
@@ -210,7 +222,7 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
     if (last == 0) header_.firstBlock = b;
     header_.lastBlock = b;
     ++header_.records;
-    invalidateRows();
+    if (rowsValid_) rows_.push_back({b, 0});  // the new last row: no rebuild
     events.push_back({BlockEvent::Kind::BlockAdded, b, last});
     KELMORA_RETURN_IF_ERROR(writeBlock(b));
     KELMORA_RETURN_IF_ERROR(writeHeader());
@@ -277,7 +289,10 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
         std::memcpy(data + slot * recSize, rec, static_cast<std::size_t>(recSize));
         setCount(b, count + 1);
         ++header_.records;
-        invalidateRows();
+        if (rowsValid_ && target + 1 == chain_.size() && slot == count)
+            rows_.push_back({b, slot});  // after the last row: no rebuild
+        else
+            invalidateRows();
         events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
                                     : BlockEvent::Kind::CountChanged,
                           b, 0});

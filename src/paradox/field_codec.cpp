@@ -123,7 +123,8 @@ Status bcdFromText(const std::string& text, int decimals, std::uint8_t* b) {
     };
     if ((intPart.empty() && fracPart.empty()) || !digitsOnly(intPart) || !digitsOnly(fracPart))
         return Status::invalidArgument("\"" + text + "\" is not a decimal number");
-    while (intPart.size() > 1 && intPart[0] == '0') intPart.erase(0, 1);
+    // All leading zeros go: with 32 decimals no integer digit is left, not even a zero.
+    while (!intPart.empty() && intPart[0] == '0') intPart.erase(0, 1);
     if (static_cast<int>(fracPart.size()) > decimals) {
         for (std::size_t i = static_cast<std::size_t>(decimals); i < fracPart.size(); ++i)
             if (fracPart[i] != '0')

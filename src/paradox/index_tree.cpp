@@ -54,6 +54,9 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
         return Status::corrupt(t->name_ + ": header: file type " +
                                std::to_string(static_cast<int>(h.fileType)) + " is not an index");
     for (const auto& f : h.fields) t->keyLen_ += f.size;
+    if (t->keyLen_ > data.header().recordSize)
+        return Status::corrupt(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
+                               " bytes are longer than the records of " + data.displayName());
     if (t->capacity() < 3)
         return Status::unsupported(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
                                    " bytes leave too few entries per index block");
@@ -186,6 +189,9 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
     t->name_ = baseName(path);
     t->header_ = std::move(header);
     for (const auto& f : t->header_.fields) t->keyLen_ += f.size;
+    if (t->keyLen_ > data.header().recordSize)
+        return Status::corrupt(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
+                               " bytes are longer than the records of " + data.displayName());
     if (t->capacity() < 3)
         return Status::unsupported(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
                                    " bytes leave too few entries per index block");

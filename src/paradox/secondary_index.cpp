@@ -43,6 +43,9 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs, con
             return Status::corrupt(si->name_ + ": " + std::to_string(nf) +
                                    " fields do not fit a table with " +
                                    std::to_string(si->tableKeyFields_) + " key fields");
+        if (xh.fields.back().size != 2)
+            return Status::corrupt(si->name_ + ": its last field (the block number) has " +
+                                   std::to_string(xh.fields.back().size) + " bytes, not 2");
         std::vector<bool> descending;
         for (int i = 0; i < nf - 1; ++i) {
             int source = 0;

@@ -61,7 +61,10 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
                                      "configured one");
     const std::string cpName =
         options.codePageOverride.empty() ? codePageNameFor(h) : options.codePageOverride;
-    KELMORA_ASSIGN_OR_RETURN(t->cp_, CodePage::open(cpName));
+    auto cp = CodePage::open(cpName);
+    if (!cp.isOk())  // the header's code page word (0x6A) may be damaged
+        return cp.status().withContext(t->displayName() + ": header");
+    t->cp_ = std::move(cp).value();
     t->fields_ = h.fields;
     for (auto& f : t->fields_) f.name = t->cp_->decode(f.name);
     KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
@@ -327,7 +330,9 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
         s = si->insert(*fs_, rec.data(), pos.block);
     }
     if (!s.isOk()) return broken_ = s;
-    // Row of the new record in chain order.
+    // Row of the new record in chain order; after the last record it is the last row.
+    if (pos.block == data_->chain().back() && pos.slot + 1 == data_->recordsInBlock(pos.block))
+        return recordCount() - 1;
     std::size_t row = 0;
     for (int b : data_->chain()) {
         if (b == pos.block) break;

@@ -37,7 +37,10 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     int recordSize = 0;
     for (const auto& f : fields) {
         var.push_back(static_cast<std::uint8_t>(f.type));
-        var.push_back(static_cast<std::uint8_t>(f.sizeByte));
+        // Fixed-size types store their byte count (N: 8, D: 4, ...), as Paradox writes them
+        // and other readers take the field length from it; BCD stores its decimals.
+        var.push_back(static_cast<std::uint8_t>(
+            f.type == FieldType::Bcd ? f.sizeByte : fieldByteSize(f.type, f.sizeByte)));
         recordSize += fieldByteSize(f.type, f.sizeByte);
     }
     var.insert(var.end(), 4 + 4 * static_cast<std::size_t>(n), 0);

@@ -1,0 +1,68 @@
+#pragma once
+// The residents' care-level conversion of one client: the resident overview (who is listed,
+// with which care level, EAK flag, proposed grade and mark), the selection operations a user
+// applies to it, and the run that closes each marked resident's care level the day before
+// the key date and writes the care grade from the key date on.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "care/stay_cache.h"
+#include "core/feedback.h"
+#include "core/line_log.h"
+#include "core/result.h"
+#include "data/mem_table.h"
+#include "data/session.h"
+
+namespace kelmora::care {
+
+class CareLevelConversion {
+public:
+    // keyDate: "dd.MM.yyyy".
+    CareLevelConversion(data::Session& session, std::string clientDir, std::string keyDate);
+
+    // Loads the overview MT1 (in the order station short name, resident short name). A
+    // missing table leaves its part blank; without residents the overview is empty.
+    Status loadOverview();
+    data::MemTable& overview() { return overview_; }
+    const data::MemTable& overview() const { return overview_; }
+    StayCache& stays() { return stays_; }
+
+    // Care level of a resident on a day: "0".."3H", "unbest.", or "P" + grade ("PG3") for
+    // a resident who already holds a grade; empty when the care-level table is missing.
+    std::string careLevelOn(std::int64_t resident, const std::string& day);
+    std::string stationShortName(const std::string& station);
+    bool eak(const std::string& resident);
+
+    // Selection menu.
+    void selectAll();
+    void selectNone();
+    void invertSelection();
+    // Rows whose care level is undetermined are drawn in red and bold.
+    bool rowUndetermined(int position) const;
+
+    // Runs the conversion over the overview. Returns the number of residents converted, or
+    // the engine's error that stopped the run (shown to the user already).
+    Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);
+
+private:
+    enum class WriteOutcome { Written, NothingValid };
+    Result<WriteOutcome> writeGrade(std::int64_t resident, const std::string& grade,
+                                    const std::string& today);
+    void setAllMarks(const std::function<std::string(const std::string&)>& change);
+    std::string validOnFilter(std::int64_t resident) const;
+
+    data::Session& session_;
+    std::string clientDir_, keyDate_;
+    data::MemTable overview_{"MT1"};
+    StayCache stays_;
+    std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
+    std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
+};
+
+// The fields of MT1 in the order the command line lists them.
+const std::vector<std::string>& overviewListFields();
+
+}  // namespace kelmora::care

@@ -1,0 +1,76 @@
+#include "care/stay_cache.h"
+
+#include "core/calendar.h"
+#include "data/catalogue.h"
+#include "paradox/value.h"
+
+namespace kelmora::care {
+namespace {
+
+std::optional<std::int32_t> dateOf(data::Cursor& c, const char* field) {
+    auto v = c.value(field);
+    if (!v.isOk() || !v.value().is<paradox::Date>()) return std::nullopt;
+    return v.value().as<paradox::Date>().day;
+}
+
+std::string textOf(data::Cursor& c, const char* field) {
+    auto t = c.text(field);
+    return t.isOk() ? t.value() : std::string();
+}
+
+}  // namespace
+
+Status StayCache::load(data::Session& session, const std::string& clientDir) {
+    stays_.clear();
+    loaded_ = true;
+    struct Source {
+        const char* file;
+        bool master;
+    };
+    for (const Source& src : {Source{data::tables::kResidents, true}, Source{data::tables::kStays, false}}) {
+        if (!session.exists(clientDir, src.file)) continue;
+        KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(clientDir, src.file));
+        for (cursor->first(); !cursor->eof(); cursor->next()) {
+            Stay s;
+            s.fileIntNr = src.master ? -1 : cursor->integer("INTNR").value();
+            const std::string resident = textOf(*cursor, src.master ? "INTNR" : "BNR");
+            s.entry = dateOf(*cursor, "EDAT");
+            s.exit = dateOf(*cursor, "ADAT");
+            s.anwWerk = textOf(*cursor, "ANW_Werk");
+            s.anwSaSo = textOf(*cursor, "ANW_SaSo");
+            if (!src.master) s.einGrund = textOf(*cursor, "EinGrund");
+            s.ausGrund = textOf(*cursor, "AusGrund");
+            s.contract = dateOf(*cursor, src.master ? "HeimVertag" : "VertragsDat");
+            stays_[resident].push_back(std::move(s));
+        }
+    }
+    return Status::ok();
+}
+
+const std::vector<Stay>* StayCache::staysOf(const std::string& resident) const {
+    auto it = stays_.find(resident);
+    return it == stays_.end() ? nullptr : &it->second;
+}
+
+bool StayCache::presentOn(const std::string& resident, const std::string& day) const {
+    if (resident.empty() || day.empty()) return false;
+    const auto d = parseGermanDate(day);
+    const auto* stays = staysOf(resident);
+    if (!d || !stays) return false;
+    for (const Stay& s : *stays)
+        if ((!s.entry || *s.entry <= *d) && (!s.exit || *s.exit >= *d)) return true;
+    return false;
+}
+
+std::string StayCache::latestEntryDate(const std::string& resident) const {
+    const auto* stays = staysOf(resident);
+    if (resident.empty() || !stays || stays->empty() || !stays->back().entry) return {};
+    return germanDate(*stays->back().entry);
+}
+
+bool StayCache::hasMoreThanOneStay(const std::string& resident) const {
+    const auto* stays = staysOf(resident);
+    return stays && stays->size() > 1;
+}
+
+}  // namespace kelmora::care

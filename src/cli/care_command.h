@@ -1,0 +1,20 @@
+#pragma once
+// `kelmora-cli care`: the residents' care-level conversion without a window.
+
+#include <ostream>
+#include <string>
+
+#include "cli/run_context.h"
+
+namespace kelmora::cli {
+
+struct CareOptions {
+    RunOptions run;
+    bool list = false;
+    std::string select = "proposed";
+    std::string deselect, include, grades;  // comma-separated lists
+};
+
+int runCare(const CareOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace kelmora::cli

@@ -1,0 +1,45 @@
+#include "cli/run_context.h"
+
+#include <ctime>
+
+#include "app/environment.h"
+#include "app/settings.h"
+#include "core/calendar.h"
+
+namespace kelmora::cli {
+
+std::string todayText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return germanDate(dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
+}
+
+int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err) {
+    context.options = options;
+    const auto key = parseGermanDate(options.keyDate);
+    if (!key || *key < dayNumber(2016, 6, 30) || *key > dayNumber(3000, 12, 31)) {
+        err << "Fehler: Der Stichtag \"" << options.keyDate
+            << "\" ist kein Datum zwischen 30.06.2016 und 31.12.3000.\n";
+        return 2;
+    }
+    context.options.keyDate = germanDate(*key);
+    context.clientDir = app::clientDirectory(options.programDir, options.client);
+    if (context.clientDir.empty()) {
+        err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n";
+        return 2;
+    }
+    auto settings = app::loadSettings(options.programDir);
+    auto session = settings.isOk()
+                       ? data::Session::start({app::privateTempDir(), options.programDir,
+                                               settings.value().tablePassword})
+                       : Result<std::unique_ptr<data::Session>>(settings.status());
+    if (!session.isOk()) {
+        err << "Fehler: " << data::kSessionStartError << "\n";
+        return 1;
+    }
+    context.session = std::move(session).value();
+    return 0;
+}
+
+}  // namespace kelmora::cli

@@ -1,0 +1,32 @@
+#pragma once
+// What every conversion command needs before it starts: program directory, client, key date,
+// settings and the database session, checked as the wizard's first page checks them.
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "data/session.h"
+
+namespace kelmora::cli {
+
+struct RunOptions {
+    std::string programDir;  // with trailing separator
+    std::string client = "9999";
+    std::string keyDate = "01.01.2017";
+};
+
+struct RunContext {
+    RunOptions options;
+    std::string clientDir;
+    std::unique_ptr<data::Session> session;
+};
+
+// Checks the key date and the client and starts the session. On failure writes the message
+// to err and returns the exit code (2: bad input, 1: the session could not start).
+int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err);
+
+// Today as "dd.MM.yyyy".
+std::string todayText();
+
+}  // namespace kelmora::cli
