@@ -26,14 +26,16 @@ std::string quoted(const std::string& s) {
     return out + "'";
 }
 
-std::string textOr(const Result<std::string>& r) { return r.isOk() ? r.value() : std::string(); }
+std::string textOr(const Result<std::string>& r) {
+    return r.isOk() ? r.value() : std::string();
+}
 
 }  // namespace
 
 const std::vector<std::string>& overviewListFields() {
-    static const std::vector<std::string> fields = {"INTBNR", "BNR",    "BStationKBZ", "BName",
-                                                    "BVorname", "BGebDat", "PStufe", "EAK",
-                                                    "PGrad",  "Umstellen"};
+    static const std::vector<std::string> fields = {"INTBNR",   "BNR",      "BStationKBZ", "BName",
+                                                    "BVorname", "BGebDat",  "PStufe",      "EAK",
+                                                    "PGrad",    "Umstellen"};
     return fields;
 }
 
@@ -113,11 +115,12 @@ Status CareLevelConversion::loadOverview() {
 
 std::string CareLevelConversion::careLevelOn(std::int64_t resident, const std::string& day) {
     if (!careLevels_) return {};
-    const std::string filter = "BNR=" + std::to_string(resident) + " and VON<=" + quoted(day) +
-                               " AND BIS>=" + quoted(day);
+    const std::string filter =
+        "BNR=" + std::to_string(resident) + " and VON<=" + quoted(day) + " AND BIS>=" + quoted(day);
     if (!careLevels_->setFilter(filter).isOk()) return {};
     careLevels_->setFiltered(true);
-    const std::string level = careLevels_->eof() ? std::string() : textOr(careLevels_->text("PSTUFE"));
+    const std::string level =
+        careLevels_->eof() ? std::string() : textOr(careLevels_->text("PSTUFE"));
     if (level.empty()) return kUndetermined;
     if (level[0] == 'G') return "P" + level;
     return level;
@@ -138,7 +141,8 @@ bool CareLevelConversion::eak(const std::string& resident) {
     return flag.isOk() && flag.value();
 }
 
-void CareLevelConversion::setAllMarks(const std::function<std::string(const std::string&)>& change) {
+void CareLevelConversion::setAllMarks(
+    const std::function<std::string(const std::string&)>& change) {
     if (!overview_.isOpen()) return;
     for (overview_.first(); !overview_.eof(); overview_.next()) {
         const std::string before = textOr(overview_.text("Umstellen"));
@@ -174,6 +178,8 @@ Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
     if (careLevels_->eof()) return WriteOutcome::NothingValid;
     KELMORA_ASSIGN_OR_RETURN(std::string level, careLevels_->text("PSTUFE"));
     if (level.empty()) return WriteOutcome::NothingValid;
+    // Without a grade to write the valid record is left as it is.
+    if (!isCareGrade(grade)) return WriteOutcome::NoGrade;
     const auto key = parseGermanDate(keyDate_);
     if (!key) return Status::invalidArgument("Stichtag " + keyDate_ + " ist kein gültiges Datum");
     KELMORA_RETURN_IF_ERROR(careLevels_->edit());
@@ -202,29 +208,32 @@ Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std
         int done = 0;
         for (overview_.first(); !overview_.eof(); overview_.next()) {
             const std::string intbnr = textOr(overview_.text("INTBNR"));
-            const std::string who = "Btr #" + intbnr + " (" + textOr(overview_.text("BName")) + ", " +
-                                    textOr(overview_.text("BVorname")) + ") ";
+            const std::string who = "Btr #" + intbnr + " (" + textOr(overview_.text("BName")) +
+                                    ", " + textOr(overview_.text("BVorname")) + ") ";
             const std::int64_t resident = overview_.integer("INTBNR").value();
             if (textOr(overview_.text("Umstellen")) != "Y") {
                 log.write(who + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).");
             } else if (!converted_.count(resident)) {
                 const std::string grade = textOr(overview_.text("PGrad"));
-                if (!isCareGrade(grade)) {
-                    log.write(who + "nicht umgestellt (kein Pflegegrad gewählt).");
-                } else {
-                    auto outcome = writeGrade(resident, grade, today);
-                    if (!outcome.isOk()) {
-                        overview_.first();
-                        feedback.message(Severity::Error, outcome.status().message());
-                        return outcome.status();
-                    }
-                    if (outcome.value() == WriteOutcome::NothingValid) {
-                        log.write(who + "nicht umgestellt (keine gültige Pflegestufe zum Stichtag).");
-                    } else {
-                        log.write(who + "von PS" + textOr(overview_.text("PStufe")) + " nach P" + grade +
-                                  " umgestellt.");
+                auto outcome = writeGrade(resident, grade, today);
+                if (!outcome.isOk()) {
+                    overview_.first();
+                    feedback.message(Severity::Error, outcome.status().message());
+                    return outcome.status();
+                }
+                switch (outcome.value()) {
+                    case WriteOutcome::NothingValid:
+                        log.write(who +
+                                  "nicht umgestellt (keine gültige Pflegestufe zum Stichtag).");
+                        break;
+                    case WriteOutcome::NoGrade:
+                        log.write(who + "nicht umgestellt (kein Pflegegrad gewählt).");
+                        break;
+                    case WriteOutcome::Written:
+                        log.write(who + "von PS" + textOr(overview_.text("PStufe")) + " nach P" +
+                                  grade + " umgestellt.");
                         ++counter;
-                    }
+                        break;
                 }
             }
             feedback.progressAdvanced(++done);
@@ -234,7 +243,8 @@ Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std
     }
     feedback.message(Severity::Information, "Umstellung erfolgreich beendet.");
     log.write(" ");
-    log.write("Umstellung erfolgreich für insgesamt " + std::to_string(counter) + " Betreute beendet.");
+    log.write("Umstellung erfolgreich für insgesamt " + std::to_string(counter) +
+              " Betreute beendet.");
     log.write(kSeparator);
     for (int i = 0; i < 3; ++i) log.write(" ");
     feedback.progressFinished();

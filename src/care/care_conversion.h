@@ -19,7 +19,7 @@
 namespace kelmora::care {
 
 class CareLevelConversion {
-public:
+  public:
     // keyDate: "dd.MM.yyyy".
     CareLevelConversion(data::Session& session, std::string clientDir, std::string keyDate);
 
@@ -47,8 +47,8 @@ public:
     // the engine's error that stopped the run (shown to the user already).
     Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);
 
-private:
-    enum class WriteOutcome { Written, NothingValid };
+  private:
+    enum class WriteOutcome { Written, NothingValid, NoGrade };
     Result<WriteOutcome> writeGrade(std::int64_t resident, const std::string& grade,
                                     const std::string& today);
     void setAllMarks(const std::function<std::string(const std::string&)>& change);

@@ -9,7 +9,7 @@ std::string proposeGrade(const std::string& level, bool eak) {
         const char* withEak;
     };
     static constexpr Row kRules[] = {
-        {"0", "G1", "G2"}, {"1", "G2", "G3"}, {"2", "G3", "G4"},
+        {"0", "G1", "G2"}, {"1", "G2", "G3"},  {"2", "G3", "G4"},
         {"3", "G4", "G5"}, {"3H", "G5", "G5"}, {kUndetermined, kUndetermined, kUndetermined},
     };
     for (const Row& r : kRules)

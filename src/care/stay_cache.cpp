@@ -27,7 +27,8 @@ Status StayCache::load(data::Session& session, const std::string& clientDir) {
         const char* file;
         bool master;
     };
-    for (const Source& src : {Source{data::tables::kResidents, true}, Source{data::tables::kStays, false}}) {
+    for (const Source& src :
+         {Source{data::tables::kResidents, true}, Source{data::tables::kStays, false}}) {
         if (!session.exists(clientDir, src.file)) continue;
         KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(clientDir, src.file));
         for (cursor->first(); !cursor->eof(); cursor->next()) {

@@ -23,18 +23,21 @@ struct Stay {
 };
 
 class StayCache {
-public:
+  public:
     // Loads both tables of the client directory; a missing table is skipped.
     Status load(data::Session& session, const std::string& clientDir);
     bool loaded() const { return loaded_; }
-    void invalidate() { loaded_ = false; stays_.clear(); }
+    void invalidate() {
+        loaded_ = false;
+        stays_.clear();
+    }
 
     bool presentOn(const std::string& resident, const std::string& day) const;
     std::string latestEntryDate(const std::string& resident) const;
     bool hasMoreThanOneStay(const std::string& resident) const;
     const std::vector<Stay>* staysOf(const std::string& resident) const;
 
-private:
+  private:
     std::unordered_map<std::string, std::vector<Stay>> stays_;  // in load order per resident
     bool loaded_ = false;
 };

@@ -25,7 +25,8 @@ std::vector<std::string> splitComma(const std::string& s) {
 }
 
 // Sets a field of the overview row of resident `id`; false when the resident is not listed.
-bool setRow(data::MemTable& mt, const std::string& id, const std::string& field, const std::string& value) {
+bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
+            const std::string& value) {
     auto found = mt.locate("INTBNR", {paradox::Value(id)});
     if (!found.isOk() || !found.value()) return false;
     return mt.edit().isOk() && mt.setText(field, value).isOk() && mt.post().isOk();
@@ -41,9 +42,12 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    if (o.select == "all") conversion.selectAll();
-    else if (o.select == "none") conversion.selectNone();
-    else if (o.select == "invert") conversion.invertSelection();
+    if (o.select == "all")
+        conversion.selectAll();
+    else if (o.select == "none")
+        conversion.selectNone();
+    else if (o.select == "invert")
+        conversion.invertSelection();
     else if (o.select != "proposed") {
         err << "Fehler: --select erwartet proposed, all, none oder invert\n";
         return 2;

@@ -16,15 +16,16 @@ bool isTableFile(const std::filesystem::path& p) {
 
 }  // namespace
 
-int checkTables(const std::vector<std::string>& paths, const TableAccess& access,
-                std::ostream& out, std::ostream& err) {
+int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,
+                std::ostream& err) {
     std::vector<std::string> tables;
     for (const auto& p : paths) {
         std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {
             std::vector<std::string> found;
             for (const auto& e : std::filesystem::directory_iterator(p, ec))
-                if (e.is_regular_file() && isTableFile(e.path())) found.push_back(e.path().string());
+                if (e.is_regular_file() && isTableFile(e.path()))
+                    found.push_back(e.path().string());
             std::sort(found.begin(), found.end());
             tables.insert(tables.end(), found.begin(), found.end());
         } else if (std::filesystem::is_regular_file(p, ec)) {

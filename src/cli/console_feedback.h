@@ -10,7 +10,7 @@
 namespace kelmora::cli {
 
 class ConsoleFeedback final : public Feedback {
-public:
+  public:
     ConsoleFeedback(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
     void message(Severity severity, const std::string& text) override;
     void progressStarted(int) override {}
@@ -19,7 +19,7 @@ public:
     void logLineWritten(const std::string& line) override { out_ << line << "\n"; }
     bool errorShown() const { return errorShown_; }
 
-private:
+  private:
     std::ostream& out_;
     std::ostream& err_;
     bool errorShown_ = false;

@@ -4,8 +4,7 @@
 namespace kelmora::cli {
 
 int runDemo(const std::string& dir, int residents, const std::vector<std::string>& clients,
-            std::uint64_t seed, const std::string& password, std::ostream& out,
-            std::ostream& err) {
+            std::uint64_t seed, const std::string& password, std::ostream& out, std::ostream& err) {
     demo::DemoOptions options;
     options.residents = residents;
     options.clients = clients;
@@ -18,8 +17,8 @@ int runDemo(const std::string& dir, int residents, const std::vector<std::string
         return s.code() == Status::Code::InvalidArgument ? 2 : 1;
     }
     for (const auto& client : clients)
-        out << "Mandant " << client << ": " << residents << " Betreute in " << dir << "/"
-            << client << " geschrieben.\n";
+        out << "Mandant " << client << ": " << residents << " Betreute in " << dir << "/" << client
+            << " geschrieben.\n";
     return 0;
 }
 

@@ -16,13 +16,15 @@ namespace {
 using kelmora::cli::RunOptions;
 
 int usage(const QString& message) {
-    std::cerr << "Fehler: " << message.toStdString() << "\n"
-              << "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
-              << "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] [--list]\n"
-              << "                         [--select proposed|all|none|invert] [--deselect ID,...]\n"
-              << "                         [--include ID,...] [--grade ID=Gn,...]\n"
-              << "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
-              << "        kelmora-cli check PFAD... [--password P]\n";
+    std::cerr
+        << "Fehler: " << message.toStdString() << "\n"
+        << "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
+        << "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] "
+           "[--list]\n"
+        << "                         [--select proposed|all|none|invert] [--deselect ID,...]\n"
+        << "                         [--include ID,...] [--grade ID=Gn,...]\n"
+        << "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
+        << "        kelmora-cli check PFAD... [--password P]\n";
     return 2;
 }
 
@@ -55,8 +57,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
 
     RunOptions run;
-    const QString programDir =
-        parser.isSet("program-dir") ? parser.value("program-dir") : QCoreApplication::applicationDirPath();
+    const QString programDir = parser.isSet("program-dir") ? parser.value("program-dir")
+                                                           : QCoreApplication::applicationDirPath();
     run.programDir = kelmora::app::withSeparator(QDir(programDir).absolutePath().toStdString());
     run.client = parser.value("client").toStdString();
     run.keyDate = parser.value("key-date").toStdString();
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
         const qulonglong seed = parser.value("seed").toULongLong(&ok);
         if (!ok) return usage("--seed erwartet eine Zahl");
         std::vector<std::string> clients;
-        for (const QString& c : parser.value("clients").split(',')) clients.push_back(c.toStdString());
+        for (const QString& c : parser.value("clients").split(','))
+            clients.push_back(c.toStdString());
         return kelmora::cli::runDemo(rest[0], residents, clients, seed, configuredPassword(rest[0]),
                                      std::cout, std::cerr);
     }

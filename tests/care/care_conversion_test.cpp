@@ -1,0 +1,253 @@
+// The residents' care-level conversion: grade proposals, presence, the overview a client
+// yields, and what a run writes and logs.
+
+#include <gtest/gtest.h>
+
+#include "care/care_conversion.h"
+#include "care/grade_mapping.h"
+#include "core/feedback.h"
+#include "support/suite_fixture.h"
+
+namespace kelmora::care {
+namespace {
+
+TEST(GradeMapping, TransitionRule) {
+    struct Case {
+        const char* level;
+        bool eak;
+        const char* grade;
+    };
+    const Case cases[] = {
+        {"0", false, "G1"},
+        {"0", true, "G2"},
+        {"1", false, "G2"},
+        {"1", true, "G3"},
+        {"2", false, "G3"},
+        {"2", true, "G4"},
+        {"3", false, "G4"},
+        {"3", true, "G5"},
+        {"3H", false, "G5"},
+        {"3H", true, "G5"},
+        {"unbest.", false, "unbest."},
+        {"3h", false, ""},
+        {"3 ", true, ""},
+        {"G2", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(proposeGrade(c.level, c.eak), c.grade) << c.level << c.eak;
+}
+
+struct Recorder : LineLog, Feedback {
+    std::vector<std::string> lines, messages;
+    int progressTotal = -1, progressLast = -1;
+    bool write(const std::string& m) override {
+        lines.push_back(m);
+        return true;
+    }
+    void message(Severity s, const std::string& t) override {
+        messages.push_back((s == Severity::Error     ? "E:"
+                            : s == Severity::Warning ? "W:"
+                                                     : "I:") +
+                           t);
+    }
+    void progressStarted(int total) override { progressTotal = total; }
+    void progressAdvanced(int done) override { progressLast = done; }
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+};
+
+class CareConversionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fx_.create({"GP_BTRStamm.DB", "GP_BTRSTAMM2.DB", "GP_PSTUFEN.DB", "GP_STATIONEN.DB",
+                    "GP_EAZeiten.DB"});
+        fx_.add("GP_STATIONEN.DB", {{"KBZ", "ROSE"}});   // INR 1
+        fx_.add("GP_STATIONEN.DB", {{"KBZ", "ahorn"}});  // INR 2
+        // INTNR 1..9
+        resident("Anna", "1", "J", "01.03.2015", "");    // present, level 2, EAK
+        resident("Bernd", "1", "N", "01.03.2015", "");   // inactive
+        resident("Carla", "2", "J", "02.01.2017", "");   // enters the day after
+        resident("Dora", "2", "J", "01.01.2010", "");    // no valid level
+        resident("Emil", "1", "J", "01.01.2010", "");    // already G2
+        resident("Frida", "", "J", "01.01.2010", "");    // two valid records, no station
+        resident("Gustav", "2", "J", "", "01.01.2017");  // leaves on the key date; level ends on it
+        resident("Hilde", "1", "J", "01.01.2010", "31.12.2016");  // left; history stay covers
+        resident("Ida", "1", "J", "01.01.2010", "");              // level ends the day before
+        fx_.add("GP_EAZeiten.DB", {{"BNR", "8"}, {"EDAT", "01.12.2016"}, {"ADAT", ""}});
+        fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "1"}, {"Check2", "True"}});
+        fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "7"}, {"Check2", "False"}});
+        level(1, "2", "01.01.2016", "31.12.3000");
+        level(2, "1", "01.01.2016", "31.12.3000");
+        level(3, "1", "01.01.2016", "31.12.3000");
+        level(5, "G2", "01.01.2016", "31.12.3000");
+        level(6, "3H", "01.01.2016", "31.12.3000");
+        level(6, "1", "01.06.2016", "31.03.2017");
+        level(7, "0", "01.01.2014", "01.01.2017");
+        level(8, "3", "01.01.2014", "31.12.3000");
+        level(9, "1", "01.01.2014", "31.12.2016");
+        level(1, "1", "01.02.2017", "31.12.3000");  // begins after the key date: untouched
+    }
+    void resident(const std::string& name, const std::string& station, const std::string& aktiv,
+                  const std::string& entry, const std::string& exit) {
+        ++count_;
+        fx_.add("GP_BTRStamm.DB", {{"BNR", std::to_string(1000 + count_)},
+                                   {"KBZ", name.substr(0, 3)},
+                                   {"Name", name},
+                                   {"Vorname", "V" + name},
+                                   {"GebDat", "01.02.1930"},
+                                   {"STATION", station},
+                                   {"AKTIV", aktiv == "J" ? "True" : "False"},
+                                   {"EDAT", entry},
+                                   {"ADAT", exit}});
+    }
+    void level(int bnr, const std::string& ps, const std::string& von, const std::string& bis) {
+        fx_.add("GP_PSTUFEN.DB",
+                {{"BNR", std::to_string(bnr)}, {"PSTUFE", ps}, {"VON", von}, {"BIS", bis}});
+    }
+    std::vector<std::string> listed(CareLevelConversion& c) {
+        std::vector<std::string> out;
+        auto& mt = c.overview();
+        for (mt.first(); !mt.eof(); mt.next()) {
+            std::string row;
+            for (const char* f : {"INTBNR", "BStationKBZ", "PStufe", "EAK", "PGrad", "Umstellen"})
+                row += mt.text(f).value() + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    test::SuiteFixture fx_;
+    int count_ = 0;
+};
+
+TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    EXPECT_EQ(listed(c), (std::vector<std::string>{
+                             "6||3H|N|G5|Y|",  // no station sorts first
+                             "1|ROSE|2|Y|G4|Y|",
+                             "8|ROSE|3|N|G4|Y|",  // present through the history stay
+                             "9|ROSE|unbest.|N|unbest.|N|", "4|ahorn|unbest.|N|unbest.|N|",
+                             "7|ahorn|0|N|G1|Y|",  // record ending on the key date counts
+                         }));
+    EXPECT_TRUE(c.rowUndetermined(3));
+    EXPECT_FALSE(c.rowUndetermined(0));
+    EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
+    EXPECT_EQ(c.stays().latestEntryDate("8"), "01.12.2016");
+    EXPECT_TRUE(c.stays().hasMoreThanOneStay("8"));
+    EXPECT_FALSE(c.stays().presentOn("08", "01.01.2017"));
+
+    c.invertSelection();
+    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+    c.selectAll();
+    c.overview().moveTo(3);
+    EXPECT_EQ(c.overview().text("Umstellen").value(), "Y");
+    c.selectNone();
+    c.overview().moveTo(1);
+    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+}
+
+TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    auto& mt = c.overview();
+    // The user picks G5 for Anna, excludes Gustav and includes the undetermined Ida.
+    ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(1)}).value());
+    ASSERT_TRUE(mt.edit().isOk() && mt.setText("PGrad", "G5").isOk() && mt.post().isOk());
+    ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(7)}).value());
+    ASSERT_TRUE(mt.edit().isOk() && mt.setText("Umstellen", "N").isOk() && mt.post().isOk());
+    ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(9)}).value());
+    ASSERT_TRUE(mt.edit().isOk() && mt.setText("Umstellen", "Y").isOk() && mt.post().isOk());
+
+    Recorder rec;
+    auto result = c.run(rec, rec, "13.12.2026");
+    ASSERT_TRUE(result.isOk());
+    EXPECT_EQ(result.value(), 3);
+    const std::string sep(90, '=');
+    EXPECT_EQ(
+        rec.lines,
+        (std::vector<std::string>{
+            sep, "Umstellung Pflegestufen in Pflegegrade gestartet.",
+            "Btr #6 (Frida, VFrida) von PS3H nach PG5 umgestellt.",
+            "Btr #1 (Anna, VAnna) von PS2 nach PG5 umgestellt.",
+            "Btr #8 (Hilde, VHilde) von PS3 nach PG4 umgestellt.",
+            "Btr #9 (Ida, VIda) nicht umgestellt (keine gültige Pflegestufe zum Stichtag).",
+            "Btr #4 (Dora, VDora) auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).",
+            "Btr #7 (Gustav, VGustav) auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).",
+            " ", "Umstellung erfolgreich für insgesamt 3 Betreute beendet.", sep, " ", " ", " "}));
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"I:Umstellung erfolgreich beendet."}));
+    EXPECT_EQ(rec.progressTotal, 6);
+    EXPECT_EQ(rec.progressLast, 6);
+
+    // Anna: the valid record ends the day before; the new grade runs from the key date.
+    std::vector<std::map<std::string, std::string>> anna;
+    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))
+        if (r.at("BNR") == "1") anna.push_back(r);
+    ASSERT_EQ(anna.size(), 3u);
+    EXPECT_EQ(anna[0].at("BIS"), "31.12.2016");
+    EXPECT_EQ(anna[1].at("VON"), "01.02.2017");  // starts after the key date: untouched
+    EXPECT_EQ(anna[1].at("BIS"), "31.12.3000");
+    EXPECT_EQ(anna[2].at("PSTUFE"), "G5");
+    EXPECT_EQ(anna[2].at("VON"), "01.01.2017");
+    EXPECT_EQ(anna[2].at("BIS"), "31.12.3000");
+    EXPECT_EQ(anna[2].at("Datum"), "13.12.2026");
+    EXPECT_EQ(anna[2].at("Kuerzel"), "KMV");
+    // Frida: only the first valid record in key order is closed.
+    std::vector<std::string> fridaEnds;
+    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))
+        if (r.at("BNR") == "6") fridaEnds.push_back(r.at("PSTUFE") + ":" + r.at("BIS"));
+    EXPECT_EQ(fridaEnds,
+              (std::vector<std::string>{"3H:31.12.2016", "1:31.03.2017", "G5:31.12.3000"}));
+
+    // A new load lists none of the converted residents (Frida's second record is valid still).
+    CareLevelConversion again(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(again.loadOverview().isOk());
+    std::vector<std::string> ids;
+    for (const auto& row : listed(again)) ids.push_back(row.substr(0, row.find('|')));
+    EXPECT_EQ(ids, (std::vector<std::string>{"6", "9", "4", "7"}));
+}
+
+TEST_F(CareConversionTest, RowWithoutChosenGradeIsNotConverted) {
+    level(4, "3h", "01.01.2010", "31.12.3000");
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    c.selectNone();
+    auto& mt = c.overview();
+    ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(4)}).value());
+    EXPECT_EQ(mt.text("PStufe").value(), "3h");
+    EXPECT_EQ(mt.text("PGrad").value(), "");
+    ASSERT_TRUE(mt.edit().isOk() && mt.setText("Umstellen", "Y").isOk() && mt.post().isOk());
+    Recorder rec;
+    EXPECT_EQ(c.run(rec, rec, "13.12.2026").value(), 0);
+    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))  // nothing closed, nothing added
+        EXPECT_TRUE(r.at("BNR") != "4" || r.at("BIS") == "31.12.3000");
+    EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(),
+                        "Btr #4 (Dora, VDora) nicht umgestellt (kein Pflegegrad gewählt)."),
+              rec.lines.end());
+}
+
+TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithoutTheTable) {
+    test::SuiteFixture fx;
+    CareLevelConversion none(fx.session(), fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(none.loadOverview().isOk());
+    EXPECT_EQ(none.overview().recordCount(), 0u);
+    Recorder rec;
+    EXPECT_EQ(none.run(rec, rec, "13.12.2026").value(), 0);
+    EXPECT_EQ(rec.lines[rec.lines.size() - 5],
+              "Umstellung erfolgreich für insgesamt 0 Betreute beendet.");
+
+    fx.create({"GP_BTRStamm.DB"});
+    fx.add("GP_BTRStamm.DB", {{"Name", "Ohne"}, {"AKTIV", "True"}});
+    CareLevelConversion noLevels(fx.session(), fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(noLevels.loadOverview().isOk());
+    ASSERT_EQ(noLevels.overview().recordCount(), 1u);
+    EXPECT_EQ(noLevels.overview().text("PStufe").value(), "");
+    EXPECT_EQ(noLevels.overview().text("PGrad").value(), "");
+    EXPECT_EQ(noLevels.overview().text("Umstellen").value(), "Y");
+    Recorder rec2;
+    EXPECT_EQ(noLevels.run(rec2, rec2, "13.12.2026").value(), 0);
+}
+
+}  // namespace
+}  // namespace kelmora::care
