@@ -1004,11 +1004,11 @@ TEST_P(NewTables, PxlibReadsWhatTheEngineWrote) {
     const NewTable& c = GetParam();
     test::TempDir dir;
     const std::string db = dir.file(std::string(c.name) + ".DB");
-    std::vector<FieldSpec> specs;
+    std::vector<FieldSpec> fields;
     for (const auto& f : c.fields) {
-        auto spec = parseFieldSpec(f.name, f.type);
-        ASSERT_TRUE(spec.isOk()) << spec.status().message();
-        specs.push_back(spec.value());
+        auto parsed = parseFieldSpec(f.name, f.type);
+        ASSERT_TRUE(parsed.isOk()) << parsed.status().message();
+        fields.push_back(parsed.value());
     }
     CreateOptions create;
     create.level = c.level;
@@ -1019,7 +1019,7 @@ TEST_P(NewTables, PxlibReadsWhatTheEngineWrote) {
     create.keyFields = c.keyFields;
     create.password = c.password;
     for (int f : c.indexed) create.secondary.push_back({{f}, "", false});
-    const Status created = createTable(realFileSystem(), db, specs, create);
+    const Status created = createTable(realFileSystem(), db, fields, create);
     ASSERT_TRUE(created.isOk()) << created.message();
 
     const OpenOptions options{c.password, ""};
