@@ -44,8 +44,12 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
 }
 
 Buffer readSample(const std::string& relative) {
-    std::ifstream in(test::samplePath(relative), std::ios::binary);
-    return Buffer(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(test::samplePath(relative), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Buffer bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 Buffer randomBytes(std::size_t n, unsigned seed) {
@@ -168,7 +172,7 @@ TEST(Cipher, DecryptsTheWholeBlobFileOfARealTable) {
 
 TEST(Cipher, ChunkRoundTrips) {
     const ChunkParams params[] = {
-        {0, 0, 0, 0},     {255, 255, 255, 255}, {1, 2, 3, 4},   {0x9A, 0xE0, 0, 1},
+        {0, 0, 0, 0},         {255, 255, 255, 255},     {1, 2, 3, 4},      {0x9A, 0xE0, 0, 1},
         {0x9A, 0xE0, 7, 255}, {0x80, 0x7F, 0x80, 0x7F}, {17, 0, 200, 128},
     };
     const Buffer inputs[] = {Buffer(256, 0), Buffer(256, 0xFF), randomBytes(256, 1),
@@ -190,8 +194,8 @@ TEST(Cipher, ChunkRoundTrips) {
     Buffer ref = randomBytes(256, 3);
     Buffer encBase = ref;
     encryptChunk(chunkAt(encBase, 0), base);
-    const ChunkParams changed[] = {{11, 20, 30, 40}, {10, 21, 30, 40}, {10, 20, 31, 40},
-                                   {10, 20, 30, 41}};
+    const ChunkParams changed[] = {
+        {11, 20, 30, 40}, {10, 21, 30, 40}, {10, 20, 31, 40}, {10, 20, 30, 41}};
     for (const auto& p : changed) {
         Buffer b = ref;
         encryptChunk(chunkAt(b, 0), p);
@@ -206,9 +210,9 @@ TEST(Cipher, DataBlockRoundTrips) {
         std::uint32_t blockNo;
     };
     const BlockCase cases[] = {
-        {1024, 0x0A25E09Au, 1},  {2048, 0x0A25E09Au, 2},   {4096, 0x20E26198u, 255},
+        {1024, 0x0A25E09Au, 1},   {2048, 0x0A25E09Au, 2},     {4096, 0x20E26198u, 255},
         {4096, 0x20E26198u, 256}, {16384, 0x73BC0DF9u, 1000}, {32768, 0x3C81B221u, 65535},
-        {2048, 0x00000001u, 7},  {2048, 0xFFFFFFFFu, 7},
+        {2048, 0x00000001u, 7},   {2048, 0xFFFFFFFFu, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size) + " key " + std::to_string(c.key) +
@@ -224,7 +228,8 @@ TEST(Cipher, DataBlockRoundTrips) {
             encryptChunk(chunkAt(one, 0),
                          {static_cast<std::uint8_t>(c.key), static_cast<std::uint8_t>(c.key >> 8),
                           static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(c.blockNo)});
-            ASSERT_TRUE(std::equal(one.begin(), one.end(), b.begin() + static_cast<std::ptrdiff_t>(256 * j)))
+            ASSERT_TRUE(std::equal(one.begin(), one.end(),
+                                   b.begin() + static_cast<std::ptrdiff_t>(256 * j)))
                 << "chunk " << j;
         }
         // Only the low 16 bits of the key and the low 8 bits of the block number count.
@@ -250,10 +255,11 @@ TEST(Cipher, BlobFileRoundTrips) {
         Buffer b = plain;
         encryptBlobChunks(b, key);
         EXPECT_NE(b, plain);
-        const std::uint8_t a = static_cast<std::uint8_t>(key), bb = static_cast<std::uint8_t>(key >> 8);
+        const std::uint8_t a = static_cast<std::uint8_t>(key),
+                           bb = static_cast<std::uint8_t>(key >> 8);
         Buffer first(plain.begin(), plain.begin() + 256);
-        encryptChunk(chunkAt(first, 0), {a, bb, static_cast<std::uint8_t>(a + 1),
-                                         static_cast<std::uint8_t>(bb + 1)});
+        encryptChunk(chunkAt(first, 0),
+                     {a, bb, static_cast<std::uint8_t>(a + 1), static_cast<std::uint8_t>(bb + 1)});
         EXPECT_TRUE(std::equal(first.begin(), first.end(), b.begin()));
         EXPECT_TRUE(std::equal(b.begin(), b.begin() + 256, b.begin() + 4096));
         decryptBlobChunks(b, key);

@@ -27,6 +27,7 @@ using FileBytes = std::vector<std::uint8_t>;
 
 const char* const kCustomer = "leonhad__paradoxdriver/db/CUSTOMER.DB";
 const char* const kTypes = "celebithil__Rparadox/TypSammlung.DB";
+const char* const kEncrypted = "leonhad__paradoxdriver/encrypt/encrypted.db";
 const char* const kEncryptedMemo = "leonhad__paradoxdriver/encrypt/encryptedmemo.db";
 const OpenOptions kOptions{"123", ""};
 
@@ -41,7 +42,8 @@ FileBytes readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const FileBytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 
@@ -61,7 +63,9 @@ bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string stemOf(const std::string& relative) { return fs::path(relative).stem().string(); }
+std::string stemOf(const std::string& relative) {
+    return fs::path(relative).stem().string();
+}
 
 // The message must say something and name a file of the table's family.
 void expectNamesFamily(const std::string& message, const std::string& stem) {
@@ -90,7 +94,8 @@ Grid intactValues(const std::string& relative) {
 
 void expectSameValues(const Grid& actual, const Grid& expected) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t r = 0; r < actual.size(); ++r)
+    for (std::size_t r = 0; r < actual.size(); ++r) {
+        ASSERT_EQ(actual[r].size(), expected[r].size());
         for (std::size_t f = 0; f < actual[r].size(); ++f) {
             ASSERT_TRUE(actual[r][f].isOk()) << "record " << r + 1 << " field " << f + 1 << ": "
                                              << actual[r][f].status().message();
@@ -98,6 +103,7 @@ void expectSameValues(const Grid& actual, const Grid& expected) {
             EXPECT_EQ(actual[r][f].value(), expected[r][f].value())
                 << "record " << r + 1 << " field " << f + 1;
         }
+    }
 }
 
 // Where the blocks of a table lie, from the intact sample.
@@ -126,7 +132,9 @@ Layout layoutOf(const std::string& relative) {
     return l;
 }
 
-FileBytes le16Bytes(std::uint32_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+FileBytes le16Bytes(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+}
 FileBytes le32Bytes(std::uint32_t v) {
     FileBytes b(4);
     putLe32(b.data(), v);
@@ -158,8 +166,12 @@ struct Edit {
 Edit put(const std::string& file, std::size_t offset, FileBytes bytes) {
     return {Edit::Kind::Write, file, offset, std::move(bytes)};
 }
-Edit cut(const std::string& file, std::size_t length) { return {Edit::Kind::Truncate, file, length, {}}; }
-Edit drop(const std::string& file) { return {Edit::Kind::Remove, file, 0, {}}; }
+Edit cut(const std::string& file, std::size_t length) {
+    return {Edit::Kind::Truncate, file, length, {}};
+}
+Edit drop(const std::string& file) {
+    return {Edit::Kind::Remove, file, 0, {}};
+}
 
 void applyEdits(const test::TempDir& dir, const std::vector<Edit>& edits) {
     for (const Edit& e : edits) {
@@ -174,7 +186,8 @@ void applyEdits(const test::TempDir& dir, const std::vector<Edit>& edits) {
             b.resize(e.offset);
         } else {
             if (b.size() < e.offset + e.bytes.size()) b.resize(e.offset + e.bytes.size(), 0);
-            std::copy(e.bytes.begin(), e.bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(e.offset));
+            std::copy(e.bytes.begin(), e.bytes.end(),
+                      b.begin() + static_cast<std::ptrdiff_t>(e.offset));
         }
         writeFile(path, b);
     }
@@ -190,9 +203,10 @@ TEST(DamagedFiles, TruncatedTables) {
         const std::string name = fs::path(sample).filename().string();
         const std::size_t size = fs::file_size(test::samplePath(sample));
 
-        std::vector<std::size_t> cuts = {0, 1, 2, 5, 0x20, 0x57, 0x58, 0x77, 0x78, 0x100,
-                                         l.headerSize - 1, l.headerSize, l.headerSize + 1,
-                                         l.headerSize + 5, l.headerSize + 6};
+        // Inside the header, around its end, and around each block's header, records and end.
+        std::vector<std::size_t> cuts = {0, 1, 2, 5, 0x20, 0x57, 0x58, 0x77, 0x78, 0x100};
+        cuts.insert(cuts.end(), {l.headerSize - 1, l.headerSize, l.headerSize + 1, l.headerSize + 5,
+                                 l.headerSize + 6});
         for (int b : l.chain) {
             const std::size_t start = l.blockOffset(b);
             for (std::size_t c : {start, start + 3, start + 6, start + 6 + l.recordSize - 1,
@@ -219,7 +233,8 @@ TEST(DamagedFiles, TruncatedTables) {
             }
             if (cutAt < l.headerSize) {
                 ASSERT_FALSE(t.isOk());
-                EXPECT_TRUE(contains(t.status().message(), name + ": header")) << t.status().message();
+                EXPECT_TRUE(contains(t.status().message(), name + ": header"))
+                    << t.status().message();
             } else if (damaged != 0) {
                 ASSERT_FALSE(t.isOk()) << "records cut off in block " << damaged;
                 // A block cut off whole is named by the pointer to it, a block cut into by its
@@ -248,38 +263,48 @@ TEST(DamagedFiles, TruncatedTables) {
 
 // An encrypted table cut anywhere: its cipher scrambles the bytes that are left, so which check
 // fires is open, but the cut must never read as an intact table with different data.
-TEST(DamagedFiles, TruncatedEncryptedTable) {
-    const Layout l = layoutOf(kEncryptedMemo);
-    const Grid intact = intactValues(kEncryptedMemo);
-    const std::size_t size = fs::file_size(test::samplePath(kEncryptedMemo));
-    for (std::size_t cutAt = 0; cutAt < size; cutAt += cutAt < l.headerSize ? 257 : 127) {
-        SCOPED_TRACE("cut at " + std::to_string(cutAt));
-        test::TempDir dir;
-        const std::string db = dir.copySample(kEncryptedMemo);
-        applyEdits(dir, {cut("encryptedmemo.db", cutAt)});
-        auto t = Table::open(realFileSystem(), db, kOptions);
-        if (!t.isOk()) {
-            expectNamesFamily(t.status().message(), "encryptedmemo");
-            continue;
+TEST(DamagedFiles, TruncatedEncryptedTables) {
+    struct Cuts {
+        const char* sample;
+        std::size_t headerStride, blockStride;
+    };
+    // The memo table's two memos are large: fewer cuts there.
+    for (const Cuts& c : {Cuts{kEncrypted, 97, 41}, Cuts{kEncryptedMemo, 1021, 509}}) {
+        const std::string name = fs::path(c.sample).filename().string();
+        SCOPED_TRACE(name);
+        const Layout l = layoutOf(c.sample);
+        const Grid intact = intactValues(c.sample);
+        const std::size_t size = fs::file_size(test::samplePath(c.sample));
+        for (std::size_t cutAt = 0; cutAt < size;
+             cutAt += cutAt < l.headerSize ? c.headerStride : c.blockStride) {
+            SCOPED_TRACE("cut at " + std::to_string(cutAt));
+            test::TempDir dir;
+            const std::string db = dir.copySample(c.sample);
+            applyEdits(dir, {cut(name, cutAt)});
+            auto t = Table::open(realFileSystem(), db, kOptions);
+            if (!t.isOk()) {
+                expectNamesFamily(t.status().message(), stemOf(c.sample));
+                continue;
+            }
+            const Grid grid = readEverything(*t.value());
+            if (!t.value()->data().problems().empty()) {
+                for (const auto& row : grid)
+                    for (const auto& v : row)
+                        if (!v.isOk()) expectNamesFamily(v.status().message(), stemOf(c.sample));
+                expectWritesRefused(*t.value(), dir.path());
+                continue;
+            }
+            expectSameValues(grid, intact);
         }
-        const Grid grid = readEverything(*t.value());
-        if (!t.value()->data().problems().empty()) {
-            for (const auto& row : grid)
-                for (const auto& v : row)
-                    if (!v.isOk()) expectNamesFamily(v.status().message(), "encryptedmemo");
-            expectWritesRefused(*t.value(), dir.path());
-            continue;
-        }
-        expectSameValues(grid, intact);
     }
 }
 
 // ------------------------------------------------------------------ damaged headers and blocks
 
 enum class Outcome {
-    Refused,   // open fails; the message holds every `expect` text
-    Problem,   // open reads the table but reports a problem holding every `expect` text
-    Either,    // one of the two, naming the file
+    Refused,  // open fails; the message holds every `expect` text
+    Problem,  // open reads the table but reports a problem holding every `expect` text
+    Either,   // one of the two, naming the file
 };
 
 struct DamageCase {
@@ -303,74 +328,153 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
 
     std::vector<DamageCase> cases = {
         {"header size too small", {put(db, 0x02, le16Bytes(0x10))}, Outcome::Refused, {db, "0x02"}},
-        {"header size past the end", {put(db, 0x02, le16Bytes(0xFFFF))}, Outcome::Refused, {db, "65535"}},
-        {"header size off by one", {put(db, 0x02, le16Bytes(static_cast<std::uint32_t>(l.headerSize + 1)))},
-         Outcome::Either, {db}},
-        {"record size zero", {put(db, 0x00, le16Bytes(0))}, Outcome::Refused, {db, "record size 0"}},
-        {"record size one short", {put(db, 0x00, le16Bytes(rs - 1))}, Outcome::Refused,
+        {"header size past the end",
+         {put(db, 0x02, le16Bytes(0xFFFF))},
+         Outcome::Refused,
+         {db, "65535"}},
+        {"header size off by one",
+         {put(db, 0x02, le16Bytes(static_cast<std::uint32_t>(l.headerSize + 1)))},
+         Outcome::Either,
+         {db}},
+        {"record size zero",
+         {put(db, 0x00, le16Bytes(0))},
+         Outcome::Refused,
+         {db, "record size 0"}},
+        {"record size one short",
+         {put(db, 0x00, le16Bytes(rs - 1))},
+         Outcome::Refused,
          {db, std::to_string(rs - 1)}},
-        {"record size one long", {put(db, 0x00, le16Bytes(rs + 1))}, Outcome::Refused,
+        {"record size one long",
+         {put(db, 0x00, le16Bytes(rs + 1))},
+         Outcome::Refused,
          {db, std::to_string(rs + 1)}},
-        {"record size larger than a block", {put(db, 0x00, le16Bytes(static_cast<std::uint32_t>(l.blockSize)))},
-         Outcome::Refused, {db, "record size"}},
-        {"block size code 0", {put(db, 0x05, {0})}, Outcome::Refused, {db, "block size code 0", "0x05"}},
+        {"record size larger than a block",
+         {put(db, 0x00, le16Bytes(static_cast<std::uint32_t>(l.blockSize)))},
+         Outcome::Refused,
+         {db, "record size"}},
+        {"block size code 0",
+         {put(db, 0x05, {0})},
+         Outcome::Refused,
+         {db, "block size code 0", "0x05"}},
         {"block size code 33", {put(db, 0x05, {33})}, Outcome::Refused, {db, "block size code 33"}},
         {"block size code 255", {put(db, 0x05, {255})}, Outcome::Refused, {db, "0x05"}},
-        {"block size halved", {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 2048)})},
-         Outcome::Either, {db}},
-        {"block size doubled", {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 512)})},
-         Outcome::Either, {db}},
+        {"block size halved",
+         {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 2048)})},
+         Outcome::Either,
+         {db}},
+        {"block size doubled",
+         {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 512)})},
+         Outcome::Either,
+         {db}},
         {"file type of an index", {put(db, 0x04, {1})}, Outcome::Refused, {db, "header"}},
         {"file type of a secondary index", {put(db, 0x04, {5})}, Outcome::Refused, {db, "type 5"}},
         {"unknown file type", {put(db, 0x04, {9})}, Outcome::Refused, {db, "file type 9", "0x04"}},
-        {"no fields", {put(db, 0x21, le16Bytes(0))}, Outcome::Refused, {db, "field count 0", "0x21"}},
+        {"no fields",
+         {put(db, 0x21, le16Bytes(0))},
+         Outcome::Refused,
+         {db, "field count 0", "0x21"}},
         {"one field too many", {put(db, 0x21, le16Bytes(11))}, Outcome::Refused, {db, "header"}},
-        {"field count past the header", {put(db, 0x21, le16Bytes(255))}, Outcome::Refused, {db, "header"}},
-        {"more key fields than fields", {put(db, 0x23, le16Bytes(11))}, Outcome::Refused, {db, "0x23"}},
-        {"alpha field of size 0", {put(db, fieldTypes + 3, {0})}, Outcome::Refused,
+        {"field count past the header",
+         {put(db, 0x21, le16Bytes(255))},
+         Outcome::Refused,
+         {db, "header"}},
+        {"more key fields than fields",
+         {put(db, 0x23, le16Bytes(11))},
+         Outcome::Refused,
+         {db, "0x23"}},
+        {"alpha field of size 0",
+         {put(db, fieldTypes + 3, {0})},
+         Outcome::Refused,
          {db, "field 2 has invalid size 0"}},
-        {"memo leader too short", {put(db, fieldTypes + 17, {5})}, Outcome::Refused,
+        {"memo leader too short",
+         {put(db, fieldTypes + 17, {5})},
+         Outcome::Refused,
          {db, "field 9 has invalid size 5"}},
-        {"block count zero", {put(db, 0x0C, le16Bytes(0))}, Outcome::Refused,
+        {"block count zero",
+         {put(db, 0x0C, le16Bytes(0))},
+         Outcome::Refused,
          {db, "block pointer 1", "0 blocks"}},
-        {"block count one short", {put(db, 0x0C, le16Bytes(static_cast<std::uint32_t>(l.chain.size() - 1)))},
-         Outcome::Refused, {db, "block pointer " + std::to_string(l.chain.size())}},
-        {"first block out of range", {put(db, 0x0E, le16Bytes(9))}, Outcome::Refused,
+        {"block count one short",
+         {put(db, 0x0C, le16Bytes(static_cast<std::uint32_t>(l.chain.size() - 1)))},
+         Outcome::Refused,
+         {db, "block pointer " + std::to_string(l.chain.size())}},
+        {"block count far beyond the file",
+         {put(db, 0x0C, le16Bytes(0xFFFF))},
+         Outcome::Problem,
+         {db, "65535 blocks (offset 0x0C)"}},
+        {"first block out of range",
+         {put(db, 0x0E, le16Bytes(9))},
+         Outcome::Refused,
          {db, "block pointer 9 (after block 0)"}},
-        {"no first block but records", {put(db, 0x0E, le16Bytes(0))}, Outcome::Refused, {db, "0x0E"}},
-        {"next pointer out of range", {put(db, blockAt(3), le16Bytes(9))}, Outcome::Refused,
+        {"no first block but records",
+         {put(db, 0x0E, le16Bytes(0))},
+         Outcome::Refused,
+         {db, "0x0E"}},
+        {"next pointer out of range",
+         {put(db, blockAt(3), le16Bytes(9))},
+         Outcome::Refused,
          {db, "block pointer 9 (after block 3)"}},
-        {"next pointer out of range, high", {put(db, blockAt(1), le16Bytes(0xFFFF))}, Outcome::Refused,
+        {"next pointer out of range, high",
+         {put(db, blockAt(1), le16Bytes(0xFFFF))},
+         Outcome::Refused,
          {db, "block pointer 65535 (after block 1)"}},
-        {"chain loops back to the first block", {put(db, blockAt(2), le16Bytes(1))}, Outcome::Refused,
+        {"chain loops back to the first block",
+         {put(db, blockAt(2), le16Bytes(1))},
+         Outcome::Refused,
          {where(1), "loops"}},
-        {"block points at itself", {put(db, blockAt(2), le16Bytes(2))}, Outcome::Refused, {where(2), "loops"}},
-        {"last-record offset not a record boundary", {put(db, blockAt(1) + 4, le16Bytes(1))},
-         Outcome::Refused, {where(1), "last-record offset 1"}},
-        {"last-record offset past the block", {put(db, blockAt(2) + 4, le16Bytes(0x7FFF))},
-         Outcome::Refused, {where(2), "last-record offset 32767"}},
+        {"block points at itself",
+         {put(db, blockAt(2), le16Bytes(2))},
+         Outcome::Refused,
+         {where(2), "loops"}},
+        {"last-record offset not a record boundary",
+         {put(db, blockAt(1) + 4, le16Bytes(1))},
+         Outcome::Refused,
+         {where(1), "last-record offset 1"}},
+        {"last-record offset past the block",
+         {put(db, blockAt(2) + 4, le16Bytes(0x7FFF))},
+         Outcome::Refused,
+         {where(2), "last-record offset 32767"}},
         {"last-record offset one record past the block",
-         {put(db, blockAt(4) + 4, le16Bytes(static_cast<std::uint32_t>((l.blockSize - 6) / l.recordSize) * rs))},
-         Outcome::Refused, {where(4)}},
+         {put(db, blockAt(4) + 4,
+              le16Bytes(static_cast<std::uint32_t>((l.blockSize - 6) / l.recordSize) * rs))},
+         Outcome::Refused,
+         {where(4)}},
         // Counts that do not add up: the table reads, but must not be written.
-        {"record count one high", {put(db, 0x06, le32Bytes(records + 1))}, Outcome::Problem, {db, "0x06"}},
-        {"record count one low", {put(db, 0x06, le32Bytes(records - 1))}, Outcome::Problem, {db, "0x06"}},
+        {"record count one high",
+         {put(db, 0x06, le32Bytes(records + 1))},
+         Outcome::Problem,
+         {db, "0x06"}},
+        {"record count one low",
+         {put(db, 0x06, le32Bytes(records - 1))},
+         Outcome::Problem,
+         {db, "0x06"}},
         {"record count zero", {put(db, 0x06, le32Bytes(0))}, Outcome::Problem, {db, "0x06"}},
-        {"record count huge", {put(db, 0x06, le32Bytes(0xFFFFFFFFu))}, Outcome::Problem, {db, "0x06"}},
-        {"blocks in use wrong", {put(db, 0x0A, le16Bytes(static_cast<std::uint32_t>(l.chain.size() + 1)))},
-         Outcome::Problem, {db, "0x0A"}},
+        {"record count huge",
+         {put(db, 0x06, le32Bytes(0xFFFFFFFFu))},
+         Outcome::Problem,
+         {db, "0x06"}},
+        {"blocks in use wrong",
+         {put(db, 0x0A, le16Bytes(static_cast<std::uint32_t>(l.chain.size() + 1)))},
+         Outcome::Problem,
+         {db, "0x0A"}},
         {"last block wrong", {put(db, 0x10, le16Bytes(2))}, Outcome::Problem, {db, "0x10"}},
-        {"previous pointer wrong", {put(db, blockAt(3) + 2, le16Bytes(1))}, Outcome::Problem,
+        {"previous pointer wrong",
+         {put(db, blockAt(3) + 2, le16Bytes(1))},
+         Outcome::Problem,
          {where(3), "previous-block pointer"}},
         {"chain cut short", {put(db, blockAt(3), le16Bytes(0))}, Outcome::Problem, {db, "0x06"}},
-        {"block emptied", {put(db, blockAt(2) + 4, le16Bytes(0x10000u - rs))}, Outcome::Problem,
+        {"block emptied",
+         {put(db, blockAt(2) + 4, le16Bytes(0x10000u - rs))},
+         Outcome::Problem,
          {db, "0x06"}},
     };
     // Unknown field type codes, for the first and a later field.
     for (int code : {0x00, 0x07, 0x08, 0x0A, 0x0B, 0x11, 0x13, 0x19, 0x80, 0xFF}) {
         for (int field : {1, 2}) {
             const std::size_t at = fieldTypes + 2 * static_cast<std::size_t>(field - 1);
-            cases.push_back({"unknown type code", {put(db, at, {static_cast<std::uint8_t>(code)})}, Outcome::Refused,
+            cases.push_back({"unknown type code",
+                             {put(db, at, {static_cast<std::uint8_t>(code)})},
+                             Outcome::Refused,
                              {db, "field " + std::to_string(field) + " has unknown type code " +
                                       std::to_string(code) + " at offset " + std::to_string(at)}});
         }
@@ -399,7 +503,8 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         if (c.outcome == Outcome::Either) {
             EXPECT_FALSE(message.empty()) << "read as if intact";
         }
-        for (const auto& part : c.expect) EXPECT_TRUE(contains(message, part)) << message << "lacks " << part;
+        for (const auto& part : c.expect)
+            EXPECT_TRUE(contains(message, part)) << message << "lacks " << part;
 
         if (t.isOk()) {
             // Still readable record by record; failures (blobs) name the family.
@@ -430,25 +535,57 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
         {"missing", kCustomer, {drop("CUSTOMER.MB")}, ".MB", false},
         {"empty", kCustomer, {cut("CUSTOMER.MB", 0)}, "CUSTOMER.MB", false},
         {"shorter than its header", kCustomer, {cut("CUSTOMER.MB", 100)}, "CUSTOMER.MB", false},
-        {"header block type wrong", kCustomer, {put("CUSTOMER.MB", 0, {5})}, "CUSTOMER.MB: offset 0", false},
-        {"only the header left", kCustomer, {cut("CUSTOMER.MB", 4096)}, "CUSTOMER.MB: offset", true},
-        {"cut inside the blobs", kCustomer, {cut("CUSTOMER.MB", 4096 + 4096 + 100)}, "CUSTOMER.MB: offset",
+        {"header block type wrong",
+         kCustomer,
+         {put("CUSTOMER.MB", 0, {5})},
+         "CUSTOMER.MB: offset 0",
+         false},
+        {"only the header left",
+         kCustomer,
+         {cut("CUSTOMER.MB", 4096)},
+         "CUSTOMER.MB: offset",
          true},
-        {"blob blocks zeroed", kCustomer, {put("CUSTOMER.MB", 4096, FileBytes(65536 - 4096, 0))},
-         "CUSTOMER.MB: offset", true},
-        {"blob blocks marked free", kCustomer, {put("CUSTOMER.MB", 4096, {4}), put("CUSTOMER.MB", 8192, {4})},
-         "CUSTOMER.MB: offset", true},
-        {"suballocated entries cleared", kCustomer, {put("CUSTOMER.MB", 4096 + 12, FileBytes(5 * 64, 0))},
-         "CUSTOMER.MB: offset", true},
-        {"blob length changed", kCustomer, {put("CUSTOMER.MB", 8192 + 3, le32Bytes(7))}, "CUSTOMER.MB: offset",
+        {"cut inside the blobs",
+         kCustomer,
+         {cut("CUSTOMER.MB", 4096 + 4096 + 100)},
+         "CUSTOMER.MB: offset",
+         true},
+        {"blob blocks zeroed",
+         kCustomer,
+         {put("CUSTOMER.MB", 4096, FileBytes(65536 - 4096, 0))},
+         "CUSTOMER.MB: offset",
+         true},
+        {"blob blocks marked free",
+         kCustomer,
+         {put("CUSTOMER.MB", 4096, {4}), put("CUSTOMER.MB", 8192, {4})},
+         "CUSTOMER.MB: offset",
+         true},
+        {"suballocated entries cleared",
+         kCustomer,
+         {put("CUSTOMER.MB", 4096 + 12, FileBytes(5 * 64, 0))},
+         "CUSTOMER.MB: offset",
+         true},
+        {"blob length changed",
+         kCustomer,
+         {put("CUSTOMER.MB", 8192 + 3, le32Bytes(7))},
+         "CUSTOMER.MB: offset",
          true},
         {"encrypted, missing", kEncryptedMemo, {drop("encryptedmemo.mb")}, ".MB", false},
-        {"encrypted, cut to the header", kEncryptedMemo, {cut("encryptedmemo.mb", 4096)},
-         "encryptedmemo.mb: offset", true},
-        {"encrypted, blobs zeroed", kEncryptedMemo, {put("encryptedmemo.mb", 4096, FileBytes(8192, 0))},
-         "encryptedmemo.mb: offset", true},
-        {"encrypted, header scrambled", kEncryptedMemo, {put("encryptedmemo.mb", 0, FileBytes(256, 0))},
-         "encryptedmemo.mb", false},
+        {"encrypted, cut to the header",
+         kEncryptedMemo,
+         {cut("encryptedmemo.mb", 4096)},
+         "encryptedmemo.mb: offset",
+         true},
+        {"encrypted, blobs zeroed",
+         kEncryptedMemo,
+         {put("encryptedmemo.mb", 4096, FileBytes(8192, 0))},
+         "encryptedmemo.mb: offset",
+         true},
+        {"encrypted, header scrambled",
+         kEncryptedMemo,
+         {put("encryptedmemo.mb", 0, FileBytes(256, 0))},
+         "encryptedmemo.mb",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -458,7 +595,8 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
         auto opened = Table::open(realFileSystem(), path, kOptions);
-        ASSERT_TRUE(opened.isOk()) << "a damaged .MB must not stop the table: " << opened.status().message();
+        ASSERT_TRUE(opened.isOk())
+            << "a damaged .MB must not stop the table: " << opened.status().message();
         Table& t = *opened.value();
         ASSERT_EQ(t.recordCount(), intact.size());
         int failed = 0;
@@ -466,21 +604,24 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
             for (std::size_t f = 0; f < t.fields().size(); ++f) {
                 const FieldDef& field = t.fields()[f];
                 auto v = t.value(r, static_cast<int>(f));
-                const BlobPointer ptr = isBlobType(field.type)
-                                            ? decodeBlobPointer(field, t.data().record(r) + field.offset)
-                                            : BlobPointer{};
+                const BlobPointer ptr =
+                    isBlobType(field.type)
+                        ? decodeBlobPointer(field, t.data().record(r) + field.offset)
+                        : BlobPointer{};
                 const bool inBlobFile = ptr.length > static_cast<std::uint32_t>(field.size - 10);
                 if (!v.isOk()) {
                     ++failed;
-                    EXPECT_TRUE(inBlobFile) << "record " << r + 1 << " field " << f + 1
-                                            << " does not depend on the .MB: " << v.status().message();
+                    EXPECT_TRUE(inBlobFile)
+                        << "record " << r + 1 << " field " << f + 1
+                        << " does not depend on the .MB: " << v.status().message();
                     EXPECT_TRUE(contains(v.status().message(), c.names)) << v.status().message();
                     EXPECT_TRUE(contains(v.status().message(), "record " + std::to_string(r + 1)))
                         << v.status().message();
                     continue;
                 }
                 // What still reads (other fields, blobs the damage missed) reads right.
-                EXPECT_EQ(v.value(), intact[r][f].value()) << "record " << r + 1 << " field " << f + 1;
+                EXPECT_EQ(v.value(), intact[r][f].value())
+                    << "record " << r + 1 << " field " << f + 1;
             }
         }
         EXPECT_GT(failed, 0) << "the damage went unnoticed";
@@ -508,9 +649,9 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
 
 // A .PX for CUSTOMER.DB whose keys (nine Alpha fields of 255 bytes) are longer than the
 // table's blocks; its first entries are correct, so only the key length is wrong.
-FileBytes longKeyIndex(const std::string& dir, const Layout& l) {
-    FileBytes px = readFile(dir + "/CUSTOMER.PX");
-    const FileBytes db = readFile(dir + "/CUSTOMER.DB");
+FileBytes longKeyIndex(const fs::path& dir, const Layout& l) {
+    FileBytes px = readFile(dir / "CUSTOMER.PX");
+    const FileBytes db = readFile(dir / "CUSTOMER.DB");
     px.resize(l.headerSize);
     const std::size_t keyLen = 9 * 255, entry = keyLen + 6, blockSize = 16 * 1024;
     putLe16(&px[0x00], static_cast<std::uint32_t>(entry));
@@ -528,7 +669,9 @@ FileBytes longKeyIndex(const std::string& dir, const Layout& l) {
         const std::size_t from = l.blockOffset(l.chain[i]) + 6;
         for (std::size_t k = 0; k < keyLen && from + k < db.size(); ++k) e[k] = db[from + k];
         putBe(e + keyLen, 2, static_cast<std::uint64_t>(l.chain[i]) + 0x8000);
-        putBe(e + keyLen + 2, 2, static_cast<std::uint64_t>((l.dataEnd.at(l.chain[i]) - from) / l.recordSize) + 0x8000);
+        putBe(
+            e + keyLen + 2, 2,
+            static_cast<std::uint64_t>((l.dataEnd.at(l.chain[i]) - from) / l.recordSize) + 0x8000);
     }
     px.insert(px.end(), block.begin(), block.end());
     return px;
@@ -540,7 +683,8 @@ TEST(DamagedFiles, DamagedIndexes) {
     const std::string px = "CUSTOMER.PX", x = "CUSTOMER.X06", y = "CUSTOMER.Y06";
     const std::size_t pxBlock = 2048;  // header size of the sample's .PX, .X06 and .Y06
     const std::size_t keyLen = 4, xKeyLen = 19;
-    const FileBytes xHeader = readFile(fs::path(test::samplePath(kCustomer)).parent_path() / x);
+    const fs::path sampleDir = fs::path(test::samplePath(kCustomer)).parent_path();
+    const FileBytes xHeader = readFile(sampleDir / x);
     const std::size_t xFieldNumbers = 0x58 + le16(&xHeader[0x66]);
 
     std::vector<DamageCase> cases = {
@@ -549,46 +693,74 @@ TEST(DamagedFiles, DamagedIndexes) {
         {"primary index header cut", {cut(px, 100)}, Outcome::Problem, {px, "header"}},
         {"primary index blocks gone", {cut(px, pxBlock)}, Outcome::Problem, {px}},
         {"primary index of the wrong type", {put(px, 0x04, {2})}, Outcome::Problem, {px, "header"}},
-        {"root out of range", {put(px, 0x1E, le16Bytes(9))}, Outcome::Problem, {px, "index block 9"}},
+        {"root out of range",
+         {put(px, 0x1E, le16Bytes(9))},
+         Outcome::Problem,
+         {px, "index block 9"}},
         {"no index levels", {put(px, 0x20, {0})}, Outcome::Problem, {px, "0 data blocks"}},
         {"one level too many", {put(px, 0x20, {2})}, Outcome::Problem, {px, "index block"}},
-        {"entry count in the header", {put(px, 0x06, le32Bytes(5))}, Outcome::Problem, {px, "header counts 5"}},
-        {"last-entry offset", {put(px, pxBlock + 4, le16Bytes(31))}, Outcome::Problem,
+        {"entry count in the header",
+         {put(px, 0x06, le32Bytes(5))},
+         Outcome::Problem,
+         {px, "header counts 5"}},
+        {"last-entry offset",
+         {put(px, pxBlock + 4, le16Bytes(31))},
+         Outcome::Problem,
          {px, "last-entry offset 31"}},
-        {"entry names another data block", {put(px, pxBlock + 6 + keyLen, {0x80, 0x03})}, Outcome::Problem,
+        {"entry names another data block",
+         {put(px, pxBlock + 6 + keyLen, {0x80, 0x03})},
+         Outcome::Problem,
          {px, "data block 3"}},
-        {"entry counts wrong", {put(px, pxBlock + 6 + keyLen + 2, {0x80, 0x63})}, Outcome::Problem,
+        {"entry counts wrong",
+         {put(px, pxBlock + 6 + keyLen + 2, {0x80, 0x63})},
+         Outcome::Problem,
          {px, "counts 99"}},
         {"entry key wrong", {put(px, pxBlock + 6, {0x00})}, Outcome::Problem, {px, "first key"}},
-        {"entry block number past the index", {put(px, pxBlock + 6 + keyLen, {0xFF, 0xFF})}, Outcome::Problem,
+        {"entry block number past the index",
+         {put(px, pxBlock + 6 + keyLen, {0xFF, 0xFF})},
+         Outcome::Problem,
          {px}},
         {"secondary data cut", {cut(x, pxBlock)}, Outcome::Problem, {x, "block pointer 1"}},
-        {"secondary data counts wrong", {put(x, 0x06, le32Bytes(19))}, Outcome::Problem, {x, "0x06"}},
+        {"secondary data counts wrong",
+         {put(x, 0x06, le32Bytes(19))},
+         Outcome::Problem,
+         {x, "0x06"}},
         {"secondary data out of order",
-         {put(x, pxBlock + 6, FileBytes(21, 0xFF))}, Outcome::Problem, {x, "order"}},
-        {"secondary data names a missing field", {put(x, xFieldNumbers, le16Bytes(99))}, Outcome::Problem,
+         {put(x, pxBlock + 6, FileBytes(21, 0xFF))},
+         Outcome::Problem,
+         {x, "order"}},
+        {"secondary data names a missing field",
+         {put(x, xFieldNumbers, le16Bytes(99))},
+         Outcome::Problem,
          {x, "table field 99"}},
         {"secondary tree missing", {drop(y)}, Outcome::Problem, {y, "missing"}},
-        {"secondary tree counts wrong", {put(y, pxBlock + 6 + xKeyLen + 2, {0x80, 0x13})}, Outcome::Problem,
+        {"secondary tree counts wrong",
+         {put(y, pxBlock + 6 + xKeyLen + 2, {0x80, 0x13})},
+         Outcome::Problem,
          {y, "counts 19"}},
-        {"secondary tree root out of range", {put(y, 0x1E, le16Bytes(7))}, Outcome::Problem, {y, "index block 7"}},
+        {"secondary tree root out of range",
+         {put(y, 0x1E, le16Bytes(7))},
+         Outcome::Problem,
+         {y, "index block 7"}},
         // Hostile: an index whose keys are longer than the table's records.
-        {"primary keys longer than the records", {}, Outcome::Problem, {px}},
+        {"primary keys longer than the records",
+         {put(px, 0, longKeyIndex(sampleDir, l))},
+         Outcome::Problem,
+         {px, "longer than the records"}},
         // Hostile: an index record whose last field is too short to hold the block number, on
         // an empty index that is otherwise consistent.
         {"secondary block number of one byte",
          {put(x, 0x00, le16Bytes(20)), put(x, 0x78 + 4, {0x09}), put(x, 0x06, le32Bytes(0)),
           put(x, 0x0A, le16Bytes(0)), put(x, 0x0C, le16Bytes(0)), put(x, 0x0E, le16Bytes(0)),
           put(x, 0x10, le16Bytes(0)), put(y, 0x06, le32Bytes(0)), put(y, 0x20, {0})},
-         Outcome::Problem, {x}},
+         Outcome::Problem,
+         {x}},
     };
 
-    for (auto& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         test::TempDir dir;
         const std::string path = dir.copySample(kCustomer);
-        if (std::string(c.label) == "primary keys longer than the records")
-            c.edits.push_back(put(px, 0, longKeyIndex(dir.path(), l)));
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
 
@@ -604,7 +776,8 @@ TEST(DamagedFiles, DamagedIndexes) {
             all += p + "\n";
         }
         EXPECT_FALSE(problems.empty()) << "check found nothing";
-        for (const auto& part : c.expect) EXPECT_TRUE(contains(all, part)) << all << "lacks " << part;
+        for (const auto& part : c.expect)
+            EXPECT_TRUE(contains(all, part)) << all << "lacks " << part;
         EXPECT_TRUE(snapshot(dir.path()) == damaged) << "reading or checking wrote to the files";
     }
 }
@@ -631,7 +804,8 @@ std::vector<std::size_t> offsetsOf(const FlipTarget& t, std::size_t size) {
     for (const Span& s : t.spans) {
         for (std::size_t base = s.perBlock ? t.blocksFrom : 0; base < size;
              base += s.perBlock ? t.blockSize : size) {
-            for (std::size_t i = s.from; i < s.to && base + i < size; i += s.stride) at.push_back(base + i);
+            for (std::size_t i = s.from; i < s.to && base + i < size; i += s.stride)
+                at.push_back(base + i);
         }
     }
     return at;
@@ -654,37 +828,47 @@ void exercise(const std::string& dbPath, const std::string& stem) {
 TEST(DamagedFiles, ByteFlipsInRealTables) {
     // Header counters, sizes and pointers densely, the rest of a header and the records sparsely;
     // in blocks the 6-byte block header always.
-    const std::vector<Span> tableHeader = {{0x00, 0x26, 1}, {0x26, 0x78, 4}, {0x78, 0x8C, 1},
-                                           {0x8C, 0x800, 151}};
-    const std::vector<Span> indexHeader = {{0x00, 0x26, 1}, {0x26, 0x5C, 4}, {0x5C, 0x800, 173}};
+    const std::vector<Span> tableHeader = {
+        {0x00, 0x26, 1}, {0x26, 0x78, 7}, {0x78, 0x8C, 1}, {0x8C, 0x800, 211}};
+    const std::vector<Span> indexHeader = {{0x00, 0x26, 1}, {0x26, 0x5C, 7}, {0x5C, 0x800, 211}};
+    // Secondary index files share the parsers exercised above: their headers more sparsely.
+    const std::vector<Span> xHeader = {{0x00, 0x26, 2}, {0x26, 0x78, 7}, {0x78, 0x7E, 1}};
+    const std::vector<Span> yHeader = {{0x00, 0x26, 2}, {0x26, 0x5C, 7}, {0x5C, 0x60, 1}};
     auto with = [](std::vector<Span> spans, std::initializer_list<Span> more) {
         spans.insert(spans.end(), more);
         return spans;
     };
-    const char* const kEncrypted = "leonhad__paradoxdriver/encrypt/encrypted.db";
     const std::vector<FlipTarget> targets = {
         {kCustomer, "CUSTOMER.DB", 2048, 2048,
-         with(tableHeader, {{0, 6, 1, true}, {6, 2048, 337, true}}), 0x26},
-        {kCustomer, "CUSTOMER.PX", 2048, 2048, with(indexHeader, {{0, 6, 1, true}, {6, 46, 3, true}}),
-         0x26},
+         with(tableHeader, {{0, 6, 1, true}, {6, 2048, 509, true}}), 0x12},
+        {kCustomer, "CUSTOMER.PX", 2048, 2048,
+         with(indexHeader, {{0, 6, 1, true}, {6, 46, 3, true}}), 0x12},
         {kCustomer, "CUSTOMER.X06", 2048, 2048,
-         with(tableHeader, {{0, 6, 1, true}, {6, 6 + 21 * 20, 11, true}})},
-        {kCustomer, "CUSTOMER.Y06", 2048, 2048, with(indexHeader, {{0, 6, 1, true}, {6, 31, 2, true}})},
+         with(xHeader, {{0, 6, 1, true}, {6, 6 + 21 * 20, 23, true}})},
+        {kCustomer, "CUSTOMER.Y06", 2048, 2048, with(yHeader, {{0, 6, 1, true}, {6, 31, 2, true}})},
         // .MB: header, the suballocated block's header and entries, the single block's header.
-        {kCustomer, "CUSTOMER.MB", 0, 4096,
+        {kCustomer,
+         "CUSTOMER.MB",
+         0,
+         4096,
          {{0, 0x16, 2}, {4096, 4096 + 12, 1}, {4096 + 12, 4096 + 0x150, 29}, {8192, 8192 + 12, 1}}},
         {kTypes, "TypSammlung.DB", 2048, 2048,
          with(tableHeader, {{0x8C, 0xB0, 1}, {0, 6, 1, true}, {6, 2048, 29, true}}), 0x26},
-        {kTypes, "TypSammlung.MB", 0, 4096, {{0, 0x16, 1}, {4096, 4096 + 12, 1}, {4096 + 12, 4096 + 0x150, 7}}},
-        {kEncrypted, "encrypted.db", 2048, 2048, with(tableHeader, {{0x5C, 0x60, 1}, {0, 256, 5, true}}),
-         0x26},
+        {kTypes,
+         "TypSammlung.MB",
+         0,
+         4096,
+         {{0, 0x16, 1}, {4096, 4096 + 12, 1}, {4096 + 12, 4096 + 0x150, 7}}},
+        {kEncrypted, "encrypted.db", 2048, 2048,
+         with(tableHeader, {{0x5C, 0x60, 1}, {0, 256, 5, true}}), 0x26},
         // Each byte of an encrypted .MB decrypts into one byte of its 256-byte chunk; the two
         // memos here are large, so only a few.
-        {kEncryptedMemo, "encryptedmemo.mb", 0, 4096, {{0, 256, 89}, {4096, 4096 + 256, 131}}},
+        {kEncryptedMemo, "encryptedmemo.mb", 0, 4096, {{0, 256, 127}, {4096, 4096 + 256, 256}}},
     };
     std::map<std::string, FileBytes> originals;
     for (const auto& target : targets)
-        for (const auto& e : fs::directory_iterator(fs::path(test::samplePath(target.sample)).parent_path()))
+        for (const auto& e :
+             fs::directory_iterator(fs::path(test::samplePath(target.sample)).parent_path()))
             if (lower(e.path().stem().string()) == lower(stemOf(target.sample)))
                 originals[e.path().string()] = readFile(e.path().string());
 

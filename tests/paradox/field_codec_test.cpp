@@ -47,11 +47,14 @@ std::string hex(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
-std::string hex(const std::vector<std::uint8_t>& b) { return hex(b.data(), b.size()); }
+std::string hex(const std::vector<std::uint8_t>& b) {
+    return hex(b.data(), b.size());
+}
 
 std::string show(const FieldDef& f, const Value& v) {
     if (v.isNull()) return "<blank>";
-    if (v.is<Date>()) return formatDate(v.as<Date>()) + " (day " + std::to_string(v.as<Date>().day) + ")";
+    if (v.is<Date>())
+        return formatDate(v.as<Date>()) + " (day " + std::to_string(v.as<Date>().day) + ")";
     if (v.is<Time>()) return std::to_string(v.as<Time>().ms) + " ms";
     if (v.is<Timestamp>()) {
         char buf[64];
@@ -77,7 +80,8 @@ std::vector<std::uint8_t> encodeChecked(const FieldDef& f, const Value& v, const
         EXPECT_EQ(buf[i], 0xA5) << "byte written before the field";
         EXPECT_EQ(buf[buf.size() - 1 - i], 0xA5) << "byte written after the field";
     }
-    if (status) *status = s;
+    if (status)
+        *status = s;
     else
         EXPECT_TRUE(s.isOk()) << s.message();
     return {buf.begin() + kGuard, buf.end() - kGuard};
@@ -92,7 +96,9 @@ struct RoundTrip {
     Value expected;  // what decoding gives back (defaults to value)
 };
 
-RoundTrip rt(const char* label, FieldDef f, Value v) { return {label, f, v, v}; }
+RoundTrip rt(const char* label, FieldDef f, Value v) {
+    return {label, f, v, v};
+}
 RoundTrip rt(const char* label, FieldDef f, Value v, Value expected) {
     return {label, f, std::move(v), std::move(expected)};
 }
@@ -188,7 +194,8 @@ struct Worked {
     std::vector<std::uint8_t> bytes;
 };
 
-std::vector<std::uint8_t> bcdBytes(std::uint8_t first, std::uint8_t fill, std::vector<std::uint8_t> tail) {
+std::vector<std::uint8_t> bcdBytes(std::uint8_t first, std::uint8_t fill,
+                                   std::vector<std::uint8_t> tail) {
     std::vector<std::uint8_t> b{first};
     b.insert(b.end(), 12, fill);
     b.insert(b.end(), tail.begin(), tail.end());
@@ -204,20 +211,30 @@ TEST(FieldCodec, MatchesTheBytesOfRealTables) {
         {"I 40", field(FieldType::Long), 40, {0x80, 0x00, 0x00, 0x28}},
         {"I -40", field(FieldType::Long), -40, {0x7F, 0xFF, 0xFF, 0xD8}},
         {"+ 1", field(FieldType::AutoInc), 1, {0x80, 0x00, 0x00, 0x01}},
-        {"D 1970-01-01", field(FieldType::Date), Date{dayNumber(1970, 1, 1)}, {0x80, 0x0A, 0xF9, 0x3B}},
+        {"D 1970-01-01",
+         field(FieldType::Date),
+         Date{dayNumber(1970, 1, 1)},
+         {0x80, 0x0A, 0xF9, 0x3B}},
         {"T 11:11:11", field(FieldType::Time), Time{ms11}, {0x82, 0x66, 0x7C, 0x98}},
         {"N 1", field(FieldType::Number), 1.0, {0xBF, 0xF0, 0, 0, 0, 0, 0, 0}},
         {"N -1", field(FieldType::Number), -1.0, {0x40, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"N 200", field(FieldType::Number), 200.0, {0xC0, 0x69, 0, 0, 0, 0, 0, 0}},
-        {"N -200", field(FieldType::Number), -200.0, {0x3F, 0x96, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"N -200",
+         field(FieldType::Number),
+         -200.0,
+         {0x3F, 0x96, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"$ 200", field(FieldType::Money), 200.0, {0xC0, 0x69, 0, 0, 0, 0, 0, 0}},
-        {"@ 2003-06-10 11:11:11", field(FieldType::Timestamp), Timestamp{ts},
+        {"@ 2003-06-10 11:11:11",
+         field(FieldType::Timestamp),
+         Timestamp{ts},
          {0xC2, 0xCC, 0xBC, 0x64, 0x5E, 0x5E, 0x4C, 0x00}},
         {"L true", field(FieldType::Logical), true, {0x81}},
         {"L false", field(FieldType::Logical), false, {0x80}},
         {"L blank", field(FieldType::Logical), Value(), {0x00}},
-        {"# 40", field(FieldType::Bcd, 6), Bcd{"40"}, bcdBytes(0xC6, 0x00, {0x40, 0x00, 0x00, 0x00})},
-        {"# -40", field(FieldType::Bcd, 6), Bcd{"-40"}, bcdBytes(0x46, 0xFF, {0xBF, 0xFF, 0xFF, 0xFF})},
+        {"# 40", field(FieldType::Bcd, 6), Bcd{"40"},
+         bcdBytes(0xC6, 0x00, {0x40, 0x00, 0x00, 0x00})},
+        {"# -40", field(FieldType::Bcd, 6), Bcd{"-40"},
+         bcdBytes(0x46, 0xFF, {0xBF, 0xFF, 0xFF, 0xFF})},
         {"D blank", field(FieldType::Date), Value(), {0, 0, 0, 0}},
         {"N blank", field(FieldType::Number), Value(), std::vector<std::uint8_t>(8, 0)},
         {"# blank", field(FieldType::Bcd, 6), Value(), std::vector<std::uint8_t>(17, 0)},
@@ -242,15 +259,19 @@ TEST(FieldCodec, EncodedBytesSortLikeTheValues) {
     };
     const std::vector<Ordered> cases = {
         {"short", field(FieldType::Short), {-32767, -256, -255, -1, 0, 1, 255, 256, 32767}},
-        {"long", field(FieldType::Long),
+        {"long",
+         field(FieldType::Long),
          {std::int64_t{-2147483647}, -65536, -1, 0, 1, 65536, std::int64_t{2147483647}}},
         {"date", field(FieldType::Date), {Date{-366}, Date{-1}, Date{0}, Date{1}, Date{719163}}},
         {"time", field(FieldType::Time), {Time{0}, Time{1}, Time{1000}, Time{86399999}}},
-        {"number", field(FieldType::Number),
+        {"number",
+         field(FieldType::Number),
          {-1e300, -200.0, -1.0, -0.5, -4.9e-324, 0.0, 4.9e-324, 0.5, 1.0, 200.0, 1e300}},
-        {"timestamp", field(FieldType::Timestamp),
+        {"timestamp",
+         field(FieldType::Timestamp),
          {Timestamp{-1e10}, Timestamp{-1}, Timestamp{0}, Timestamp{1}, Timestamp{6.3e13}}},
-        {"bcd", field(FieldType::Bcd, 2),
+        {"bcd",
+         field(FieldType::Bcd, 2),
          {Bcd{"-100"}, Bcd{"-99.99"}, Bcd{"-1"}, Bcd{"-0.01"}, Bcd{"0"}, Bcd{"0.01"}, Bcd{"1"},
           Bcd{"99.99"}, Bcd{"100"}}},
         {"logical", field(FieldType::Logical), {false, true}},
@@ -294,8 +315,10 @@ TEST(FieldCodec, RefusesValuesThatDoNotFit) {
         {"long above range", field(FieldType::Long), std::int64_t{2147483648}, &cp1252()},
         {"long minimum", field(FieldType::Long), std::int64_t{-2147483648}, &cp1252()},
         {"autoinc above range", field(FieldType::AutoInc), std::int64_t{1} << 40, &cp1252()},
-        {"number not finite", field(FieldType::Number), std::numeric_limits<double>::infinity(), &cp1252()},
-        {"number NaN", field(FieldType::Number), std::numeric_limits<double>::quiet_NaN(), &cp1252()},
+        {"number not finite", field(FieldType::Number), std::numeric_limits<double>::infinity(),
+         &cp1252()},
+        {"number NaN", field(FieldType::Number), std::numeric_limits<double>::quiet_NaN(),
+         &cp1252()},
         {"money given text", field(FieldType::Money), "1.00", &cp1252()},
         {"date given a number", field(FieldType::Date), 728783, &cp1252()},
         {"time given a date", field(FieldType::Time), Date{1}, &cp1252()},
@@ -425,10 +448,9 @@ TEST(DayNumbers, KnownDates) {
         std::int32_t day;
     };
     const std::vector<Known> cases = {
-        {1, 1, 1, 1},           {1, 12, 31, 365},          {100, 1, 1, 36160},
-        {1970, 1, 1, 719163},   {1996, 5, 4, 728783},      {2000, 2, 29, 730179},
-        {2000, 3, 1, 730180},   {9999, 12, 31, 3652059},   {0, 12, 31, 0},
-        {0, 1, 1, -365},        {-1, 12, 31, -366},        {-400, 1, 1, -146462},
+        {1, 1, 1, 1},         {1, 12, 31, 365},      {100, 1, 1, 36160},   {1970, 1, 1, 719163},
+        {1996, 5, 4, 728783}, {2000, 2, 29, 730179}, {2000, 3, 1, 730180}, {9999, 12, 31, 3652059},
+        {0, 12, 31, 0},       {0, 1, 1, -365},       {-1, 12, 31, -366},   {-400, 1, 1, -146462},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.m) + "-" + std::to_string(c.d));
