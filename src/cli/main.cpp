@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         {"grade", "Care grades chosen per resident (ID=Gn).", "LIST"},
         {"residents", "Residents per client of the demo suite.", "N", "120"},
         {"clients", "Clients of the demo suite.", "LIST", "9999"},
-        {"seed", "Seed of the demo suite.", "S", "1"},
+        {"seed", "Seed of the demo suite.", "S", "2017"},
         {"codepage", "Code page number overriding the table header's.", "N"},
         {"password", "Table password (default: the configured one).", "P"},
     });

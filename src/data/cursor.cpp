@@ -220,6 +220,21 @@ Result<bool> Cursor::locate(const std::string& name, const Value& wanted) {
     return true;
 }
 
+Status Cursor::checkFits(const std::string& name, const std::string& t) const {
+    KELMORA_ASSIGN_OR_RETURN(int f, field(name));
+    const auto& def = fieldDefs()[static_cast<std::size_t>(f)];
+    if (def.type != paradox::FieldType::Alpha) return Status::ok();
+    auto bytes = table_->table().codePage().encode(t);
+    if (!bytes.isOk())
+        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() +
+                                       " kann \"" + t + "\" nicht aufnehmen");
+    if (bytes.value().size() > static_cast<std::size_t>(def.size))
+        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() + " fasst nur " +
+                                       std::to_string(def.size) + " Zeichen, \"" + t + "\" hat " +
+                                       std::to_string(bytes.value().size()));
+    return Status::ok();
+}
+
 void Cursor::gotoBookmark(const Bookmark& b) {
     refresh();
     placeAt(b.row < static_cast<int>(table_->rowCount()) ? b.row : -1);

@@ -51,6 +51,9 @@ class Cursor {
     // All values of the current record, by position (for copying records).
     Result<std::vector<paradox::Value>> values() const;
 
+    // Fails with a message naming table and field when `text` does not fit the Alpha field.
+    Status checkFits(const std::string& field, const std::string& text) const;
+
     // --- locate: first visible record in the current order whose field equals value ---
     Result<bool> locate(const std::string& field, const paradox::Value& value);
 

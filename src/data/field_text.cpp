@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "core/calendar.h"
 #include "paradox/value_text.h"
@@ -118,6 +119,14 @@ Result<Value> valueFromText(FieldType type, const std::string& text) {
             for (char& c : s)
                 if (c == ',') c = '.';
             return Value(Bcd{s});
+        }
+        case FieldType::Time: {
+            int h = 0, m = 0, sec = 0;
+            char c1 = 0, c2 = 0;
+            if (std::sscanf(text.c_str(), "%d%c%d%c%d", &h, &c1, &m, &c2, &sec) < 3 || c1 != ':' ||
+                h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+                return badText(type, text);
+            return Value(Time{((h * 60 + m) * 60 + sec) * 1000});
         }
         case FieldType::Logical:
             if (text == "True" || text == "true" || text == "TRUE" || text == "J" || text == "Y" ||

@@ -27,7 +27,7 @@ using Day = std::int32_t;  // day number; 0 stands for a blank date
 // splitmix64: tiny, fast and identical on every platform and standard library, so the
 // same seed gives the same suite everywhere.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) : state_(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -44,7 +44,7 @@ public:
         return items[static_cast<std::size_t>(below(static_cast<int>(N)))];
     }
 
-private:
+  private:
     std::uint64_t state_;
 };
 
@@ -62,46 +62,52 @@ std::uint64_t textHash(const std::string& s) {  // FNV-1a
 
 // ------------------------------------------------------------------ dates
 
-Day day(int d, int m, int y) { return kelmora::dayNumber(y, m, d); }
+Day day(int d, int m, int y) {
+    return kelmora::dayNumber(y, m, d);
+}
 const Day kKeyDate = day(1, 1, 2017);
 const Day kOpenEnd = day(31, 12, 3000);
 
-Value dateValue(Day d) { return d == 0 ? Value() : Value(paradox::Date{d}); }
+Value dateValue(Day d) {
+    return d == 0 ? Value() : Value(paradox::Date{d});
+}
 Value timeValue(int hour, int minute) {
     return Value(paradox::Time{(hour * 3600 + minute * 60) * 1000});
 }
-Value textValue(const std::string& s) { return s.empty() ? Value() : Value(s); }
+Value textValue(const std::string& s) {
+    return s.empty() ? Value() : Value(s);
+}
 
 // ------------------------------------------------------------------ German sample texts
 
 constexpr std::array<const char*, 96> kSurnames = {
-    "Müller",   "Schmidt",  "Schneider", "Fischer",    "Weber",     "Meyer",     "Wagner",
-    "Becker",   "Schulz",   "Hoffmann",  "Schäfer",    "Koch",      "Bauer",     "Richter",
-    "Klein",    "Wolf",     "Schröder",  "Neumann",    "Schwarz",   "Zimmermann", "Braun",
-    "Krüger",   "Hofmann",  "Hartmann",  "Lange",      "Schmitt",   "Werner",    "Schmitz",
-    "Krause",   "Meier",    "Lehmann",   "Schmid",     "Schulze",   "Maier",     "Köhler",
-    "Herrmann", "König",    "Walter",    "Mayer",      "Huber",     "Kaiser",    "Fuchs",
-    "Peters",   "Lang",     "Scholz",    "Möller",     "Weiß",      "Jung",      "Hahn",
-    "Schubert", "Vogel",    "Friedrich", "Keller",     "Günther",   "Frank",     "Berger",
-    "Winkler",  "Roth",     "Beck",      "Lorenz",     "Baumann",   "Franke",    "Albrecht",
-    "Schuster", "Simon",    "Ludwig",    "Böhm",       "Winter",    "Kraus",     "Martin",
-    "Schumacher", "Krämer", "Vogt",      "Stein",      "Jäger",     "Otto",      "Sommer",
-    "Groß",     "Seidel",   "Heinrich",  "Brandt",     "Haas",      "Schreiber", "Graf",
-    "Dietrich", "Ziegler",  "Kühn",      "Pohl",       "Engel",     "Strauß",    "Nußbaum",
-    "Rößler",   "Jürgens",  "Bäumer",    "Dürr",       "Süß"};
+    "Müller",     "Schmidt", "Schneider", "Fischer", "Weber",   "Meyer",      "Wagner",
+    "Becker",     "Schulz",  "Hoffmann",  "Schäfer", "Koch",    "Bauer",      "Richter",
+    "Klein",      "Wolf",    "Schröder",  "Neumann", "Schwarz", "Zimmermann", "Braun",
+    "Krüger",     "Hofmann", "Hartmann",  "Lange",   "Schmitt", "Werner",     "Schmitz",
+    "Krause",     "Meier",   "Lehmann",   "Schmid",  "Schulze", "Maier",      "Köhler",
+    "Herrmann",   "König",   "Walter",    "Mayer",   "Huber",   "Kaiser",     "Fuchs",
+    "Peters",     "Lang",    "Scholz",    "Möller",  "Weiß",    "Jung",       "Hahn",
+    "Schubert",   "Vogel",   "Friedrich", "Keller",  "Günther", "Frank",      "Berger",
+    "Winkler",    "Roth",    "Beck",      "Lorenz",  "Baumann", "Franke",     "Albrecht",
+    "Schuster",   "Simon",   "Ludwig",    "Böhm",    "Winter",  "Kraus",      "Martin",
+    "Schumacher", "Krämer",  "Vogt",      "Stein",   "Jäger",   "Otto",       "Sommer",
+    "Groß",       "Seidel",  "Heinrich",  "Brandt",  "Haas",    "Schreiber",  "Graf",
+    "Dietrich",   "Ziegler", "Kühn",      "Pohl",    "Engel",   "Strauß",     "Nußbaum",
+    "Rößler",     "Jürgens", "Bäumer",    "Dürr",    "Süß"};
 
 constexpr std::array<const char*, 32> kFemaleNames = {
-    "Anneliese", "Käthe",     "Gertrud",   "Hildegard", "Ursula",  "Gisela",     "Helga",
-    "Renate",    "Erika",     "Inge",      "Bärbel",    "Waltraud", "Liselotte", "Margarete",
-    "Elfriede",  "Irmgard",   "Ilse",      "Hannelore", "Christa", "Gerda",      "Marianne",
-    "Brigitte",  "Jutta",     "Lore",      "Änne",      "Hedwig",  "Grete",      "Erna",
-    "Frieda",    "Rosemarie", "Mathilde",  "Thea"};
+    "Anneliese", "Käthe",     "Gertrud",  "Hildegard", "Ursula",   "Gisela",    "Helga",
+    "Renate",    "Erika",     "Inge",     "Bärbel",    "Waltraud", "Liselotte", "Margarete",
+    "Elfriede",  "Irmgard",   "Ilse",     "Hannelore", "Christa",  "Gerda",     "Marianne",
+    "Brigitte",  "Jutta",     "Lore",     "Änne",      "Hedwig",   "Grete",     "Erna",
+    "Frieda",    "Rosemarie", "Mathilde", "Thea"};
 
 constexpr std::array<const char*, 28> kMaleNames = {
-    "Günther", "Jürgen",     "Hans-Jörg", "Jörg",    "Horst",   "Heinz",   "Werner",
-    "Klaus",   "Dieter",     "Manfred",   "Gerhard", "Wolfgang", "Helmut", "Karl-Heinz",
-    "Rüdiger", "Joachim",    "Siegfried", "Walter",  "Kurt",    "Rolf",    "Hermann",
-    "Ernst",   "Fritz",      "Otto",      "Willi",   "Bernd",   "Lothar",  "Reinhold"};
+    "Günther", "Jürgen",  "Hans-Jörg", "Jörg",    "Horst",    "Heinz",  "Werner",
+    "Klaus",   "Dieter",  "Manfred",   "Gerhard", "Wolfgang", "Helmut", "Karl-Heinz",
+    "Rüdiger", "Joachim", "Siegfried", "Walter",  "Kurt",     "Rolf",   "Hermann",
+    "Ernst",   "Fritz",   "Otto",      "Willi",   "Bernd",    "Lothar", "Reinhold"};
 
 struct Town {
     const char* plz;
@@ -126,31 +132,33 @@ constexpr std::array<Town, 16> kTowns = {{{"97070", "Würzburg", "0931"},
                                           {"97199", "Ochsenfurt", "09331"}}};
 
 constexpr std::array<const char*, 14> kStreets = {
-    "Hauptstraße",    "Bahnhofstraße", "Lindenweg",     "Am Mühlbach",  "Schillerstraße",
-    "Goethestraße",   "Kirchgasse",    "Rosenstraße",   "Gartenstraße", "Birkenallee",
-    "Schloßallee",    "Große Straße",  "Marktplatz",    "Fährweg"};
+    "Hauptstraße",  "Bahnhofstraße", "Lindenweg",   "Am Mühlbach",  "Schillerstraße",
+    "Goethestraße", "Kirchgasse",    "Rosenstraße", "Gartenstraße", "Birkenallee",
+    "Schloßallee",  "Große Straße",  "Marktplatz",  "Fährweg"};
 
 constexpr std::array<const char*, 10> kInsurers = {
-    "AOK Bayern",      "Barmer",           "Techniker Krankenkasse", "DAK-Gesundheit",
-    "IKK classic",     "KKH Kaufmännische", "BKK Mobil Oil",          "Knappschaft",
-    "hkk Krankenkasse", "SBK Siemens-BKK"};
+    "AOK Bayern",     "Barmer",      "Techniker Krankenkasse",
+    "DAK-Gesundheit", "IKK classic", "KKH Kaufmännische",
+    "BKK Mobil Oil",  "Knappschaft", "hkk Krankenkasse",
+    "SBK Siemens-BKK"};
 
 constexpr std::array<const char*, 8> kDoctors = {
-    "Dr. med. Jürgen Köhler",  "Dr. med. Sabine Weiß",     "Praxis Dr. Größer",
-    "Dr. med. Käthe Brückner", "Gemeinschaftspraxis Süd",  "Dr. med. Zoë Öztürk",
+    "Dr. med. Jürgen Köhler",  "Dr. med. Sabine Weiß",    "Praxis Dr. Größer",
+    "Dr. med. Käthe Brückner", "Gemeinschaftspraxis Süd", "Dr. med. Zoë Öztürk",
     "Dr. med. Hans Rößler",    "Dr. med. Ulrike Strauß"};
 
 constexpr std::array<const char*, 5> kConfessions = {"rk", "ev", "ohne", "nak", "ev"};
 constexpr std::array<const char*, 6> kStaff = {"BK", "JW", "KM", "GS", "AS", "UH"};
 constexpr std::array<const char*, 4> kEntryReasons = {
-    "Aufnahme aus häuslicher Pflege", "Aufnahme aus dem Krankenhaus",
-    "Wechsel aus Kurzzeitpflege", "Aufnahme aus anderer Einrichtung"};
+    "Aufnahme aus häuslicher Pflege", "Aufnahme aus dem Krankenhaus", "Wechsel aus Kurzzeitpflege",
+    "Aufnahme aus anderer Einrichtung"};
 constexpr std::array<const char*, 3> kExitReasons = {"Verstorben", "Umzug in andere Einrichtung",
                                                      "Rückkehr in die eigene Wohnung"};
 constexpr std::array<const char*, 4> kAbsenceReasons = {
     "Krankenhausaufenthalt", "Urlaub bei Angehörigen", "Kur", "Krankenhaus (Reha)"};
 
-// ------------------------------------------------------------------ catalogue of the billing scheme
+// ------------------------------------------------------------------ catalogue of the billing
+// scheme
 
 struct Station {
     const char* kbz;
@@ -218,8 +226,8 @@ struct Position {
     const char* kbz;
     const char* name;
     const char* invoiceText;
-    const char* kind;  // B_Art
-    const char* use;   // Verwendung
+    const char* kind;   // B_Art
+    const char* use;    // Verwendung
     const char* level;  // PStufe
     const char* unit;
     bool daily;
@@ -236,8 +244,8 @@ constexpr std::array<Position, 26> kPositions = {{
      true},
     {105, "PS3H", "Pflegesatz Pflegestufe 3H", "Pflegesatz Härtefall, Pflegestufe 3H", "PS",
      "Pflege", "3H", "Tag", true},
-    {111, "LK0", "Leistungsbetrag Pflegekasse St. 0", "abzgl. Leistung der Pflegekasse St.0",
-     "LK", "Kasse", "0", "Monat", false},
+    {111, "LK0", "Leistungsbetrag Pflegekasse St. 0", "abzgl. Leistung der Pflegekasse St.0", "LK",
+     "Kasse", "0", "Monat", false},
     {112, "LK1", "Leistungsbetrag Pflegekasse Pst. 1", "abzgl. Leistung der Pflegekasse Pst. 1",
      "LK", "Kasse", "1", "Monat", false},
     {113, "LK2", "Leistungsbetrag Pflegekasse Pst. 2", "abzgl. Leistung der Pflegekasse PST. 2",
@@ -248,8 +256,8 @@ constexpr std::array<Position, 26> kPositions = {{
      "abzgl. Leistung der Pflegekasse Pst. 3H (Härtefall)", "LK", "Kasse", "3H", "Monat", false},
     {121, "UV", "Unterkunft und Verpflegung", "Unterkunft und Verpflegung", "UV", "Hotel", "",
      "Tag", true},
-    {131, "INV", "Investitionskosten", "Investitionskosten gem. § 82 Abs. 3 SGB XI", "IK",
-     "Invest", "", "Tag", true},
+    {131, "INV", "Investitionskosten", "Investitionskosten gem. § 82 Abs. 3 SGB XI", "IK", "Invest",
+     "", "Tag", true},
     {141, "EZ", "Einzelzimmerzuschlag", "Zuschlag Einzelzimmer", "ZU", "Zuschlag", "", "Tag", true},
     {151, "KZP1", "Kurzzeitpflege Stufe 1", "Kurzzeitpflege Pflegestufe 1", "KZ", "Kurzzeit", "1",
      "Tag", true},
@@ -257,10 +265,10 @@ constexpr std::array<Position, 26> kPositions = {{
      "Kurzzeit", "2", "Pauschale", false},
     {153, "KZP3", "Kurzzeitpflege Stufe 3", "Kurzzeitpflege Pflegestufe 3", "KZ", "Kurzzeit", "3",
      "Tag", true},
-    {161, "ABW1", "Abwesenheitsvergütung PS 1", "Abwesenheit (75 %) PS 1", "AB", "Abwesenheit",
-     "1", "Tag", true},
-    {162, "ABW2", "Abwesenheitsvergütung PS 2", "Abwesenheit (75 %) PS 2", "AB", "Abwesenheit",
-     "2", "Tag", true},
+    {161, "ABW1", "Abwesenheitsvergütung PS 1", "Abwesenheit (75 %) PS 1", "AB", "Abwesenheit", "1",
+     "Tag", true},
+    {162, "ABW2", "Abwesenheitsvergütung PS 2", "Abwesenheit (75 %) PS 2", "AB", "Abwesenheit", "2",
+     "Tag", true},
     {163, "ABW3", "Abwesenheitsvergütung St.3", "Abwesenheit (75 %) St. 3", "AB", "Abwesenheit",
      "3", "Tag", true},
     {171, "AUSB", "Ausbildungsumlage", "Ausbildungsumlage Altenpflege", "AU", "Umlage", "", "Tag",
@@ -295,16 +303,16 @@ struct Link {
     const char* serviceType;
     const char* position;
 };
-constexpr std::array<Link, 44> kLinks = {{
-    {"ANW", "PS0"},   {"ANW", "PS1"},   {"ANW", "PS2"},   {"ANW", "PS3"},   {"ANW", "PS3H"},
-    {"ANW", "LK0"},   {"ANW", "LK1"},   {"ANW", "LK2"},   {"ANW", "LK3"},   {"ANW", "LK3H"},
-    {"ANW", "AUSB"},  {"ANW", "-"},     {"UV", "UV"},     {"INV", "INV"},   {"KH", "ABW1"},
-    {"KH", "ABW2"},   {"KH", "ABW3"},   {"URL", "ABW1"},  {"URL", "ABW2"},  {"URL", "ABW3"},
-    {"KZP", "KZP1"},  {"KZP", "KZP2"},  {"KZP", "KZP3"},  {"KZP", "UV"},    {"KZP", "INV"},
-    {"KZP", "LK1"},   {"KZP", "LK2"},   {"KZP", "LK3"},   {"ALT", "PSA1"},  {"ALT", "PSA2"},
-    {"ALT", "PS1"},   {"EZ", "EZ"},     {"EZ", "EZ"},     {"TP", "TP"},     {"ANWE", "PS0"},
-    {"ANWE", "PS1"},  {"ANWE", "PS2"},  {"ANWE", "PS3"},  {"ANWE", "PS3H"}, {"ANWE", "UV"},
-    {"ANWE", "INV"},  {"pg_Z", "ZEIT"}, {"AUSB", "AUSB"}, {"AUSB", "PG_AUSB"},
+constexpr std::array<Link, 43> kLinks = {{
+    {"ANW", "PS0"},  {"ANW", "PS1"},   {"ANW", "PS2"},   {"ANW", "PS3"},   {"ANW", "PS3H"},
+    {"ANW", "LK0"},  {"ANW", "LK1"},   {"ANW", "LK2"},   {"ANW", "LK3"},   {"ANW", "LK3H"},
+    {"ANW", "AUSB"}, {"ANW", "-"},     {"UV", "UV"},     {"INV", "INV"},   {"KH", "ABW1"},
+    {"KH", "ABW2"},  {"KH", "ABW3"},   {"URL", "ABW1"},  {"URL", "ABW2"},  {"URL", "ABW3"},
+    {"KZP", "KZP1"}, {"KZP", "KZP2"},  {"KZP", "KZP3"},  {"KZP", "UV"},    {"KZP", "INV"},
+    {"KZP", "LK1"},  {"KZP", "LK2"},   {"KZP", "LK3"},   {"ALT", "PSA1"},  {"ALT", "PSA2"},
+    {"ALT", "PS1"},  {"EZ", "EZ"},     {"EZ", "EZ"},     {"TP", "TP"},     {"ANWE", "PS0"},
+    {"ANWE", "PS1"}, {"ANWE", "PS2"},  {"ANWE", "PS3"},  {"ANWE", "PS3H"}, {"ANWE", "UV"},
+    {"ANWE", "INV"}, {"pg_Z", "ZEIT"}, {"AUSB", "AUSB"},
 }};
 constexpr int kDeletedPosition = 999;
 
@@ -342,7 +350,7 @@ std::vector<Price> prices() {
         p.push_back({lk[i], y2016, kOpenEnd, amounts[i], "Leistungsbetrag § 43 SGB XI"});
     }
     p.push_back({"UV", y2015, end2015, 21.80, ""});
-    p.push_back({"UV", y2016, end2016, 22.40, ""});       // ends the day before the key date
+    p.push_back({"UV", y2016, end2016, 22.40, ""});      // ends the day before the key date
     p.push_back({"UV", kKeyDate, kOpenEnd, 23.15, ""});  // starts on the key date
     p.push_back({"INV", y2014, 0, 17.60, "Ende nicht erfasst"});
     p.push_back({"INV", y2016, kOpenEnd, 18.90, ""});
@@ -414,13 +422,13 @@ std::vector<Account> accounts() {
     std::vector<Account> a;
     for (const auto& p : kPositions) {
         const std::string kbz = p.kbz;
-        const char* revenue = kbz.rfind("PS", 0) == 0    ? "8400"
-                              : kbz.rfind("LK", 0) == 0  ? "8410"
-                              : kbz == "UV"              ? "8420"
-                              : kbz == "INV"             ? "8430"
-                              : kbz == "EZ"              ? "8440"
-                              : kbz.rfind("KZP", 0) == 0 ? "8450"
-                              : kbz.rfind("ABW", 0) == 0 ? "8460"
+        const char* revenue = kbz.rfind("PS", 0) == 0                 ? "8400"
+                              : kbz.rfind("LK", 0) == 0               ? "8410"
+                              : kbz == "UV"                           ? "8420"
+                              : kbz == "INV"                          ? "8430"
+                              : kbz == "EZ"                           ? "8440"
+                              : kbz.rfind("KZP", 0) == 0              ? "8450"
+                              : kbz.rfind("ABW", 0) == 0              ? "8460"
                               : kbz.find("AUSB") != std::string::npos ? "8470"
                                                                       : "8490";
         // Foot care is booked by cost centre only.
@@ -519,7 +527,9 @@ std::string randomLevel(Rng& rng) {
     return r < 7 ? "0" : r < 37 ? "1" : r < 70 ? "2" : r < 93 ? "3" : "3H";
 }
 
-int stayDays(Rng& rng, int lo, int hi) { return rng.between(lo, hi); }
+int stayDays(Rng& rng, int lo, int hi) {
+    return rng.between(lo, hi);
+}
 
 // The assignments that go with a stay: the standard service type and board and lodging.
 void assignStay(Resident& r, const Stay& s, bool shortTerm, Day to) {
@@ -581,7 +591,7 @@ Resident randomResident(Rng& rng, int intnr, int bnr) {
         s.exit = std::min(s.entry + stayDays(rng, 30, 3000), day(20, 12, 2016));
         s.exitReason = rng.pick(kExitReasons);
         r.active = rng.chance(30);  // not every leaver has been deactivated yet
-    } else if (kind < 10) {  // enters after the key date
+    } else if (kind < 10) {         // enters after the key date
         s.entry = kKeyDate + stayDays(rng, 1, 89);
         s.entryReason = "Aufnahme (geplant)";
     } else if (shortTerm) {
@@ -631,13 +641,14 @@ Resident randomResident(Rng& rng, int intnr, int bnr) {
         // already converted by hand
         const std::string old = randomLevel(rng);
         r.levels.push_back({old, s.entry, kKeyDate - 1, s.entry + 3, by});
-        r.levels.push_back({"G" + std::to_string(rng.between(1, 5)), kKeyDate, kOpenEnd,
-                            kKeyDate + 1, "KMV"});
+        r.levels.push_back(
+            {"G" + std::to_string(rng.between(1, 5)), kKeyDate, kOpenEnd, kKeyDate + 1, "KMV"});
     } else {
         std::string level = randomLevel(rng);
         Day from = s.entry;
         if (rng.chance(45) && s.entry + 100 < day(30, 11, 2016)) {
-            const Day change = rng.between(s.entry + 90, std::min(s.entry + 1500, day(30, 11, 2016)));
+            const Day change =
+                rng.between(s.entry + 90, std::min(s.entry + 1500, day(30, 11, 2016)));
             const std::string before =
                 level == "0" ? "0" : kLevelCodes[static_cast<std::size_t>(rng.below(2))];
             r.levels.push_back({before, from, change - 1, from + 5, by});
@@ -656,8 +667,8 @@ Resident randomResident(Rng& rng, int intnr, int bnr) {
     const bool closed = shortTerm || (s.exit != 0 && rng.chance(50));
     assignStay(r, s, shortTerm, closed ? s.exit : kOpenEnd);
     if (!shortTerm && rng.chance(25))
-        r.assignments.push_back({"EZ", serviceTypeNr("EZ"), s.entry + rng.below(200), kOpenEnd, 1,
-                                 "Einzelzimmer"});
+        r.assignments.push_back(
+            {"EZ", serviceTypeNr("EZ"), s.entry + rng.below(200), kOpenEnd, 1, "Einzelzimmer"});
     if (rng.chance(8))
         r.assignments.push_back({"pg_Z", serviceTypeNr("pg_Z"), day(1, rng.between(1, 12), 2016),
                                  kOpenEnd, 1, "Tageszeitung"});
@@ -690,8 +701,9 @@ Resident randomResident(Rng& rng, int intnr, int bnr) {
         }
         p.name = position(p.position).name;
         const int when = rng.below(10);
-        p.from = when < 6 ? day(1, rng.between(1, 12), 2016) : when < 8 ? day(1, 1, 2015)
-                                                                        : day(1, 3, 2017);
+        p.from = when < 6   ? day(1, rng.between(1, 12), 2016)
+                 : when < 8 ? day(1, 1, 2015)
+                            : day(1, 3, 2017);
         p.to = when == 6 || when == 7 ? day(30, 6, 2016) : kOpenEnd;
         r.positions.push_back(p);
     }
@@ -788,40 +800,66 @@ void applyScenario(Resident& r, int scenario) {
         r.eak = eak ? 1 : 0;
     };
     switch (scenario) {
-        case 0: level("2", true); break;
-        case 1: level("3H", false); break;
-        case 2: level("3H", true); break;
-        case 3: level("0", false); break;
-        case 4: level("0", true); break;
-        case 5: level("1", false); break;
-        case 6: level("1", true); break;
-        case 7: level("3", false); break;
-        case 8: level("3", true); break;
-        case 9: r.levels.clear(); break;  // no care level at all
-        case 10: setLevels(r, {{"", day(1, 6, 2015), open, 0, ""}}); break;
+        case 0:
+            level("2", true);
+            break;
+        case 1:
+            level("3H", false);
+            break;
+        case 2:
+            level("3H", true);
+            break;
+        case 3:
+            level("0", false);
+            break;
+        case 4:
+            level("0", true);
+            break;
+        case 5:
+            level("1", false);
+            break;
+        case 6:
+            level("1", true);
+            break;
+        case 7:
+            level("3", false);
+            break;
+        case 8:
+            level("3", true);
+            break;
+        case 9:
+            r.levels.clear();
+            break;  // no care level at all
+        case 10:
+            setLevels(r, {{"", day(1, 6, 2015), open, 0, ""}});
+            break;
         case 11:  // converted already
             setLevels(r, {{"1", day(1, 3, 2014), kKeyDate - 1, 0, ""},
                           {"G2", kKeyDate, open, kKeyDate + 1, "KMV"}});
             break;
         case 12:  // two records valid on the key date
-            setLevels(r, {{"1", day(1, 2, 2014), open, 0, ""}, {"2", day(1, 6, 2016), open, 0, ""}});
+            setLevels(r,
+                      {{"1", day(1, 2, 2014), open, 0, ""}, {"2", day(1, 6, 2016), open, 0, ""}});
             break;
         case 13:  // ends on the key date
-            setLevels(r, {{"2", day(1, 5, 2015), kKeyDate, 0, ""},
-                          {"3", kKeyDate + 1, open, 0, ""}});
+            setLevels(r,
+                      {{"2", day(1, 5, 2015), kKeyDate, 0, ""}, {"3", kKeyDate + 1, open, 0, ""}});
             break;
         case 14:  // ends the day before, the next begins after the key date
-            setLevels(r, {{"1", day(1, 5, 2015), kKeyDate - 1, 0, ""},
-                          {"2", kKeyDate + 1, open, 0, ""}});
+            setLevels(
+                r, {{"1", day(1, 5, 2015), kKeyDate - 1, 0, ""}, {"2", kKeyDate + 1, open, 0, ""}});
             break;
         case 15:  // begins on the key date
-            setLevels(r, {{"1", day(1, 3, 2015), kKeyDate - 1, 0, ""}, {"2", kKeyDate, open, 0, ""}});
+            setLevels(r,
+                      {{"1", day(1, 3, 2015), kKeyDate - 1, 0, ""}, {"2", kKeyDate, open, 0, ""}});
             break;
         case 16:  // limited end after the key date, successor already recorded
             setLevels(r, {{"2", day(1, 3, 2016), day(31, 3, 2017), 0, ""},
                           {"3", day(1, 4, 2017), open, 0, ""}});
             break;
-        case 17: level("3h", false); break;  // typed in lower case
+        case 17:
+            level("3h", false);
+            break;  // typed in lower case
         case 18:
             level("2", false);
             r.active = false;
@@ -829,8 +867,10 @@ void applyScenario(Resident& r, int scenario) {
         case 19:
             level("1", true);
             r.locked = true;
-            r.absences.push_back({"ANW", kKeyDate - 5, kKeyDate + 5, "Krankenhausaufenthalt", true});
-            r.positions.push_back({"LK1", "Leistungsbetrag Pflegekasse Pst. 1", day(1, 7, 2016), open, 0});
+            r.absences.push_back(
+                {"ANW", kKeyDate - 5, kKeyDate + 5, "Krankenhausaufenthalt", true});
+            r.positions.push_back(
+                {"LK1", "Leistungsbetrag Pflegekasse Pst. 1", day(1, 7, 2016), open, 0});
             break;
         case 20:
             resetStay(r, day(1, 4, 2013), day(30, 11, 2016));
@@ -934,13 +974,13 @@ void applyScenario(Resident& r, int scenario) {
         case 35:  // the assignment begins on the key date
             level("2", false);
             r.assignments[0].to = kKeyDate - 1;
-            r.assignments.push_back({"ANW", serviceTypeNr("ANW"), kKeyDate, open, 1,
-                                     "neuer Heimvertrag"});
+            r.assignments.push_back(
+                {"ANW", serviceTypeNr("ANW"), kKeyDate, open, 1, "neuer Heimvertrag"});
             break;
         case 36:  // two assignments of the same service type valid on the key date
             level("1", false);
-            r.assignments.push_back({"ANW", serviceTypeNr("ANW"), day(1, 10, 2016), open, 1,
-                                     "doppelt erfasst"});
+            r.assignments.push_back(
+                {"ANW", serviceTypeNr("ANW"), day(1, 10, 2016), open, 1, "doppelt erfasst"});
             break;
         case 37:
             level("3", false);
@@ -961,8 +1001,10 @@ void applyScenario(Resident& r, int scenario) {
             break;
         case 41:
             level("3", true);
-            r.absences.push_back({"ANW", day(1, 8, 2016), day(14, 8, 2016), "Urlaub bei Angehörigen", true});
-            r.absences.push_back({"ANW", day(20, 12, 2016), day(8, 1, 2017), "Krankenhausaufenthalt", true});
+            r.absences.push_back(
+                {"ANW", day(1, 8, 2016), day(14, 8, 2016), "Urlaub bei Angehörigen", true});
+            r.absences.push_back(
+                {"ANW", day(20, 12, 2016), day(8, 1, 2017), "Krankenhausaufenthalt", true});
             r.absences.push_back({"ANW", day(15, 2, 2017), day(28, 2, 2017), "Kur", true});
             r.absences.push_back({"ANW", day(1, 12, 2016), 0, "Ende nicht erfasst", false});
             break;
@@ -987,9 +1029,11 @@ void applyScenario(Resident& r, int scenario) {
             break;
         case 44:
             level("1", false);
-            r.positions = {{"LK1", "Pst. 1 lt. Bescheid der Pflegekasse", day(1, 5, 2016), open, 0}};
+            r.positions = {
+                {"LK1", "Pst. 1 lt. Bescheid der Pflegekasse", day(1, 5, 2016), open, 0}};
             break;
-        default: break;
+        default:
+            break;
     }
     r.remark = std::string("Demo: ") + kScenarioNotes[static_cast<std::size_t>(scenario)];
 }
@@ -998,15 +1042,16 @@ void applyScenario(Resident& r, int scenario) {
 
 // One suite table open for appending; values are set by field name.
 class TableWriter {
-public:
+  public:
     static Result<std::unique_ptr<TableWriter>> open(const std::string& dir,
                                                      const std::string& fileName,
                                                      const std::string& password) {
         const TableLayout* layout = findSuiteLayout(fileName);
         if (!layout) return Status::error("unbekannte Tabelle " + fileName);
         KELMORA_ASSIGN_OR_RETURN(
-            auto table, paradox::Table::open(paradox::realFileSystem(), dir + "/" + layout->fileName,
-                                             paradox::OpenOptions{password, ""}));
+            auto table,
+            paradox::Table::open(paradox::realFileSystem(), dir + "/" + layout->fileName,
+                                 paradox::OpenOptions{password, ""}));
         std::unique_ptr<TableWriter> w(new TableWriter());
         w->layout_ = layout;
         w->table_ = std::move(table);
@@ -1037,7 +1082,7 @@ public:
 
     int count() const { return count_; }
 
-private:
+  private:
     TableWriter() = default;
     const TableLayout* layout_ = nullptr;
     std::unique_ptr<paradox::Table> table_;
@@ -1310,8 +1355,8 @@ Status writeResident(ResidentTables& t, const Resident& r, Rng& rng) {
             .set("LstName", st.name)
             .set("VON", dateValue(a.from))
             .set("BIS", dateValue(a.to))
-            .set("INT1", a.linked && assignmentOf.count(a.kbz) ? Value(assignmentOf[a.kbz])
-                                                               : Value())
+            .set("INT1",
+                 a.linked && assignmentOf.count(a.kbz) ? Value(assignmentOf[a.kbz]) : Value())
             .set("AbsGrund", textValue(a.reason))
             .set("Prozent", 75.0)
             .set("Datum", dateValue(a.from))
@@ -1369,9 +1414,9 @@ Status writeResidents(const std::string& dir, const DemoOptions& o, std::uint64_
     return Status::ok();
 }
 
-constexpr std::array<const char*, 8> kPayerKinds = {
-    "Pflegekasse", "Pflegekasse", "Pflegekasse", "Sozialamt",
-    "Pflegekasse", "Beihilfe",    "Pflegekasse", "Bezirk"};
+constexpr std::array<const char*, 8> kPayerKinds = {"Pflegekasse", "Pflegekasse", "Pflegekasse",
+                                                    "Sozialamt",   "Pflegekasse", "Beihilfe",
+                                                    "Pflegekasse", "Bezirk"};
 
 // Payer-specific positions: the care insurances pay the monthly amount per care level.
 Status writePayerPositions(const std::string& dir, const DemoOptions& o, std::uint64_t seed) {
@@ -1399,19 +1444,26 @@ Status writePayerPositions(const std::string& dir, const DemoOptions& o, std::ui
         const std::string kind = kPayerKinds[static_cast<std::size_t>(p % 8)];
         if (kind == "Pflegekasse") {
             KELMORA_RETURN_IF_ERROR(add(p, "LK1", "Pst. 1", 100, y2016, kOpenEnd));
-            KELMORA_RETURN_IF_ERROR(add(p, "LK2", "Leistungsbetrag Pflegestufe 2", 100, y2016, kOpenEnd));
-            KELMORA_RETURN_IF_ERROR(add(p, "LK3", "Leistungsbetrag Pflegestufe 3", 100, y2016, kOpenEnd));
-            KELMORA_RETURN_IF_ERROR(add(p, "LK3H", "Leistungsbetrag Pflegestufe 3H", 100, y2016, kOpenEnd));
+            KELMORA_RETURN_IF_ERROR(
+                add(p, "LK2", "Leistungsbetrag Pflegestufe 2", 100, y2016, kOpenEnd));
+            KELMORA_RETURN_IF_ERROR(
+                add(p, "LK3", "Leistungsbetrag Pflegestufe 3", 100, y2016, kOpenEnd));
+            KELMORA_RETURN_IF_ERROR(
+                add(p, "LK3H", "Leistungsbetrag Pflegestufe 3H", 100, y2016, kOpenEnd));
             if (p % 3 == 0)
-                KELMORA_RETURN_IF_ERROR(add(p, "LK1", "Pst. 1 (2015)", 100, y2015, day(31, 12, 2015)));
-            if (p % 7 == 3) KELMORA_RETURN_IF_ERROR(add(p, "LK0", "St. 0", 100, y2016, 0));
+                KELMORA_RETURN_IF_ERROR(
+                    add(p, "LK1", "Pst. 1 (2015)", 100, y2015, day(31, 12, 2015)));
+            if (p % 7 == 4) KELMORA_RETURN_IF_ERROR(add(p, "LK0", "St. 0", 100, y2016, 0));
             if (p % 5 == 2)
-                KELMORA_RETURN_IF_ERROR(add(p, "LK0", "Leistungsbetrag St. 0", 100, kKeyDate, kOpenEnd));
+                KELMORA_RETURN_IF_ERROR(
+                    add(p, "LK0", "Leistungsbetrag St. 0", 100, kKeyDate, kOpenEnd));
         } else {
-            KELMORA_RETURN_IF_ERROR(add(p, "UV", "Unterkunft und Verpflegung", 50, y2016, kOpenEnd));
+            KELMORA_RETURN_IF_ERROR(
+                add(p, "UV", "Unterkunft und Verpflegung", 50, y2016, kOpenEnd));
             KELMORA_RETURN_IF_ERROR(add(p, "INV", "Investitionskosten", 100, y2016, kOpenEnd));
             if (p % 4 == 1)
-                KELMORA_RETURN_IF_ERROR(add(p, "PS2", "Pflegesatz Pflegestufe 2", 100, day(1, 4, 2017), kOpenEnd));
+                KELMORA_RETURN_IF_ERROR(
+                    add(p, "PS2", "Pflegesatz Pflegestufe 2", 100, day(1, 4, 2017), kOpenEnd));
         }
     }
     return Status::ok();
@@ -1431,7 +1483,8 @@ Status stampHeaders(const std::string& clientDir) {
         std::string ext = name.substr(dot + 1);
         for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (ext != "DB" && !(ext.size() == 3 && ext[0] == 'X')) continue;
-        KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(clientDir + "/" + name, paradox::OpenMode::ReadWrite));
+        KELMORA_ASSIGN_OR_RETURN(auto file,
+                                 fs.open(clientDir + "/" + name, paradox::OpenMode::ReadWrite));
         std::array<std::uint8_t, 4> bytes{};
         paradox::putLe32(bytes.data(), stamp);
         KELMORA_RETURN_IF_ERROR(file->writeAt(paradox::hdr::kUpdateTime, bytes));
@@ -1514,8 +1567,8 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
         const std::string clientDir = dir + "/" + client;
         fsys::create_directory(clientDir, ec);
         if (ec)
-            return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +
-                                 ec.message());
+            return Status::error(clientDir +
+                                 ": Verzeichnis kann nicht angelegt werden: " + ec.message());
         const Status written = writeClient(clientDir, o, mix(o.seed, textHash(client)));
         if (!written.isOk()) {
             // A half-written client would be refused by the next attempt; it was made here.

@@ -8,17 +8,37 @@ namespace {
 using paradox::FieldSpec;
 using paradox::FieldType;
 
-FieldSpec autoInc(const char* name) { return {name, FieldType::AutoInc, 0}; }
-FieldSpec alpha(const char* name, int width) { return {name, FieldType::Alpha, width}; }
-FieldSpec longInt(const char* name) { return {name, FieldType::Long, 0}; }
-FieldSpec shortInt(const char* name) { return {name, FieldType::Short, 0}; }
-FieldSpec number(const char* name) { return {name, FieldType::Number, 0}; }
-FieldSpec money(const char* name) { return {name, FieldType::Money, 0}; }
-FieldSpec date(const char* name) { return {name, FieldType::Date, 0}; }
-FieldSpec timeOfDay(const char* name) { return {name, FieldType::Time, 0}; }
-FieldSpec logical(const char* name) { return {name, FieldType::Logical, 0}; }
+FieldSpec autoInc(const char* name) {
+    return {name, FieldType::AutoInc, 0};
+}
+FieldSpec alpha(const char* name, int width) {
+    return {name, FieldType::Alpha, width};
+}
+FieldSpec longInt(const char* name) {
+    return {name, FieldType::Long, 0};
+}
+FieldSpec shortInt(const char* name) {
+    return {name, FieldType::Short, 0};
+}
+FieldSpec number(const char* name) {
+    return {name, FieldType::Number, 0};
+}
+FieldSpec money(const char* name) {
+    return {name, FieldType::Money, 0};
+}
+FieldSpec date(const char* name) {
+    return {name, FieldType::Date, 0};
+}
+FieldSpec timeOfDay(const char* name) {
+    return {name, FieldType::Time, 0};
+}
+FieldSpec logical(const char* name) {
+    return {name, FieldType::Logical, 0};
+}
 // A memo whose first `leader` bytes stay in the record; the rest goes to the .MB.
-FieldSpec memo(const char* name, int leader) { return {name, FieldType::Memo, leader + 10}; }
+FieldSpec memo(const char* name, int leader) {
+    return {name, FieldType::Memo, leader + 10};
+}
 
 // Audit fields that every table the suite's users edit carries at its end.
 void addAudit(std::vector<FieldSpec>& f, const char* datum, const char* kuerzel) {
@@ -32,22 +52,22 @@ std::vector<TableLayout> buildLayouts() {
     // ---------------------------------------------------------------- care module
     {
         TableLayout t{"GP_BTRStamm.DB", "Stammdaten der Betreuten", {}, 1, {}};
-        t.fields = {autoInc("INTNR"),     longInt("BNR"),        alpha("KBZ", 10),
-                    alpha("Anrede", 10),  alpha("Name", 40),     alpha("Vorname", 40),
-                    alpha("GebName", 40), date("GebDat"),        alpha("GebOrt", 40),
-                    alpha("Strasse", 40), alpha("PLZ", 5),       alpha("Ort", 40),
-                    alpha("Telefon", 20), alpha("Konfession", 10), alpha("Krankenkasse", 40),
-                    alpha("VersNr", 20),  longInt("STATION"),    alpha("Zimmer", 10),
-                    logical("AKTIV"),     logical("GESPERRT"),   date("EDAT"),
-                    date("ADAT"),         alpha("ANW_Werk", 10), alpha("ANW_SaSo", 10),
-                    alpha("AusGrund", 80), date("HeimVertag"),   alpha("Bemerkung", 80)};
+        t.fields = {autoInc("INTNR"),      longInt("BNR"),          alpha("KBZ", 10),
+                    alpha("Anrede", 10),   alpha("Name", 40),       alpha("Vorname", 40),
+                    alpha("GebName", 40),  date("GebDat"),          alpha("GebOrt", 40),
+                    alpha("Strasse", 40),  alpha("PLZ", 5),         alpha("Ort", 40),
+                    alpha("Telefon", 20),  alpha("Konfession", 10), alpha("Krankenkasse", 40),
+                    alpha("VersNr", 20),   longInt("STATION"),      alpha("Zimmer", 10),
+                    logical("AKTIV"),      logical("GESPERRT"),     date("EDAT"),
+                    date("ADAT"),          alpha("ANW_Werk", 10),   alpha("ANW_SaSo", 10),
+                    alpha("AusGrund", 80), date("HeimVertag"),      alpha("Bemerkung", 80)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
         TableLayout t{"GP_BTRSTAMM2.DB", "Stammdaten der Betreuten, zweiter Teil", {}, 1, {}};
-        t.fields = {autoInc("INTNR"),    longInt("BNR"),        logical("Check1"),
-                    logical("Check2"),   logical("Check3"),     alpha("Hausarzt", 40),
+        t.fields = {autoInc("INTNR"),      longInt("BNR"),           logical("Check1"),
+                    logical("Check2"),     logical("Check3"),        alpha("Hausarzt", 40),
                     alpha("Betreuer", 60), alpha("Angehoerige", 60), alpha("Diaet", 40),
                     alpha("Bemerkung", 80)};
         addAudit(t.fields, "Datum", "Kuerzel");
@@ -55,25 +75,25 @@ std::vector<TableLayout> buildLayouts() {
     }
     {
         TableLayout t{"GP_PSTUFEN.DB", "Pflegestufen und Pflegegrade mit Gültigkeit", {}, 1, {}};
-        t.fields = {autoInc("INTNR"), longInt("BNR"),      alpha("PSTUFE", 4), date("VON"),
+        t.fields = {autoInc("INTNR"), longInt("BNR"),       alpha("PSTUFE", 4),    date("VON"),
                     date("BIS"),      date("Begutachtung"), alpha("Bemerkung", 60)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
         TableLayout t{"GP_STATIONEN.DB", "Stationen und Wohnbereiche", {}, 1, {}};
-        t.fields = {autoInc("INR"),      alpha("KBZ", 10),      alpha("Name", 40),
-                    alpha("Etage", 20),  alpha("Leitung", 40),  alpha("Telefon", 20),
-                    shortInt("Betten"),  logical("Aktiv")};
+        t.fields = {autoInc("INR"),     alpha("KBZ", 10),     alpha("Name", 40),
+                    alpha("Etage", 20), alpha("Leitung", 40), alpha("Telefon", 20),
+                    shortInt("Betten"), logical("Aktiv")};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
         TableLayout t{"GP_EAZeiten.DB", "Ein- und Austrittszeiten der Betreuten", {}, 1, {}};
-        t.fields = {autoInc("INTNR"),       longInt("BNR"),         date("EDAT"),
-                    date("ADAT"),           alpha("ANW_Werk", 10),  alpha("ANW_SaSo", 10),
-                    alpha("EinGrund", 80),  alpha("AusGrund", 80),  date("VertragsDat"),
-                    alpha("Bemerkung", 80), date("Datum"),          timeOfDay("Uhrzeit"),
+        t.fields = {autoInc("INTNR"),       longInt("BNR"),        date("EDAT"),
+                    date("ADAT"),           alpha("ANW_Werk", 10), alpha("ANW_SaSo", 10),
+                    alpha("EinGrund", 80),  alpha("AusGrund", 80), date("VertragsDat"),
+                    alpha("Bemerkung", 80), date("Datum"),         timeOfDay("Uhrzeit"),
                     alpha("Kuerzel", 10)};
         all.push_back(std::move(t));
     }
@@ -82,8 +102,8 @@ std::vector<TableLayout> buildLayouts() {
     {
         // Service types are read in the order of their short names, through the KBZ index.
         TableLayout t{"GP_ANWFormen.DB", "Leistungsarten", {}, 1, {{{1}, "", false}}};
-        t.fields = {autoInc("INTNR"),     alpha("KBZ", 10),   alpha("Name", 40),
-                    logical("KALPOS"),    logical("Abwesenheit"), alpha("Farbe", 10),
+        t.fields = {autoInc("INTNR"),       alpha("KBZ", 10),       alpha("Name", 40),
+                    logical("KALPOS"),      logical("Abwesenheit"), alpha("Farbe", 10),
                     shortInt("Sortierung"), alpha("Bemerkung", 80)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
@@ -102,7 +122,10 @@ std::vector<TableLayout> buildLayouts() {
     }
     {
         TableLayout t{"ABR_LSTART_BERPOS.DB",
-                      "Verknüpfungen von Leistungsarten und Berechnungspositionen", {}, 1, {}};
+                      "Verknüpfungen von Leistungsarten und Berechnungspositionen",
+                      {},
+                      1,
+                      {}};
         t.fields = {autoInc("INTNR"), longInt("LA_NR"), longInt("BERPOS_NR"),
                     shortInt("Reihenfolge")};
         addAudit(t.fields, "Datum", "Kuerzel");
@@ -110,71 +133,87 @@ std::vector<TableLayout> buildLayouts() {
     }
     {
         TableLayout t{"ABR_BERPOS.DB", "Berechnungspositionen", {}, 1, {}};
-        t.fields = {autoInc("INTNR"),       longInt("LSTNR"),      alpha("KBZ", 10),
-                    alpha("LstName", 60),   alpha("ReText", 80),   alpha("B_Art", 10),
+        t.fields = {autoInc("INTNR"),        longInt("LSTNR"),     alpha("KBZ", 10),
+                    alpha("LstName", 60),    alpha("ReText", 80),  alpha("B_Art", 10),
                     alpha("Verwendung", 20), alpha("PStufe", 4),   alpha("Einheit", 10),
-                    number("MwSt"),         logical("Tageweise"),  alpha("Bemerkung", 80)};
+                    number("MwSt"),          logical("Tageweise"), alpha("Bemerkung", 80)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
         TableLayout t{"ABR_BERPREISE.DB", "Preise der Berechnungspositionen", {}, 1, {}};
-        t.fields = {autoInc("INTNR"), longInt("LEISTNR"), date("VON"),         date("BIS"),
+        t.fields = {autoInc("INTNR"), longInt("LEISTNR"),   date("VON"),           date("BIS"),
                     money("PREIS"),   alpha("Einheit", 10), alpha("Bemerkung", 60)};
         addAudit(t.fields, "DATUM", "KUERZEL");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BERFORMEL.DB", "Berechnungsformeln der Berechnungspositionen", {}, 1,
-                      {}};
-        t.fields = {autoInc("INTNR"),         longInt("LEISTNR"), date("VON"), date("BIS"),
-                    alpha("Bezeichnung", 40), memo("Formel", 40)};
+        TableLayout t{
+            "ABR_BERFORMEL.DB", "Berechnungsformeln der Berechnungspositionen", {}, 1, {}};
+        t.fields = {autoInc("INTNR"), longInt("LEISTNR"),       date("VON"),
+                    date("BIS"),      alpha("Bezeichnung", 40), memo("Formel", 40)};
         addAudit(t.fields, "DATUM", "KUERZEL");
         all.push_back(std::move(t));
     }
     {
         TableLayout t{"ABR_KONTIERUNG.DB", "Kontierung der Berechnungspositionen", {}, 1, {}};
-        t.fields = {autoInc("INTNR"),        alpha("KZ", 2),         longInt("BerPosNr"),
-                    alpha("BerPosKBZ", 10),  alpha("Konto", 10),     alpha("GegenKonto", 10),
-                    alpha("Kostenstelle", 10), alpha("Kostentraeger", 10), alpha("Bemerkung", 60)};
+        t.fields = {autoInc("INTNR"),          alpha("KZ", 2),
+                    longInt("BerPosNr"),       alpha("BerPosKBZ", 10),
+                    alpha("Konto", 10),        alpha("GegenKonto", 10),
+                    alpha("Kostenstelle", 10), alpha("Kostentraeger", 10),
+                    alpha("Bemerkung", 60)};
         addAudit(t.fields, "DATUM", "KUERZEL");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BTR_LA.DB", "Zuordnungen der Leistungsarten bei den Betreuten", {}, 1,
-                      {}};
-        t.fields = {autoInc("INTNR"),     longInt("BNR"),      longInt("LstArtNr"),
-                    alpha("LstKBZ", 10),  alpha("LstName", 40), date("VON"),
-                    date("BIS"),          number("Anzahl"),    alpha("Bemerkung", 60)};
+        TableLayout t{
+            "ABR_BTR_LA.DB", "Zuordnungen der Leistungsarten bei den Betreuten", {}, 1, {}};
+        t.fields = {autoInc("INTNR"),    longInt("BNR"),       longInt("LstArtNr"),
+                    alpha("LstKBZ", 10), alpha("LstName", 40), date("VON"),
+                    date("BIS"),         number("Anzahl"),     alpha("Bemerkung", 60)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BTR_ABS.DB", "Absetzungen der Leistungsarten bei den Betreuten", {}, 1,
-                      {}};
-        t.fields = {autoInc("INTNR"),    longInt("BNR"),       longInt("LstArtNr"),
-                    alpha("LstKBZ", 10), alpha("LstName", 40), date("VON"),
-                    date("BIS"),         longInt("INT1"),      alpha("AbsGrund", 40),
+        TableLayout t{
+            "ABR_BTR_ABS.DB", "Absetzungen der Leistungsarten bei den Betreuten", {}, 1, {}};
+        t.fields = {autoInc("INTNR"),    longInt("BNR"),        longInt("LstArtNr"),
+                    alpha("LstKBZ", 10), alpha("LstName", 40),  date("VON"),
+                    date("BIS"),         longInt("INT1"),       alpha("AbsGrund", 40),
                     number("Prozent"),   alpha("Bemerkung", 60)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BTR_BERPOS.DB", "Betreutenspezifische Berechnungspositionen", {}, 1,
-                      {}};
-        t.fields = {autoInc("INTNR"),        longInt("IntBTRNr"), longInt("IntBerPosNr"),
-                    longInt("BerPosNr"),     alpha("BerPosName", 60), number("Menge"),
-                    money("Preis"),          date("VON"),         date("BIS"),
-                    alpha("Bemerkung", 60),  alpha("Kuerzel", 10), date("Datum")};
+        TableLayout t{"ABR_BTR_BERPOS.DB", "Betreutenspezifische Berechnungspositionen", {}, 1, {}};
+        t.fields = {autoInc("INTNR"),
+                    longInt("IntBTRNr"),
+                    longInt("IntBerPosNr"),
+                    longInt("BerPosNr"),
+                    alpha("BerPosName", 60),
+                    number("Menge"),
+                    money("Preis"),
+                    date("VON"),
+                    date("BIS"),
+                    alpha("Bemerkung", 60),
+                    alpha("Kuerzel", 10),
+                    date("Datum")};
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_KSTPF_BERPOS.DB", "Kostenpflichtigenspezifische Berechnungspositionen",
-                      {}, 1, {}};
-        t.fields = {autoInc("INTNR"),       longInt("IntKstPfNr"), longInt("IntBerPosNr"),
-                    longInt("BerPosNr"),    alpha("BerPosName", 60), number("Anteil"),
-                    date("VON"),            date("BIS"),           alpha("Bemerkung", 60),
-                    alpha("Kuerzel", 10),   date("Datum")};
+        TableLayout t{
+            "ABR_KSTPF_BERPOS.DB", "Kostenpflichtigenspezifische Berechnungspositionen", {}, 1, {}};
+        t.fields = {autoInc("INTNR"),
+                    longInt("IntKstPfNr"),
+                    longInt("IntBerPosNr"),
+                    longInt("BerPosNr"),
+                    alpha("BerPosName", 60),
+                    number("Anteil"),
+                    date("VON"),
+                    date("BIS"),
+                    alpha("Bemerkung", 60),
+                    alpha("Kuerzel", 10),
+                    date("Datum")};
         all.push_back(std::move(t));
     }
     return all;
@@ -208,8 +247,8 @@ const TableLayout* findSuiteLayout(std::string_view fileName) {
     return nullptr;
 }
 
-Status createSuiteTable(paradox::FileSystem& fs, const std::string& dir,
-                        const TableLayout& layout, const std::string& password) {
+Status createSuiteTable(paradox::FileSystem& fs, const std::string& dir, const TableLayout& layout,
+                        const std::string& password) {
     paradox::CreateOptions o;
     o.level = 7;
     o.blockSizeKiB = 4;

@@ -1,0 +1,86 @@
+#include "billing/billing_conversion.h"
+
+#include "billing/service_type_copy.h"
+
+namespace kelmora::billing {
+
+namespace {
+const std::string kSeparator(90, '=');
+}
+
+BillingConversion::BillingConversion(data::Session& session, std::string clientDir, std::string client,
+                                     std::string keyDate, std::string today, BillingOptions options)
+    : session_(session),
+      clientDir_(std::move(clientDir)),
+      client_(std::move(client)),
+      keyDate_(std::move(keyDate)),
+      today_(std::move(today)),
+      options_(std::move(options)) {}
+
+Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& log, Feedback& feedback) {
+    BillingRunResult result;
+    BillingRunState state;
+    log.write(kSeparator);
+    log.write("Umstellung Pflegestufen in Pflegegrade für Abrechnungsschema KMV.velbo gestartet.");
+    data::MemTable& rows = list.rows();
+    if (!rows.isOpen()) return result;
+    if (!stays_.loaded()) KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
+
+    // The client directory is the program directory followed directly by the client number.
+    const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
+    CopyEnvironment env{session_, programDir, client_, keyDate_, today_, options_, stays_, log, feedback, state};
+    const int total = static_cast<int>(rows.recordCount());
+    feedback.progressStarted(total);
+    int done = 0;
+    for (int position = 0; position < total; ++position) {
+        rows.moveTo(position);
+        const std::string number = rows.text("INTNR").value();
+        if (number.empty() || rows.text("X").value() != "J") continue;
+        CopyRequest req;
+        req.number = rows.integer("INTNR").value();
+        req.kbz = rows.text("KBZ").value();
+        req.name = rows.text("Name").value();
+        req.kalpos = rows.logical("KALPOS").value();
+        req.targetClient = client_;
+        req.newKbz = options_.prefix + req.kbz;
+        req.newName = options_.keepTexts ? req.name : options_.prefix + req.name;
+        const std::string old = "Leistungsart #" + number + " \"" + req.kbz + " - " + req.name;
+        log.write(" ");
+        log.write("---");
+        log.write(old + "\" wird umgestellt.");
+        log.write("Kopie der Leistungsart erhält neuen Namen: \"" + req.newKbz + " - " + req.newName + "\"");
+        ServiceTypeCopy copy(env, req);
+        auto outcome = copy.run();
+        if (!outcome.isOk()) {
+            rows.first();
+            feedback.message(Severity::Error, outcome.status().message());
+            return outcome.status();
+        }
+        if (outcome.value() == ServiceTypeCopy::Outcome::Copied) {
+            log.write(old + "\" wurde erfolgreich umgestellt.");
+            ++result.converted;
+        } else {
+            log.write(old + "\" wurde nicht umgestellt.");
+            ++result.refused;
+        }
+        feedback.progressAdvanced(++done);
+        log.write("---");
+        log.write(" ");
+    }
+    rows.first();
+    feedback.progressAdvanced(total);
+    log.write(" ");
+    result.residents = state.residentsMoved.size();
+    log.write("Es wurden insgesamt " + std::to_string(result.residents) + " Betreute im Mandanten " + client_ +
+              " umgestellt.");
+    const std::string closing = result.refused ? "Umstellung mit Fehlern beendet." : "Umstellung erfolgreich beendet.";
+    log.write(" ");
+    log.write(closing);
+    log.write(kSeparator);
+    for (int i = 0; i < 3; ++i) log.write(" ");
+    feedback.progressFinished();
+    feedback.message(Severity::Information, closing);
+    return result;
+}
+
+}  // namespace kelmora::billing

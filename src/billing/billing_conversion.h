@@ -1,0 +1,62 @@
+#pragma once
+// The billing-scheme conversion of one client: for every marked service type of the list,
+// a copy under the prefixed short name with its options, billing positions per care grade,
+// prices, formulas and account assignments, and every reference of residents, stays and
+// payers moved to the copies from the key date on. Each service type is copied by a
+// ServiceTypeCopy (one per service type); this class drives them, frames the run in the log
+// and reports progress.
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "billing/service_type_list.h"
+#include "care/stay_cache.h"
+#include "core/feedback.h"
+#include "core/line_log.h"
+#include "core/result.h"
+#include "data/session.h"
+
+namespace kelmora::billing {
+
+struct BillingOptions {
+    std::string prefix = "PG_";
+    bool keepTexts = true;    // "Texte beibehalten": copies keep names and invoice texts
+    bool adjustTexts = true;  // "Texte automatisch anpassen": text adjustment after each copy
+};
+
+// What the whole run shares between the copies of its service types.
+struct BillingRunState {
+    std::int64_t firstNewPosition = -1;           // ABR_BERPOS.DB
+    std::int64_t firstNewResidentPosition = -1;   // ABR_BTR_BERPOS.DB
+    std::int64_t firstNewPayerPosition = -1;      // ABR_KSTPF_BERPOS.DB
+    std::int64_t firstNewAccount = -1;            // ABR_KONTIERUNG.DB
+    std::unordered_set<std::int64_t> residentsMoved;  // residents whose assignments moved
+};
+
+struct BillingRunResult {
+    int converted = 0;     // service types copied
+    int refused = 0;       // service types whose copy was refused
+    std::size_t residents = 0;
+};
+
+class BillingConversion {
+public:
+    // clientDir: program directory + client; keyDate and today: "dd.MM.yyyy".
+    BillingConversion(data::Session& session, std::string clientDir, std::string client,
+                      std::string keyDate, std::string today, BillingOptions options);
+
+    // Runs over the marked rows of `list`. Returns the engine's error that stopped the run
+    // (already shown through the feedback).
+    Result<BillingRunResult> run(ServiceTypeList& list, LineLog& log, Feedback& feedback);
+
+    care::StayCache& stays() { return stays_; }
+
+private:
+    data::Session& session_;
+    std::string clientDir_, client_, keyDate_, today_;
+    BillingOptions options_;
+    care::StayCache stays_;
+};
+
+}  // namespace kelmora::billing

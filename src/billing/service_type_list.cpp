@@ -1,0 +1,83 @@
+#include "billing/service_type_list.h"
+
+#include "data/catalogue.h"
+
+namespace kelmora::billing {
+
+using paradox::Value;
+
+ServiceTypeList::ServiceTypeList(data::Session& session, std::string clientDir)
+    : session_(session), clientDir_(std::move(clientDir)) {}
+
+std::string ServiceTypeList::isActive(const std::string& number) {
+    if (number.empty()) return "J";
+    if (!optionsTried_) {
+        optionsTried_ = true;
+        if (session_.exists(clientDir_, data::tables::kServiceTypeOptions)) {
+            auto opened = session_.open(clientDir_, data::tables::kServiceTypeOptions);
+            if (opened.isOk()) options_ = std::move(opened).value();
+        }
+    }
+    if (!options_) return "J";
+    auto found = options_->locate("LANR", Value(number));
+    if (!found.isOk() || !found.value()) return "J";
+    auto off = options_->logical("KZ11");
+    return off.isOk() && off.value() ? "N" : "J";
+}
+
+Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
+    if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Fill::NoServiceTypes;
+    KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes, "KBZ"));
+    list_.close();
+    list_.clearDefinitions();
+    list_.addFields(types->fieldDefs());
+    list_.addField("X", paradox::FieldType::Alpha, 1);
+    KELMORA_RETURN_IF_ERROR(list_.open());
+    for (types->first(); !types->eof(); types->next()) {
+        KELMORA_ASSIGN_OR_RETURN(std::string intnr, types->text("INTNR"));
+        if (isActive(intnr) != "J") continue;
+        KELMORA_ASSIGN_OR_RETURN(std::string kbz, types->text("KBZ"));
+        if (kbz.size() >= prefix.size() && kbz.compare(0, prefix.size(), prefix) == 0) {
+            list_.first();
+            return Fill::PrefixInUse;
+        }
+        list_.append();
+        KELMORA_ASSIGN_OR_RETURN(auto values, types->values());
+        KELMORA_RETURN_IF_ERROR(list_.copyRecord(values));
+        KELMORA_RETURN_IF_ERROR(list_.setText("X", "N"));
+        KELMORA_RETURN_IF_ERROR(list_.post());
+    }
+    list_.first();
+    return Fill::Filled;
+}
+
+void ServiceTypeList::setMarks(const std::function<std::string(const std::string&)>& change) {
+    if (!list_.isOpen()) return;
+    for (list_.first(); !list_.eof(); list_.next()) {
+        const std::string before = list_.text("X").value();
+        const std::string after = change(before);
+        if (after == before) continue;
+        if (list_.edit().isOk() && list_.setText("X", after).isOk()) (void)list_.post();
+    }
+    list_.first();
+}
+
+void ServiceTypeList::selectAll() {
+    setMarks([](const std::string&) { return std::string("J"); });
+}
+void ServiceTypeList::selectNone() {
+    setMarks([](const std::string&) { return std::string("N"); });
+}
+void ServiceTypeList::invertSelection() {
+    setMarks([](const std::string& m) { return std::string(m == "J" ? "N" : "J"); });
+}
+
+void ServiceTypeList::toggle(int position) {
+    if (!list_.isOpen() || position < 0 || position >= static_cast<int>(list_.recordCount())) return;
+    list_.moveTo(position);
+    const std::string mark = list_.text("X").value();
+    if (list_.edit().isOk() && list_.setText("X", mark == "J" ? "N" : "J").isOk()) (void)list_.post();
+    list_.moveTo(position);
+}
+
+}  // namespace kelmora::billing

@@ -1,0 +1,49 @@
+#pragma once
+// The list of the client's active service types for the billing conversion (MT2): every
+// field of GP_ANWFormen.DB plus the mark "X" ("J": convert, "N": leave), in ascending KBZ,
+// switched-off service types (ABR_LaDetail.DB KZ11) left out, and the prefix check: no active
+// service type's short name may already begin with the prefix.
+
+#include <string>
+
+#include "core/result.h"
+#include "data/mem_table.h"
+#include "data/session.h"
+
+namespace kelmora::billing {
+
+class ServiceTypeList {
+public:
+    ServiceTypeList(data::Session& session, std::string clientDir);
+
+    enum class Fill { Filled, NoServiceTypes, PrefixInUse };
+    // Rebuilds the list with every row marked "N". NoServiceTypes: GP_ANWFormen.DB does not
+    // exist (the list is left as it was). PrefixInUse: the list holds the rows before the clash.
+    Result<Fill> fill(const std::string& prefix);
+    // "J" when the service type is active, "N" when its options switch it off.
+    std::string isActive(const std::string& number);
+
+    data::MemTable& rows() { return list_; }
+    const data::MemTable& rows() const { return list_; }
+    void selectAll();
+    void selectNone();
+    void invertSelection();
+    // The double click: toggles the mark of the row at `position`, which stays current.
+    void toggle(int position);
+
+private:
+    void setMarks(const std::function<std::string(const std::string&)>& change);
+    data::Session& session_;
+    std::string clientDir_;
+    data::MemTable list_{"MT2"};
+    std::unique_ptr<data::Cursor> options_;
+    bool optionsTried_ = false;
+};
+
+// The messages of page 3 ("weiter"), for the wizard and the command line alike.
+inline constexpr const char* kPrefixMissing = "Bitte wählen Sie zur Umstellung ein Präfix aus!";
+inline constexpr const char* kPrefixInUse =
+    "Mindestens eine Leitungsart verwendet bereits den gewählten Präfix! Bitte geben Sie einen "
+    "anderen Präfix ein!";
+
+}  // namespace kelmora::billing
