@@ -8,8 +8,9 @@ namespace {
 const std::string kSeparator(90, '=');
 }
 
-BillingConversion::BillingConversion(data::Session& session, std::string clientDir, std::string client,
-                                     std::string keyDate, std::string today, BillingOptions options)
+BillingConversion::BillingConversion(data::Session& session, std::string clientDir,
+                                     std::string client, std::string keyDate, std::string today,
+                                     BillingOptions options)
     : session_(session),
       clientDir_(std::move(clientDir)),
       client_(std::move(client)),
@@ -17,7 +18,8 @@ BillingConversion::BillingConversion(data::Session& session, std::string clientD
       today_(std::move(today)),
       options_(std::move(options)) {}
 
-Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& log, Feedback& feedback) {
+Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& log,
+                                                Feedback& feedback) {
     BillingRunResult result;
     BillingRunState state;
     log.write(kSeparator);
@@ -28,7 +30,8 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
 
     // The client directory is the program directory followed directly by the client number.
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
-    CopyEnvironment env{session_, programDir, client_, keyDate_, today_, options_, stays_, log, feedback, state};
+    CopyEnvironment env{session_, programDir, client_, keyDate_, today_,
+                        options_, stays_,     log,     feedback, state};
     const int total = static_cast<int>(rows.recordCount());
     feedback.progressStarted(total);
     int done = 0;
@@ -48,7 +51,8 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
         log.write(" ");
         log.write("---");
         log.write(old + "\" wird umgestellt.");
-        log.write("Kopie der Leistungsart erhält neuen Namen: \"" + req.newKbz + " - " + req.newName + "\"");
+        log.write("Kopie der Leistungsart erhält neuen Namen: \"" + req.newKbz + " - " +
+                  req.newName + "\"");
         ServiceTypeCopy copy(env, req);
         auto outcome = copy.run();
         if (!outcome.isOk()) {
@@ -71,9 +75,10 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     feedback.progressAdvanced(total);
     log.write(" ");
     result.residents = state.residentsMoved.size();
-    log.write("Es wurden insgesamt " + std::to_string(result.residents) + " Betreute im Mandanten " + client_ +
-              " umgestellt.");
-    const std::string closing = result.refused ? "Umstellung mit Fehlern beendet." : "Umstellung erfolgreich beendet.";
+    log.write("Es wurden insgesamt " + std::to_string(result.residents) +
+              " Betreute im Mandanten " + client_ + " umgestellt.");
+    const std::string closing =
+        result.refused ? "Umstellung mit Fehlern beendet." : "Umstellung erfolgreich beendet.";
     log.write(" ");
     log.write(closing);
     log.write(kSeparator);

@@ -27,21 +27,21 @@ struct BillingOptions {
 
 // What the whole run shares between the copies of its service types.
 struct BillingRunState {
-    std::int64_t firstNewPosition = -1;           // ABR_BERPOS.DB
-    std::int64_t firstNewResidentPosition = -1;   // ABR_BTR_BERPOS.DB
-    std::int64_t firstNewPayerPosition = -1;      // ABR_KSTPF_BERPOS.DB
-    std::int64_t firstNewAccount = -1;            // ABR_KONTIERUNG.DB
+    std::int64_t firstNewPosition = -1;               // ABR_BERPOS.DB
+    std::int64_t firstNewResidentPosition = -1;       // ABR_BTR_BERPOS.DB
+    std::int64_t firstNewPayerPosition = -1;          // ABR_KSTPF_BERPOS.DB
+    std::int64_t firstNewAccount = -1;                // ABR_KONTIERUNG.DB
     std::unordered_set<std::int64_t> residentsMoved;  // residents whose assignments moved
 };
 
 struct BillingRunResult {
-    int converted = 0;     // service types copied
-    int refused = 0;       // service types whose copy was refused
+    int converted = 0;  // service types copied
+    int refused = 0;    // service types whose copy was refused
     std::size_t residents = 0;
 };
 
 class BillingConversion {
-public:
+  public:
     // clientDir: program directory + client; keyDate and today: "dd.MM.yyyy".
     BillingConversion(data::Session& session, std::string clientDir, std::string client,
                       std::string keyDate, std::string today, BillingOptions options);
@@ -52,7 +52,7 @@ public:
 
     care::StayCache& stays() { return stays_; }
 
-private:
+  private:
     data::Session& session_;
     std::string clientDir_, client_, keyDate_, today_;
     BillingOptions options_;

@@ -40,8 +40,8 @@ Status ServiceTypeCopy::collectPositions() {
     }
     if (env_.session.exists(sourceDir_, tables::kPositions)) {
         KELMORA_ASSIGN_OR_RETURN(auto t, openSource(tables::kPositions));
-        KELMORA_RETURN_IF_ERROR(
-            refill(positions_, *t, {{"NewINTNR", FieldType::Long}, {"MustInsert", FieldType::Logical}}));
+        KELMORA_RETURN_IF_ERROR(refill(
+            positions_, *t, {{"NewINTNR", FieldType::Long}, {"MustInsert", FieldType::Logical}}));
         const std::string& prefix = env_.options.prefix;
         if (links_.isOpen()) {
             for (links_.first(); !links_.eof(); links_.next()) {
@@ -56,8 +56,10 @@ Status ServiceTypeCopy::collectPositions() {
                 KELMORA_RETURN_IF_ERROR(positions_.setText("Datum", env_.keyDate));
                 KELMORA_RETURN_IF_ERROR(positions_.setText("KBZ", prefix + t->text("KBZ").value()));
                 if (!env_.options.keepTexts) {
-                    KELMORA_RETURN_IF_ERROR(positions_.setText("LstName", prefix + t->text("LstName").value()));
-                    KELMORA_RETURN_IF_ERROR(positions_.setText("ReText", prefix + t->text("ReText").value()));
+                    KELMORA_RETURN_IF_ERROR(
+                        positions_.setText("LstName", prefix + t->text("LstName").value()));
+                    KELMORA_RETURN_IF_ERROR(
+                        positions_.setText("ReText", prefix + t->text("ReText").value()));
                 }
                 KELMORA_RETURN_IF_ERROR(positions_.set("MustInsert", Value(true)));
                 KELMORA_RETURN_IF_ERROR(positions_.post());
@@ -73,9 +75,10 @@ Status ServiceTypeCopy::collectPositions() {
         const char* filter;
         bool wanted;
     };
-    const Source sources[] = {{tables::kPrices, &prices_, "LEISTNR", "", req_.withPrices},
-                              {tables::kFormulas, &formulas_, "LEISTNR", "", req_.withPrices},
-                              {tables::kAccounts, &accounts_, "BerPosNr", "KZ='1'", req_.withAccounts}};
+    const Source sources[] = {
+        {tables::kPrices, &prices_, "LEISTNR", "", req_.withPrices},
+        {tables::kFormulas, &formulas_, "LEISTNR", "", req_.withPrices},
+        {tables::kAccounts, &accounts_, "BerPosNr", "KZ='1'", req_.withAccounts}};
     for (const Source& src : sources) {
         if (!src.wanted || !env_.session.exists(sourceDir_, src.file)) continue;
         KELMORA_ASSIGN_OR_RETURN(auto t, openSource(src.file, src.filter));
@@ -89,7 +92,8 @@ Status ServiceTypeCopy::collectPositions() {
             if (*src.filter) filter += std::string(" and ") + src.filter;
             KELMORA_RETURN_IF_ERROR(t->setFilter(filter));
             t->setFiltered(true);
-            for (t->first(); !t->eof(); t->next()) KELMORA_RETURN_IF_ERROR(appendToMemory(*src.memory, *t));
+            for (t->first(); !t->eof(); t->next())
+                KELMORA_RETURN_IF_ERROR(appendToMemory(*src.memory, *t));
         }
     }
     for (data::MemTable* m : {&links_, &positions_, &prices_, &formulas_, &accounts_})
@@ -104,11 +108,13 @@ Status ServiceTypeCopy::insertPositions() {
         KELMORA_ASSIGN_OR_RETURN(auto target, openTarget(tables::kPositions));
         // Identity pass: a target position equal in these five fields replaces the copy; with
         // several, the last in table order wins.
-        using Identity = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+        using Identity =
+            std::tuple<std::string, std::string, std::string, std::string, std::string>;
         std::map<Identity, std::int64_t> identical;
         auto identity = [](auto& row) {
-            return Identity{row.text("LstName").value(), row.text("KBZ").value(), row.text("REText").value(),
-                            row.text("B_Art").value(), row.text("Verwendung").value()};
+            return Identity{row.text("LstName").value(), row.text("KBZ").value(),
+                            row.text("REText").value(), row.text("B_Art").value(),
+                            row.text("Verwendung").value()};
         };
         for (target->first(); !target->eof(); target->next())
             identical[identity(*target)] = target->integer("INTNR").value();
@@ -133,14 +139,17 @@ Status ServiceTypeCopy::insertPositions() {
             const std::string lstnr = positions_.text("LstNr").value();
             const std::string kbz = positions_.text("KBZ").value();
             const std::string level = positions_.text("PStufe").value();
-            env_.log.write("Kopiere Berechnungsposition (" + lstnr + ") " + kbz + " mit Pflegestufe:" + level);
+            env_.log.write("Kopiere Berechnungsposition (" + lstnr + ") " + kbz +
+                           " mit Pflegestufe:" + level);
             const std::string grade = gradeForLevel(level);
-            KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*target, currentValues(positions_)));
+            KELMORA_RETURN_IF_ERROR(
+                appendCopyWithoutFirstField(*target, currentValues(positions_)));
             KELMORA_RETURN_IF_ERROR(target->set("LSTNR", Value(nextNumber++)));
             KELMORA_RETURN_IF_ERROR(target->setText("PStufe", grade));
             KELMORA_RETURN_IF_ERROR(target->post());
             ++count;
-            env_.log.write("Berechnungsposition (" + lstnr + ") " + kbz + " mit Pflegegrad: " + grade + " erstellt.");
+            env_.log.write("Berechnungsposition (" + lstnr + ") " + kbz +
+                           " mit Pflegegrad: " + grade + " erstellt.");
             const std::int64_t created = target->integer("INTNR").value();
             KELMORA_RETURN_IF_ERROR(positions_.edit());
             KELMORA_RETURN_IF_ERROR(positions_.set("NewINTNR", Value(created)));
@@ -155,21 +164,25 @@ Status ServiceTypeCopy::insertPositions() {
 Status ServiceTypeCopy::insertLinks(std::int64_t newNumber) {
     env_.log.write("Übernahme \"interne Verknüpfungen\" zu den Berechnungspositionen beginnt.");
     int count = 0;
-    if (env_.session.exists(targetDir_, tables::kServiceTypePositions) && links_.isOpen() && positions_.isOpen()) {
+    if (env_.session.exists(targetDir_, tables::kServiceTypePositions) && links_.isOpen() &&
+        positions_.isOpen()) {
         KELMORA_ASSIGN_OR_RETURN(auto target, openTarget(tables::kServiceTypePositions));
         for (links_.first(); !links_.eof(); links_.next()) {
-            KELMORA_ASSIGN_OR_RETURN(bool found, positions_.locate("INTNR", {Value(links_.text("BERPOS_NR").value())}));
+            KELMORA_ASSIGN_OR_RETURN(
+                bool found, positions_.locate("INTNR", {Value(links_.text("BERPOS_NR").value())}));
             if (!found) continue;
             KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*target, currentValues(links_)));
             KELMORA_RETURN_IF_ERROR(target->setText("LA_NR", std::to_string(newNumber)));
-            KELMORA_RETURN_IF_ERROR(target->setText("BERPOS_NR", positions_.text("NewINTNR").value()));
+            KELMORA_RETURN_IF_ERROR(
+                target->setText("BERPOS_NR", positions_.text("NewINTNR").value()));
             KELMORA_RETURN_IF_ERROR(target->post());
             ++count;
         }
     }
     links_.close();
-    env_.log.write(std::to_string(count) +
-                   " interne Verknüpfungen zwischen Leistungsart und Berechnungspositionen hergestellt.");
+    env_.log.write(
+        std::to_string(count) +
+        " interne Verknüpfungen zwischen Leistungsart und Berechnungspositionen hergestellt.");
     return Status::ok();
 }
 

@@ -34,38 +34,46 @@ Status ServiceTypeCopy::insertPrices(bool formulas) {
     if (env_.session.exists(targetDir_, file) && source.isOpen() && positions_.isOpen()) {
         KELMORA_ASSIGN_OR_RETURN(auto target, openTarget(file));
         for (source.first(); !source.eof(); source.next()) {
-            KELMORA_ASSIGN_OR_RETURN(bool found, positions_.locate("INTNR", {Value(source.text("LEISTNR").value())}));
+            KELMORA_ASSIGN_OR_RETURN(
+                bool found, positions_.locate("INTNR", {Value(source.text("LEISTNR").value())}));
             if (!found || !positions_.logical("MustInsert").value()) continue;
             if (!validOnKeyDate(source.value("VON").value(), source.value("BIS").value())) continue;
             KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*target, currentValues(source)));
-            KELMORA_RETURN_IF_ERROR(target->setText("LEISTNR", positions_.text("NewINTNR").value()));
+            KELMORA_RETURN_IF_ERROR(
+                target->setText("LEISTNR", positions_.text("NewINTNR").value()));
             if (!formulas) KELMORA_RETURN_IF_ERROR(target->setText("VON", env_.keyDate));
             KELMORA_RETURN_IF_ERROR(target->setText("DATUM", env_.today));
             KELMORA_RETURN_IF_ERROR(target->setText("KUERZEL", "KMV"));
             if (!formulas) {
                 KELMORA_ASSIGN_OR_RETURN(Value price, target->value("PREIS"));
                 if (!price.isNull())
-                    KELMORA_RETURN_IF_ERROR(target->set("PREIS", Value(replacedPrice(target->number("PREIS").value()))));
+                    KELMORA_RETURN_IF_ERROR(target->set(
+                        "PREIS", Value(replacedPrice(target->number("PREIS").value()))));
             }
             KELMORA_RETURN_IF_ERROR(target->post());
             ++count;
         }
     }
     source.close();
-    env_.log.write(std::to_string(count) + " \"" + what + "\" zu den Berechnungspositionen übernommen.");
+    env_.log.write(std::to_string(count) + " \"" + what +
+                   "\" zu den Berechnungspositionen übernommen.");
     return Status::ok();
 }
 
 Status ServiceTypeCopy::insertAccounts() {
     env_.log.write("Übernahme \"Kontierungen\" zu den Berechnungspositionen beginnt.");
     int count = 0;
-    if (env_.session.exists(targetDir_, tables::kAccounts) && accounts_.isOpen() && positions_.isOpen()) {
+    if (env_.session.exists(targetDir_, tables::kAccounts) && accounts_.isOpen() &&
+        positions_.isOpen()) {
         KELMORA_ASSIGN_OR_RETURN(auto target, openTarget(tables::kAccounts));
         for (accounts_.first(); !accounts_.eof(); accounts_.next()) {
-            KELMORA_ASSIGN_OR_RETURN(bool found, positions_.locate("INTNR", {Value(accounts_.text("BerPosNr").value())}));
+            KELMORA_ASSIGN_OR_RETURN(
+                bool found,
+                positions_.locate("INTNR", {Value(accounts_.text("BerPosNr").value())}));
             if (!found || !positions_.logical("MustInsert").value()) continue;
             KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*target, currentValues(accounts_)));
-            KELMORA_RETURN_IF_ERROR(target->setText("BerPosNr", positions_.text("NewINTNR").value()));
+            KELMORA_RETURN_IF_ERROR(
+                target->setText("BerPosNr", positions_.text("NewINTNR").value()));
             KELMORA_RETURN_IF_ERROR(target->setText("BerPosKBZ", positions_.text("KBZ").value()));
             KELMORA_RETURN_IF_ERROR(target->setText("DATUM", env_.today));
             KELMORA_RETURN_IF_ERROR(target->setText("KUERZEL", "KMV"));
@@ -75,7 +83,8 @@ Status ServiceTypeCopy::insertAccounts() {
             ++count;
         }
     }
-    env_.log.write(std::to_string(count) + " \"Kontierungen\" zu den Berechnungspositionen übernommen.");
+    env_.log.write(std::to_string(count) +
+                   " \"Kontierungen\" zu den Berechnungspositionen übernommen.");
     return Status::ok();
 }
 

@@ -4,9 +4,11 @@ namespace kelmora::billing {
 
 using paradox::Value;
 
-std::string equalsFilter(const data::Cursor& table, const std::string& field, const std::string& value) {
+std::string equalsFilter(const data::Cursor& table, const std::string& field,
+                         const std::string& value) {
     const int f = table.fieldIndex(field);
-    const bool text = f >= 0 && table.fieldDefs()[static_cast<std::size_t>(f)].type == paradox::FieldType::Alpha;
+    const bool text =
+        f >= 0 && table.fieldDefs()[static_cast<std::size_t>(f)].type == paradox::FieldType::Alpha;
     if (!text) return field + "=" + value;
     std::string quoted = "'";
     for (char c : value) {
@@ -18,14 +20,16 @@ std::string equalsFilter(const data::Cursor& table, const std::string& field, co
 
 std::vector<Value> currentValues(const data::MemTable& table) {
     std::vector<Value> out;
-    for (int f = 0; f < static_cast<int>(table.fields().size()); ++f) out.push_back(table.at(table.position(), f));
+    for (int f = 0; f < static_cast<int>(table.fields().size()); ++f)
+        out.push_back(table.at(table.position(), f));
     return out;
 }
 
 Status appendCopyWithoutFirstField(data::Cursor& target, const std::vector<Value>& values) {
     target.append();
     const std::size_t n = std::min(values.size(), target.fieldDefs().size());
-    for (std::size_t i = 1; i < n; ++i) KELMORA_RETURN_IF_ERROR(target.setAt(static_cast<int>(i), values[i]));
+    for (std::size_t i = 1; i < n; ++i)
+        KELMORA_RETURN_IF_ERROR(target.setAt(static_cast<int>(i), values[i]));
     return Status::ok();
 }
 
@@ -41,7 +45,8 @@ Status refill(data::MemTable& memory, const data::Cursor& table,
     memory.close();
     memory.clearDefinitions();
     memory.addFields(table.fieldDefs());
-    for (const auto& [name, type] : extra) memory.addField(name, type, type == paradox::FieldType::Alpha ? 1 : 0);
+    for (const auto& [name, type] : extra)
+        memory.addField(name, type, type == paradox::FieldType::Alpha ? 1 : 0);
     return memory.open();
 }
 

@@ -12,7 +12,8 @@
 namespace kelmora::billing {
 
 // A filter "FIELD=value" that quotes the value for text fields.
-std::string equalsFilter(const data::Cursor& table, const std::string& field, const std::string& value);
+std::string equalsFilter(const data::Cursor& table, const std::string& field,
+                         const std::string& value);
 // The values of the current row of an in-memory table.
 std::vector<paradox::Value> currentValues(const data::MemTable& table);
 // Starts an append on `target` and copies `values` by position, the first field left to the

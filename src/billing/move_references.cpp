@@ -32,7 +32,8 @@ Status ServiceTypeCopy::changeStayCodes() {
     const std::string& oldKz = req_.kbz;
     const std::string& newKz = req_.newKbz;
     const std::string& prefix = env_.options.prefix;
-    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz + "\" beginnt.");
+    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
+                   "\" beginnt.");
     if (env_.session.exists(targetDir_, tables::kResidents)) {
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         const bool haveStays = env_.session.exists(targetDir_, tables::kStays);
@@ -50,7 +51,8 @@ Status ServiceTypeCopy::changeStayCodes() {
                 if (stays->eof()) continue;
                 werk = stays->text("ANW_Werk").value();
                 saso = stays->text("ANW_SaSo").value();
-                if ((werk != oldKz && saso != oldKz) || !stays->text("ADAT").value().empty()) continue;
+                if ((werk != oldKz && saso != oldKz) || !stays->text("ADAT").value().empty())
+                    continue;
                 KELMORA_RETURN_IF_ERROR(stays->edit());
                 KELMORA_RETURN_IF_ERROR(stays->setText("ADAT", dayBeforeKeyDate()));
                 if (stays->text("AusGrund").value().empty())
@@ -59,7 +61,8 @@ Status ServiceTypeCopy::changeStayCodes() {
             } else {
                 werk = residents->text("ANW_Werk").value();
                 saso = residents->text("ANW_SaSo").value();
-                if (!residents->text("ADAT").value().empty() || (werk != oldKz && saso != oldKz)) continue;
+                if (!residents->text("ADAT").value().empty() || (werk != oldKz && saso != oldKz))
+                    continue;
                 KELMORA_RETURN_IF_ERROR(residents->edit());
                 KELMORA_RETURN_IF_ERROR(residents->setText("ADAT", dayBeforeKeyDate()));
                 if (residents->text("AusGrund").value().empty())
@@ -81,7 +84,8 @@ Status ServiceTypeCopy::changeStayCodes() {
                            residents->text("BNR").value() + ") " + residents->text("KBZ").value());
         }
     }
-    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz + "\" abgeschlossen.");
+    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
+                   "\" abgeschlossen.");
     return Status::ok();
 }
 
@@ -92,7 +96,8 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                                        : "Umstellung Zuordnung der Leistungsarten \"";
     const char* file = absences ? tables::kResidentAbsences : tables::kResidentServiceTypes;
     env_.log.write(range + oldKz + "\" auf \"" + newKz + "\" beginnt.");
-    if (env_.session.exists(targetDir_, tables::kResidents) && env_.session.exists(targetDir_, file)) {
+    if (env_.session.exists(targetDir_, tables::kResidents) &&
+        env_.session.exists(targetDir_, file)) {
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         data::MemTable successors("MT12");
         for (residents->first(); !residents->eof(); residents->next()) {
@@ -102,7 +107,8 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
             KELMORA_RETURN_IF_ERROR(refill(successors, *table));
             bool done = false;
             for (table->first(); !table->eof(); table->next()) {
-                if (!validOnKeyDate(table->value("VON").value(), table->value("BIS").value())) continue;
+                if (!validOnKeyDate(table->value("VON").value(), table->value("BIS").value()))
+                    continue;
                 if (table->text("LstKBZ").value() != oldKz) continue;
                 KELMORA_ASSIGN_OR_RETURN(auto values, table->values());
                 successors.append();
@@ -132,15 +138,16 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                 done = true;
             }
             for (successors.first(); !successors.eof(); successors.next()) {
-                KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*table, currentValues(successors)));
+                KELMORA_RETURN_IF_ERROR(
+                    appendCopyWithoutFirstField(*table, currentValues(successors)));
                 KELMORA_RETURN_IF_ERROR(table->post());
             }
             if (!done) continue;
             if (!absences) env_.run.residentsMoved.insert(residents->integer("INTNR").value());
             env_.log.write(std::string(absences ? "Umstellung Absetzung der Leistungsart\""
                                                 : "Umstellung Zuordnung der Leistungsart\"") +
-                           oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: (" + residents->text("BNR").value() +
-                           ") " + residents->text("KBZ").value());
+                           oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: (" +
+                           residents->text("BNR").value() + ") " + residents->text("KBZ").value());
         }
     }
     env_.log.write(range + oldKz + "\" auf \"" + newKz + "\" abgeschlossen.");
@@ -148,14 +155,17 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
 }
 
 Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable& successors) {
-    if (!validOnKeyDate(table.value("VON").value(), table.value("BIS").value())) return Status::ok();
+    if (!validOnKeyDate(table.value("VON").value(), table.value("BIS").value()))
+        return Status::ok();
     if (!positions_.isOpen()) return Status::ok();
-    KELMORA_ASSIGN_OR_RETURN(bool found, positions_.locate("INTNR", {Value(table.integer("IntBerPosNr").value())}));
+    KELMORA_ASSIGN_OR_RETURN(
+        bool found, positions_.locate("INTNR", {Value(table.integer("IntBerPosNr").value())}));
     if (!found) return Status::ok();
     KELMORA_ASSIGN_OR_RETURN(auto values, table.values());
     successors.append();
     KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
-    KELMORA_RETURN_IF_ERROR(successors.set("IntBerPosNr", Value(positions_.integer("NewINTNR").value())));
+    KELMORA_RETURN_IF_ERROR(
+        successors.set("IntBerPosNr", Value(positions_.integer("NewINTNR").value())));
     KELMORA_RETURN_IF_ERROR(successors.setText("BerPosNr", positions_.text("LstNr").value()));
     KELMORA_RETURN_IF_ERROR(successors.setText("BerPosName", positions_.text("KBZ").value()));
     KELMORA_RETURN_IF_ERROR(successors.setText("Kuerzel", "KMV"));
@@ -167,8 +177,8 @@ Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable
     return table.post();
 }
 
-Status ServiceTypeCopy::writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
-                                        int& count) {
+Status ServiceTypeCopy::writeSuccessors(data::Cursor& table, data::MemTable& successors,
+                                        std::int64_t& marker, int& count) {
     for (successors.first(); !successors.eof(); successors.next()) {
         if (successors.text("INTNR").value().empty()) continue;
         KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(table, currentValues(successors)));
@@ -189,14 +199,17 @@ Status ServiceTypeCopy::changeResidentPositions() {
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
-            KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
+            KELMORA_ASSIGN_OR_RETURN(auto table,
+                                     openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
             KELMORA_RETURN_IF_ERROR(refill(successors, *table));
             for (table->first(); !table->eof(); table->next())
                 KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors));
-            KELMORA_RETURN_IF_ERROR(writeSuccessors(*table, successors, env_.run.firstNewResidentPosition, count));
+            KELMORA_RETURN_IF_ERROR(
+                writeSuccessors(*table, successors, env_.run.firstNewResidentPosition, count));
         }
     }
-    env_.log.write(std::to_string(count) + " \"betreutenspezifische Berechnungspositionen\" übernommen.");
+    env_.log.write(std::to_string(count) +
+                   " \"betreutenspezifische Berechnungspositionen\" übernommen.");
     return Status::ok();
 }
 
@@ -209,9 +222,11 @@ Status ServiceTypeCopy::changePayerPositions() {
         KELMORA_RETURN_IF_ERROR(refill(successors, *table));
         for (table->first(); !table->eof(); table->next())
             KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors));
-        KELMORA_RETURN_IF_ERROR(writeSuccessors(*table, successors, env_.run.firstNewPayerPosition, count));
+        KELMORA_RETURN_IF_ERROR(
+            writeSuccessors(*table, successors, env_.run.firstNewPayerPosition, count));
     }
-    env_.log.write(std::to_string(count) + " \"kostenpflichtigenspezifische Berechnungspositionen\" übernommen.");
+    env_.log.write(std::to_string(count) +
+                   " \"kostenpflichtigenspezifische Berechnungspositionen\" übernommen.");
     return Status::ok();
 }
 

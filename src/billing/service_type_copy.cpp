@@ -20,11 +20,13 @@ std::string ServiceTypeCopy::sourceCaption() const {
     return "(#" + std::to_string(req_.number) + ") " + req_.kbz + " - " + req_.name;
 }
 
-Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openSource(const char* file, const std::string& filter) {
+Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openSource(const char* file,
+                                                                  const std::string& filter) {
     return env_.session.open(sourceDir_, file, "", filter);
 }
 
-Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openTarget(const char* file, const std::string& filter) {
+Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openTarget(const char* file,
+                                                                  const std::string& filter) {
     return env_.session.open(targetDir_, file, "", filter);
 }
 
@@ -35,7 +37,9 @@ bool ServiceTypeCopy::validOnKeyDate(const Value& von, const Value& bis) const {
     return fromOk && toOk;
 }
 
-std::string ServiceTypeCopy::dayBeforeKeyDate() const { return germanDate(keyDay_ - 1); }
+std::string ServiceTypeCopy::dayBeforeKeyDate() const {
+    return germanDate(keyDay_ - 1);
+}
 
 bool ServiceTypeCopy::checkDestFiles() const {
     for (const auto& file : data::requiredTargetFiles())
@@ -49,15 +53,18 @@ Result<ServiceTypeCopy::Outcome> ServiceTypeCopy::run() {
         fb.message(Severity::Information, "Bitte wählen Sie einen Zielmandanten aus.");
         return Outcome::Refused;
     }
-    if (req_.targetClient == env_.sourceClient && (req_.newKbz.empty() || req_.newKbz == req_.kbz)) {
-        fb.message(Severity::Information,
-                   "Da Quell- und Zielmandant identisch sind, müssen Sie ein abweichendes Kürzel für "
-                   "die anzulegende Leistungsart eintragen!");
+    if (req_.targetClient == env_.sourceClient &&
+        (req_.newKbz.empty() || req_.newKbz == req_.kbz)) {
+        fb.message(
+            Severity::Information,
+            "Da Quell- und Zielmandant identisch sind, müssen Sie ein abweichendes Kürzel für "
+            "die anzulegende Leistungsart eintragen!");
         return Outcome::Refused;
     }
     if (!checkDestFiles()) {
         fb.message(Severity::Warning, "Mindestens eine notwendige Zieldatei ist im Zielmandanten " +
-                                          req_.targetClient + " nicht vorhanden. Kopieren nicht möglich!");
+                                          req_.targetClient +
+                                          " nicht vorhanden. Kopieren nicht möglich!");
         return Outcome::Refused;
     }
     if (req_.withOptions) KELMORA_RETURN_IF_ERROR(getOptions().status());
@@ -139,8 +146,8 @@ Status ServiceTypeCopy::checkFieldWidths(bool& fits) {
             if (t->fieldIndex(field) < 0) continue;
             Status s = t->checkFits(field, value);
             if (s.isOk()) continue;
-            const std::string text = "Die Leistungsart " + sourceCaption() + " wird nicht kopiert: " +
-                                     s.message() + ".";
+            const std::string text =
+                "Die Leistungsart " + sourceCaption() + " wird nicht kopiert: " + s.message() + ".";
             env_.log.write("FEHLER!!! " + text);
             env_.feedback.message(Severity::Warning, text);
             fits = false;

@@ -29,7 +29,7 @@ struct CopyRequest {
 
 struct CopyEnvironment {
     data::Session& session;
-    std::string programDir;   // with trailing separator
+    std::string programDir;  // with trailing separator
     std::string sourceClient;
     std::string keyDate, today;
     BillingOptions options;
@@ -40,7 +40,7 @@ struct CopyEnvironment {
 };
 
 class ServiceTypeCopy {
-public:
+  public:
     enum class Outcome { Copied, Refused };
     ServiceTypeCopy(CopyEnvironment& env, CopyRequest request);
     // Runs the copy. Refusals (bad input, a missing target table, a short name that exists,
@@ -50,7 +50,7 @@ public:
     // The dialog's caption of the source: "(#12) ANW - Anwesend".
     std::string sourceCaption() const;
 
-private:
+  private:
     // Checks and the service type itself.
     bool checkDestFiles() const;
     Status checkFieldWidths(bool& fits);
@@ -71,12 +71,15 @@ private:
     Status changePayerPositions();
     Status adjustTexts();
 
-    Result<std::unique_ptr<data::Cursor>> openSource(const char* file, const std::string& filter = "");
-    Result<std::unique_ptr<data::Cursor>> openTarget(const char* file, const std::string& filter = "");
+    Result<std::unique_ptr<data::Cursor>> openSource(const char* file,
+                                                     const std::string& filter = "");
+    Result<std::unique_ptr<data::Cursor>> openTarget(const char* file,
+                                                     const std::string& filter = "");
     bool validOnKeyDate(const paradox::Value& von, const paradox::Value& bis) const;
     std::string dayBeforeKeyDate() const;
     Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors);
-    Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker, int& count);
+    Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
+                           int& count);
 
     CopyEnvironment& env_;
     CopyRequest req_;

@@ -27,7 +27,8 @@ std::string ServiceTypeList::isActive(const std::string& number) {
 
 Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Fill::NoServiceTypes;
-    KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes, "KBZ"));
+    KELMORA_ASSIGN_OR_RETURN(auto types,
+                             session_.open(clientDir_, data::tables::kServiceTypes, "KBZ"));
     list_.close();
     list_.clearDefinitions();
     list_.addFields(types->fieldDefs());
@@ -73,10 +74,12 @@ void ServiceTypeList::invertSelection() {
 }
 
 void ServiceTypeList::toggle(int position) {
-    if (!list_.isOpen() || position < 0 || position >= static_cast<int>(list_.recordCount())) return;
+    if (!list_.isOpen() || position < 0 || position >= static_cast<int>(list_.recordCount()))
+        return;
     list_.moveTo(position);
     const std::string mark = list_.text("X").value();
-    if (list_.edit().isOk() && list_.setText("X", mark == "J" ? "N" : "J").isOk()) (void)list_.post();
+    if (list_.edit().isOk() && list_.setText("X", mark == "J" ? "N" : "J").isOk())
+        (void)list_.post();
     list_.moveTo(position);
 }
 

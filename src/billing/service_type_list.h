@@ -13,7 +13,7 @@
 namespace kelmora::billing {
 
 class ServiceTypeList {
-public:
+  public:
     ServiceTypeList(data::Session& session, std::string clientDir);
 
     enum class Fill { Filled, NoServiceTypes, PrefixInUse };
@@ -31,7 +31,7 @@ public:
     // The double click: toggles the mark of the row at `position`, which stays current.
     void toggle(int position);
 
-private:
+  private:
     void setMarks(const std::function<std::string(const std::string&)>& change);
     data::Session& session_;
     std::string clientDir_;

@@ -7,6 +7,7 @@
 
 #include "app/environment.h"
 #include "app/settings.h"
+#include "cli/billing_command.h"
 #include "cli/care_command.h"
 #include "cli/commands.h"
 #include "core/code_page.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         {"residents", "Residents per client of the demo suite.", "N", "120"},
         {"clients", "Clients of the demo suite.", "LIST", "9999"},
         {"seed", "Seed of the demo suite.", "S", "2017"},
+        {"prefix", "Prefix of the copied service types.", "P", "PG_"},
+        {"no-keep-texts", "Put the prefix in front of names and invoice texts too."},
+        {"no-adjust-texts", "Do not adjust billing-position texts to care grades."},
         {"codepage", "Code page number overriding the table header's.", "N"},
         {"password", "Table password (default: the configured one).", "P"},
     });
@@ -108,6 +112,19 @@ int main(int argc, char** argv) {
         o.include = parser.value("include").toStdString();
         o.grades = parser.value("grade").toStdString();
         return kelmora::cli::runCare(o, std::cout, std::cerr);
+    }
+    if (command == "billing") {
+        if (!rest.empty()) return usage("billing erwartet keine weiteren Argumente");
+        kelmora::cli::BillingCommandOptions o;
+        o.run = run;
+        o.prefix = parser.value("prefix").toStdString();
+        o.keepTexts = !parser.isSet("no-keep-texts");
+        o.adjustTexts = !parser.isSet("no-adjust-texts");
+        o.list = parser.isSet("list");
+        o.select = parser.isSet("select") ? parser.value("select").toStdString() : std::string();
+        o.deselect = parser.value("deselect").toStdString();
+        o.include = parser.value("include").toStdString();
+        return kelmora::cli::runBilling(o, std::cout, std::cerr);
     }
     return usage("unbekannter Befehl: " + command);
 }

@@ -1,0 +1,89 @@
+#include "cli/billing_command.h"
+
+#include "app/conversion_log.h"
+#include "billing/billing_conversion.h"
+#include "cli/console_feedback.h"
+
+namespace kelmora::cli {
+namespace {
+
+std::vector<std::string> splitComma(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ',') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!s.empty()) out.push_back(cur);
+    return out;
+}
+
+}  // namespace
+
+int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& err) {
+    if (o.prefix.empty()) {
+        err << "Fehler: " << billing::kPrefixMissing << "\n";
+        return 2;
+    }
+    if (o.prefix.size() > 4) {
+        err << "Fehler: Das Präfix \"" << o.prefix << "\" ist länger als 4 Zeichen.\n";
+        return 2;
+    }
+    RunContext ctx;
+    if (int code = prepareRun(o.run, ctx, err)) return code;
+    billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
+    auto filled = list.fill(o.prefix);
+    if (!filled.isOk()) {
+        err << "Fehler: " << filled.status().message() << "\n";
+        return 1;
+    }
+    if (filled.value() == billing::ServiceTypeList::Fill::PrefixInUse) {
+        err << "Fehler: " << billing::kPrefixInUse << "\n";
+        return 2;
+    }
+    list.selectAll();
+    if (o.select == "none")
+        list.selectNone();
+    else if (o.select == "invert")
+        list.invertSelection();
+    else if (!o.select.empty() && o.select != "all") {
+        err << "Fehler: --select erwartet all, none oder invert\n";
+        return 2;
+    }
+    auto& rows = list.rows();
+    for (const auto& [names, mark] : {std::pair{o.deselect, "N"}, std::pair{o.include, "J"}}) {
+        for (const auto& kbz : splitComma(names)) {
+            auto found =
+                rows.isOpen() ? rows.locate("KBZ", {paradox::Value(kbz)}) : Result<bool>(false);
+            if (!found.isOk() || !found.value()) {
+                err << "Fehler: Leistungsart " << kbz << " ist nicht in der Liste\n";
+                return 2;
+            }
+            if (!rows.edit().isOk() || !rows.setText("X", mark).isOk() || !rows.post().isOk())
+                return 1;
+        }
+    }
+    if (o.list) {
+        out << "INTNR\tKBZ\tNAME\tKALPOS\tX\n";
+        if (rows.isOpen())
+            for (rows.first(); !rows.eof(); rows.next())
+                out << rows.text("INTNR").value() << "\t" << rows.text("KBZ").value() << "\t"
+                    << rows.text("NAME").value() << "\t" << rows.text("KALPOS").value() << "\t"
+                    << rows.text("X").value() << "\n";
+        return 0;
+    }
+    ConsoleFeedback feedback(out, err);
+    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    billing::BillingConversion conversion(*ctx.session, ctx.clientDir, ctx.options.client,
+                                          ctx.options.keyDate, todayText(),
+                                          {o.prefix, o.keepTexts, o.adjustTexts});
+    auto result = conversion.run(list, log, feedback);
+    if (!result.isOk() || feedback.errorShown()) return 1;
+    return result.value().refused > 0 ? 1 : 0;
+}
+
+}  // namespace kelmora::cli

@@ -1,0 +1,21 @@
+#pragma once
+// `kelmora-cli billing`: the billing-scheme conversion without a window.
+
+#include <ostream>
+#include <string>
+
+#include "cli/run_context.h"
+
+namespace kelmora::cli {
+
+struct BillingCommandOptions {
+    RunOptions run;
+    std::string prefix = "PG_";
+    bool keepTexts = true, adjustTexts = true, list = false;
+    std::string select;             // "", all, none, invert
+    std::string deselect, include;  // comma-separated short names
+};
+
+int runBilling(const BillingCommandOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace kelmora::cli
