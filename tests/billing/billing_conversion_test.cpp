@@ -1,0 +1,381 @@
+// The billing-scheme conversion end to end on a small client: service types sharing
+// positions, reuse of identical copies, care grades and text adjustment, prices, formulas and
+// account assignments, residents' assignments and absences, resident- and payer-specific
+// positions, stays of calendar service types, and refused copies.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "billing/billing_conversion.h"
+#include "billing/text_adjustment.h"
+#include "support/suite_fixture.h"
+
+namespace kelmora::billing {
+namespace {
+
+using Row = std::map<std::string, std::string>;
+
+TEST(TextAdjustment, ReplacesFirstOccurrencesInOrder) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"Pflegestufe 3H", "Pflegegrad 5"},
+        {"Zuschlag Pflegestufe 3", "Zuschlag Pflegegrad 4"},
+        {"PST. 1", "PG 2"},
+        {"Pflegestufe 1 und Pflegestufe 1", "Pflegegrad 2 und PflegeGrad 2"},
+        {"St.3H", "PG5"},
+        {"PS 1", "PS 1"},
+        {"Stufe 0 / St. 2", "Grad 1 / PG 3"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(adjustCareLevelWording(c.in), c.out) << c.in;
+}
+
+struct Recorder : LineLog, Feedback {
+    std::vector<std::string> lines, messages;
+    bool write(const std::string& m) override {
+        lines.push_back(m);
+        return true;
+    }
+    void message(Severity s, const std::string& t) override {
+        messages.push_back((s == Severity::Error     ? "E:"
+                            : s == Severity::Warning ? "W:"
+                                                     : "I:") +
+                           t);
+    }
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+    bool logged(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+class BillingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fx_.create({"GP_BTRStamm.DB", "GP_EAZeiten.DB", "GP_ANWFormen.DB", "ABR_LaDetail.DB",
+                    "ABR_LSTART_BERPOS.DB", "ABR_BERPOS.DB", "ABR_BERPREISE.DB", "ABR_BERFORMEL.DB",
+                    "ABR_KONTIERUNG.DB", "ABR_BTR_LA.DB", "ABR_BTR_ABS.DB", "ABR_BTR_BERPOS.DB",
+                    "ABR_KSTPF_BERPOS.DB"});
+        // Service types 1..4.
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", "ANW"}, {"Name", "Anwesend"}, {"KALPOS", "True"}});
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", "UV"}, {"Name", "Unterkunft"}, {"KALPOS", "False"}});
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", "pg_Z"}, {"Name", "Zeitung"}});
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", "PG_ALT"}, {"Name", "Abgeschaltet"}});
+        fx_.add("ABR_LaDetail.DB", {{"LANR", "1"}, {"KZ1", "True"}});
+        fx_.add("ABR_LaDetail.DB", {{"LANR", "4"}, {"KZ11", "True"}});
+        // Positions 1..3.
+        position("57", "PS3H", "Pflegestufe 3H", "Pflege Pst. 1", "3H");
+        position("12", "PS1", "Pflegestufe 1 und Pflegestufe 1", "St.1", "1");
+        position("20", "UVK", "Unterkunft", "Unterkunft", "");
+        link(1, 1);
+        link(1, 2);
+        link(1, 3);
+        link(2, 2);
+        link(2, 3);
+        price(1, "01.01.2016", "31.12.3000", "1064");
+        price(1, "01.01.2015", "31.12.2016", "999");
+        price(2, "01.01.2016", "31.12.3000", "1064,5");
+        price(2, "01.01.2017", "31.12.3000", "1330");
+        price(3, "01.01.2016", "", "1612");
+        fx_.add("ABR_BERFORMEL.DB", {{"LEISTNR", "1"},
+                                     {"VON", "01.03.2016"},
+                                     {"BIS", "31.12.3000"},
+                                     {"Formel", "Tage * Satz"}});
+        fx_.add("ABR_KONTIERUNG.DB",
+                {{"KZ", "1"}, {"BerPosNr", "1"}, {"BerPosKBZ", "PS3H"}, {"Konto", "4000"}});
+        fx_.add("ABR_KONTIERUNG.DB", {{"KZ", "2"}, {"BerPosNr", "1"}, {"BerPosKBZ", "PS3H"}});
+        fx_.add("ABR_KONTIERUNG.DB", {{"KZ", "1"}, {"BerPosNr", "2"}, {"BerPosKBZ", "PS1"}});
+        // Residents 1..4: present, locked, absent, present with several stays.
+        resident("1001", "ANNA", "False", "01.01.2015", "", "ANW", "ANW");
+        resident("1002", "BERT", "True", "01.01.2015", "", "ANW", "ANW");
+        resident("1003", "CARL", "False", "01.01.2015", "30.06.2016", "ANW", "ANW");
+        resident("1004", "DORA", "False", "01.01.2010", "31.12.2012", "ANW", "ANW");
+        fx_.add("GP_EAZeiten.DB", {{"BNR", "4"},
+                                   {"EDAT", "01.01.2014"},
+                                   {"ANW_Werk", "ANW"},
+                                   {"ANW_SaSo", "WE"},
+                                   {"AusGrund", "Umzug"}});
+        assignment("ABR_BTR_LA.DB", 1, "ANW", "01.03.2016", "31.12.3000");  // 1: moved
+        assignment("ABR_BTR_LA.DB", 1, "ANW", "01.01.2017",
+                   "31.12.3000");  // 2: begins on the key date
+        assignment("ABR_BTR_LA.DB", 1, "anw", "01.03.2016", "31.12.3000");  // 3: other letter case
+        assignment("ABR_BTR_LA.DB", 1, "ANW", "01.03.2016", "");            // 4: blank end
+        assignment("ABR_BTR_LA.DB", 2, "ANW", "01.03.2016", "31.12.3000");  // 5: locked resident
+        assignment("ABR_BTR_LA.DB", 4, "ANW", "01.03.2016",
+                   "30.06.2017");  // 6: ends within the year
+        assignment("ABR_BTR_ABS.DB", 1, "ANW", "01.06.2016", "31.12.3000");
+        specific("ABR_BTR_BERPOS.DB", "IntBTRNr", "1", 1, "01.07.2016", "31.12.3000");
+        specific("ABR_BTR_BERPOS.DB", "IntBTRNr", "1", 3, "01.07.2016", "31.12.3000");
+        specific("ABR_BTR_BERPOS.DB", "IntBTRNr", "3", 1, "01.07.2016", "31.12.3000");
+        specific("ABR_KSTPF_BERPOS.DB", "IntKstPfNr", "77", 2, "01.01.2016", "31.12.3000");
+        specific("ABR_KSTPF_BERPOS.DB", "IntKstPfNr", "78", 2, "01.01.2016", "30.11.2016");
+    }
+
+    void position(const char* lstnr, const char* kbz, const char* name, const char* text,
+                  const char* level) {
+        fx_.add("ABR_BERPOS.DB", {{"LSTNR", lstnr},
+                                  {"KBZ", kbz},
+                                  {"LstName", name},
+                                  {"ReText", text},
+                                  {"B_Art", "P"},
+                                  {"Verwendung", "Heim"},
+                                  {"PStufe", level},
+                                  {"MwSt", "0"}});
+    }
+    void link(int la, int pos) {
+        fx_.add("ABR_LSTART_BERPOS.DB",
+                {{"LA_NR", std::to_string(la)}, {"BERPOS_NR", std::to_string(pos)}});
+    }
+    void price(int pos, const char* von, const char* bis, const char* amount) {
+        fx_.add("ABR_BERPREISE.DB",
+                {{"LEISTNR", std::to_string(pos)}, {"VON", von}, {"BIS", bis}, {"PREIS", amount}});
+    }
+    void resident(const char* bnr, const char* kbz, const char* locked, const char* entry,
+                  const char* exit, const char* werk, const char* saso) {
+        fx_.add("GP_BTRStamm.DB", {{"BNR", bnr},
+                                   {"KBZ", kbz},
+                                   {"Name", kbz},
+                                   {"AKTIV", "True"},
+                                   {"GESPERRT", locked},
+                                   {"EDAT", entry},
+                                   {"ADAT", exit},
+                                   {"ANW_Werk", werk},
+                                   {"ANW_SaSo", saso}});
+    }
+    void assignment(const char* table, int bnr, const char* kbz, const char* von, const char* bis) {
+        fx_.add(table, {{"BNR", std::to_string(bnr)},
+                        {"LstArtNr", "1"},
+                        {"LstKBZ", kbz},
+                        {"LstName", "Anwesend"},
+                        {"VON", von},
+                        {"BIS", bis},
+                        {"Bemerkung", "bleibt"}});
+    }
+    void specific(const char* table, const char* owner, const char* id, int pos, const char* von,
+                  const char* bis) {
+        fx_.add(table, {{owner, id},
+                        {"IntBerPosNr", std::to_string(pos)},
+                        {"BerPosNr", "0"},
+                        {"BerPosName", "alt Pst. 1"},
+                        {"VON", von},
+                        {"BIS", bis}});
+    }
+
+    Result<BillingRunResult> convert(Recorder& rec, const std::string& prefix = "PG_") {
+        ServiceTypeList list(fx_.session(), fx_.clientDir());
+        auto filled = list.fill(prefix);
+        EXPECT_TRUE(filled.isOk());
+        EXPECT_EQ(filled.value(), ServiceTypeList::Fill::Filled);
+        list.selectAll();
+        BillingConversion conversion(fx_.session(), fx_.clientDir(), "9999", "01.01.2017",
+                                     "13.12.2026", {prefix, true, true});
+        return conversion.run(list, rec, rec);
+    }
+
+    std::vector<Row> rowsWhere(const std::string& table, const std::string& field,
+                               const std::string& value) {
+        std::vector<Row> out;
+        for (const auto& r : fx_.rows(table))
+            if (r.at(field) == value) out.push_back(r);
+        return out;
+    }
+
+    test::SuiteFixture fx_;
+};
+
+TEST_F(BillingTest, ListAndPrefixRules) {
+    ServiceTypeList list(fx_.session(), fx_.clientDir());
+    ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::Filled);
+    std::vector<std::string> listed;
+    auto& rows = list.rows();
+    for (rows.first(); !rows.eof(); rows.next())
+        listed.push_back(rows.text("KBZ").value() + rows.text("X").value());
+    // Switched off: PG_ALT is neither listed nor blocks the prefix; "pg_" differs in case.
+    EXPECT_EQ(listed, (std::vector<std::string>{"ANWN", "pg_ZN", "UVN"}));
+    list.selectAll();
+    list.toggle(1);
+    list.invertSelection();
+    listed.clear();
+    for (rows.first(); !rows.eof(); rows.next()) listed.push_back(rows.text("X").value());
+    EXPECT_EQ(listed, (std::vector<std::string>{"N", "J", "N"}));
+    EXPECT_EQ(list.fill("pg").value(), ServiceTypeList::Fill::PrefixInUse);
+    EXPECT_EQ(list.fill("A").value(), ServiceTypeList::Fill::PrefixInUse);
+    EXPECT_EQ(list.fill("ANWX").value(), ServiceTypeList::Fill::Filled);
+}
+
+TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
+    Recorder rec;
+    auto result = convert(rec);
+    ASSERT_TRUE(result.isOk()) << result.status().message();
+    EXPECT_EQ(result.value().converted, 3);
+    EXPECT_EQ(result.value().refused, 0);
+    EXPECT_EQ(result.value().residents, 2u);  // Anna and Dora; locked Bert and absent Carl not
+    EXPECT_EQ(rec.messages, (std::vector<std::string>{"I:Umstellung erfolgreich beendet."}));
+    EXPECT_TRUE(rec.logged("Es wurden insgesamt 2 Betreute im Mandanten 9999 umgestellt."));
+    EXPECT_TRUE(rec.logged("Leistungsart #1 \"ANW - Anwesend\" wurde erfolgreich umgestellt."));
+    EXPECT_TRUE(rec.logged("Kopie der Leistungsart erhält neuen Namen: \"PG_UV - Unterkunft\""));
+    EXPECT_TRUE(rec.logged("Berechnungsposition (57) PG_PS3H mit Pflegegrad: G5 erstellt."));
+
+    // New service types with the options of the old.
+    const auto types = fx_.rows("GP_ANWFormen.DB");
+    ASSERT_EQ(types.size(), 7u);
+    EXPECT_EQ(types[4].at("KBZ"), "PG_ANW");
+    EXPECT_EQ(types[4].at("KALPOS"), "True");
+    EXPECT_EQ(types[5].at("KBZ"), "PG_pg_Z");
+    EXPECT_EQ(types[6].at("KBZ"), "PG_UV");
+    const auto options = fx_.rows("ABR_LaDetail.DB");
+    ASSERT_EQ(options.size(), 5u);  // ANW's options copied; pg_Z and UV had none: empty records
+    EXPECT_EQ(options[2].at("LANR"), "5");
+    EXPECT_EQ(options[2].at("KZ1"), "True");
+    EXPECT_EQ(options[4].at("LANR"), "7");
+    EXPECT_EQ(options[4].at("KZ1"), "");
+
+    // Positions: ANW's three copied; UV's PS1 copied again (its earlier copy's texts were
+    // adjusted, so it is no longer identical), its UVK copy reused.
+    const auto positions = fx_.rows("ABR_BERPOS.DB");
+    ASSERT_EQ(positions.size(), 7u);
+    struct Expect {
+        const char* lstnr;
+        const char* kbz;
+        const char* name;
+        const char* text;
+        const char* grade;
+    };
+    const Expect expected[] = {
+        {"58", "PG_PS3H", "Pflegegrad 5", "Pflege PG 2", "G5"},
+        {"59", "PG_PS1", "Pflegegrad 2 und PflegeGrad 2", "PG2", "G2"},
+        {"60", "PG_UVK", "Unterkunft", "Unterkunft", ""},
+        {"61", "PG_PS1", "Pflegegrad 2 und PflegeGrad 2", "PG2", "G2"},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& p = positions[3 + i];
+        EXPECT_EQ(p.at("LSTNR"), expected[i].lstnr);
+        EXPECT_EQ(p.at("KBZ"), expected[i].kbz);
+        EXPECT_EQ(p.at("LstName"), expected[i].name);
+        EXPECT_EQ(p.at("ReText"), expected[i].text);
+        EXPECT_EQ(p.at("PStufe"), expected[i].grade);
+        EXPECT_EQ(p.at("Datum"), "01.01.2017");
+        EXPECT_EQ(p.at("Kuerzel"), "KMV");
+    }
+    EXPECT_EQ(positions[0].at("LstName"), "Pflegestufe 3H");  // the source stays
+
+    // Links of the new service types: PG_ANW (5) to 4, 5, 6; PG_UV (7) to 7 and the reused 6.
+    std::vector<std::string> links;
+    for (const auto& l : fx_.rows("ABR_LSTART_BERPOS.DB"))
+        links.push_back(l.at("LA_NR") + ">" + l.at("BERPOS_NR"));
+    EXPECT_EQ(std::vector<std::string>(links.begin() + 5, links.end()),
+              (std::vector<std::string>{"5>4", "5>5", "5>6", "7>7", "7>6"}));
+
+    // Prices valid on the key date, from the key date on, with the new amounts.
+    std::vector<std::string> prices;
+    for (const auto& p : fx_.rows("ABR_BERPREISE.DB"))
+        if (p.at("KUERZEL") == "KMV")
+            prices.push_back(p.at("LEISTNR") + ":" + p.at("VON") + ":" + p.at("PREIS"));
+    EXPECT_EQ(prices, (std::vector<std::string>{"4:01.01.2017:770", "5:01.01.2017:1064.5",
+                                                "5:01.01.2017:1262", "7:01.01.2017:1064.5",
+                                                "7:01.01.2017:1262"}));
+    const auto formulas = rowsWhere("ABR_BERFORMEL.DB", "LEISTNR", "4");
+    ASSERT_EQ(formulas.size(), 1u);
+    EXPECT_EQ(formulas[0].at("VON"), "01.03.2016");
+    EXPECT_EQ(formulas[0].at("Formel"), "Tage * Satz");
+    EXPECT_EQ(formulas[0].at("DATUM"), "13.12.2026");
+    std::vector<std::string> accounts;
+    for (const auto& a : fx_.rows("ABR_KONTIERUNG.DB"))
+        if (a.at("KUERZEL") == "KMV")
+            accounts.push_back(a.at("BerPosNr") + ":" + a.at("BerPosKBZ") + ":" + a.at("Konto"));
+    EXPECT_EQ(accounts, (std::vector<std::string>{"4:PG_PS3H:4000", "5:PG_PS1:", "7:PG_PS1:"}));
+
+    // Assignments: valid ones of present, unlocked residents move.
+    const auto la = fx_.rows("ABR_BTR_LA.DB");
+    std::vector<std::string> ends;
+    for (const auto& r : la) ends.push_back(r.at("LstKBZ") + ":" + r.at("VON") + "-" + r.at("BIS"));
+    EXPECT_EQ(ends, (std::vector<std::string>{
+                        "ANW:01.03.2016-31.12.2016", "ANW:01.01.2017-31.12.2016",
+                        "anw:01.03.2016-31.12.3000", "ANW:01.03.2016-", "ANW:01.03.2016-31.12.3000",
+                        "ANW:01.03.2016-31.12.2016", "PG_ANW:01.01.2017-31.12.3000",
+                        "PG_ANW:01.01.2017-31.12.3000", "PG_ANW:01.01.2017-31.12.3000"}));
+    EXPECT_EQ(la[6].at("LstArtNr"), "5");
+    EXPECT_EQ(la[6].at("Bemerkung"), "bleibt");
+    const auto abs = fx_.rows("ABR_BTR_ABS.DB");
+    ASSERT_EQ(abs.size(), 2u);
+    EXPECT_EQ(abs[0].at("BIS"), "31.12.2016");
+    EXPECT_EQ(abs[1].at("LstKBZ"), "PG_ANW");
+    EXPECT_EQ(abs[1].at("INT1"), la[6].at("INTNR"));
+
+    // Resident- and payer-specific positions follow their positions' replacements.
+    const auto btr = fx_.rows("ABR_BTR_BERPOS.DB");
+    ASSERT_EQ(btr.size(), 5u);
+    EXPECT_EQ(btr[0].at("BIS"), "31.12.2016");
+    EXPECT_EQ(btr[2].at("BIS"), "31.12.3000");  // absent resident untouched
+    EXPECT_EQ(btr[3].at("IntBerPosNr"), "4");
+    EXPECT_EQ(btr[3].at("BerPosNr"), "57");
+    EXPECT_EQ(btr[3].at("BerPosName"), "PG_PS3H");
+    EXPECT_EQ(btr[3].at("Kuerzel"), "KMV");
+    EXPECT_EQ(btr[4].at("IntBerPosNr"), "6");
+    const auto payers = fx_.rows("ABR_KSTPF_BERPOS.DB");
+    ASSERT_EQ(payers.size(), 3u);
+    EXPECT_EQ(payers[2].at("IntKstPfNr"), "77");
+    EXPECT_EQ(payers[2].at("IntBerPosNr"), "5");
+    EXPECT_EQ(payers[1].at("BIS"), "30.11.2016");
+
+    // Stays of the calendar service type: Anna's master stay and Dora's last stay end.
+    const auto residents = fx_.rows("GP_BTRStamm.DB");
+    EXPECT_EQ(residents[0].at("ADAT"), "31.12.2016");
+    EXPECT_EQ(residents[0].at("AusGrund"), "PG Umstellung");
+    EXPECT_EQ(residents[1].at("ADAT"), "");  // locked
+    const auto stays = fx_.rows("GP_EAZeiten.DB");
+    ASSERT_EQ(stays.size(), 3u);
+    EXPECT_EQ(stays[0].at("ADAT"), "31.12.2016");
+    EXPECT_EQ(stays[0].at("AusGrund"), "Umzug");
+    std::vector<std::string> fresh;
+    for (std::size_t i = 1; i < stays.size(); ++i)
+        fresh.push_back(stays[i].at("BNR") + ":" + stays[i].at("EDAT") + ":" +
+                        stays[i].at("ANW_Werk") + "/" + stays[i].at("ANW_SaSo") + ":" +
+                        stays[i].at("EinGrund") + ":" + stays[i].at("Kuerzel"));
+    EXPECT_EQ(fresh, (std::vector<std::string>{"1:01.01.2017:PG_ANW/PG_ANW:PG Umstellung:KMV",
+                                               "4:01.01.2017:PG_ANW/PG_WE:PG Umstellung:KMV"}));
+
+    // A second run with the same prefix is refused on the list already.
+    ServiceTypeList again(fx_.session(), fx_.clientDir());
+    EXPECT_EQ(again.fill("PG_").value(), ServiceTypeList::Fill::PrefixInUse);
+}
+
+TEST_F(BillingTest, RefusedCopiesAreReportedAndTheRunGoesOn) {
+    fx_.add("GP_ANWFormen.DB", {{"KBZ", "PG_UV"}, {"Name", "Schon da"}});
+    fx_.add("ABR_LaDetail.DB", {{"LANR", "5"}, {"KZ11", "True"}});
+    fx_.add("GP_ANWFormen.DB", {{"KBZ", "LANGESKBZX"}, {"Name", "Zu lang"}});
+    Recorder rec;
+    auto result = convert(rec);
+    ASSERT_TRUE(result.isOk()) << result.status().message();
+    EXPECT_EQ(result.value().converted, 2);
+    EXPECT_EQ(result.value().refused, 2);
+    EXPECT_TRUE(
+        rec.logged("FEHLER!!! Eine Leistungsart mit dem Kürzel PG_UV existiert im Ziel bereits. "
+                   "Kopieren nicht möglich!"));
+    EXPECT_TRUE(rec.logged("Leistungsart #2 \"UV - Unterkunft\" wurde nicht umgestellt."));
+    EXPECT_TRUE(rec.logged("Leistungsart #6 \"LANGESKBZX - Zu lang\" wurde nicht umgestellt."));
+    EXPECT_TRUE(rec.logged("Umstellung mit Fehlern beendet."));
+    EXPECT_FALSE(rec.logged("Umstellung erfolgreich beendet."));
+    ASSERT_GE(rec.messages.size(), 4u);
+    EXPECT_EQ(rec.messages.back(), "I:Umstellung mit Fehlern beendet.");
+    const auto tooLong =
+        std::find_if(rec.messages.begin(), rec.messages.end(), [](const std::string& m) {
+            return m.rfind(
+                       "W:Die Leistungsart (#6) LANGESKBZX - Zu lang wird nicht kopiert: Das Feld "
+                       "KBZ",
+                       0) == 0;
+        });
+    EXPECT_NE(tooLong, rec.messages.end());
+    // Nothing of the refused service types was written.
+    EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_LANGESKBZX").size(), 0u);
+    EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_UV").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kelmora::billing
