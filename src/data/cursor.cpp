@@ -8,8 +8,24 @@ namespace kelmora::data {
 
 using paradox::Value;
 
-Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) {
-    first();
+Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) { first(); }
+
+Result<std::unique_ptr<Cursor>> Cursor::create(std::shared_ptr<OpenTable> table, const std::string& orderField,
+                                               const std::string& filter) {
+    if (orderField.empty() && filter.empty()) return std::make_unique<Cursor>(std::move(table));
+    // Order and filter are set before the first view is computed, so that it is computed once.
+    std::unique_ptr<Cursor> c(new Cursor());
+    c->table_ = std::move(table);
+    if (!orderField.empty()) {
+        KELMORA_ASSIGN_OR_RETURN(c->orderField_, c->field(orderField));
+    }
+    if (!filter.empty()) {
+        KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(filter, c->fieldDefs()));
+        c->filter_ = std::move(parsed);
+        c->filtered_ = true;
+    }
+    c->first();
+    return c;
 }
 
 Result<int> Cursor::field(const std::string& name) const {
@@ -78,7 +94,20 @@ void Cursor::placeAt(int row) const {
 void Cursor::refresh() const {
     if (seenVersion_ == table_->version()) return;
     const bool atEnd = pos_ >= view().size() && seenVersion_ != 0;
-    computeVisible();
+    // A filtered view in key order follows single changes without a new walk of the table.
+    auto changed = !allVisible_ && orderField_ < 0 ? table_->changedSince(seenVersion_) : std::nullopt;
+    if (changed) {
+        for (int row : *changed) {
+            auto it = std::lower_bound(visible_.begin(), visible_.end(), row);
+            const bool listed = it != visible_.end() && *it == row;
+            const bool wanted = rowVisible(row);
+            if (listed && !wanted) visible_.erase(it);
+            if (!listed && wanted) visible_.insert(it, row);
+        }
+        seenVersion_ = table_->version();
+    } else {
+        computeVisible();
+    }
     if (current_ >= static_cast<int>(table_->rowCount())) current_ = -1;
     if (atEnd && currentVisible_) {
         pos_ = view().size();

@@ -20,6 +20,10 @@ namespace kelmora::data {
 class Cursor {
   public:
     explicit Cursor(std::shared_ptr<OpenTable> table);
+    // A cursor in the order of `orderField` with `filter` switched on (both may be empty),
+    // on its first visible record.
+    static Result<std::unique_ptr<Cursor>> create(std::shared_ptr<OpenTable> table,
+                                                  const std::string& orderField, const std::string& filter);
 
     const std::string& fileName() const { return table_->table().displayName(); }
     const std::vector<paradox::FieldDef>& fieldDefs() const { return table_->table().fields(); }
@@ -75,6 +79,7 @@ class Cursor {
     bool editing() const { return mode_ != Mode::Browse; }
 
   private:
+    Cursor() = default;
     enum class Mode { Browse, Append, Edit };
     void refresh() const;
     void computeVisible() const;

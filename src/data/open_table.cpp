@@ -38,10 +38,8 @@ void OpenTable::sortOrder(int field, std::vector<int>& rows) {
 
 const std::vector<int>& OpenTable::order(int field) {
     if (field < 0) {
-        if (physical_.size() != rowCount()) {
-            physical_.resize(rowCount());
-            std::iota(physical_.begin(), physical_.end(), 0);
-        }
+        // Rows only ever join at the end between resets: extend, do not rebuild.
+        while (physical_.size() < rowCount()) physical_.push_back(static_cast<int>(physical_.size()));
         return physical_;
     }
     auto it = orders_.find(field);
@@ -56,10 +54,8 @@ const std::vector<int>& OpenTable::order(int field) {
 
 const std::vector<int>& OpenTable::orderPositions(int field) {
     if (field < 0) {
-        if (physicalPositions_.size() != rowCount()) {
-            physicalPositions_.resize(rowCount());
-            std::iota(physicalPositions_.begin(), physicalPositions_.end(), 0);
-        }
+        while (physicalPositions_.size() < rowCount())
+            physicalPositions_.push_back(static_cast<int>(physicalPositions_.size()));
         return physicalPositions_;
     }
     auto it = positions_.find(field);
@@ -79,7 +75,16 @@ void OpenTable::invalidate() {
     positions_.clear();
     physical_.clear();
     physicalPositions_.clear();
-    ++version_;
+    journal_.clear();
+    resetVersion_ = ++version_;
+}
+
+std::optional<std::vector<int>> OpenTable::changedSince(std::uint64_t version) const {
+    if (version < resetVersion_) return std::nullopt;
+    auto it = std::upper_bound(journal_.begin(), journal_.end(), std::make_pair(version, INT32_MAX));
+    std::vector<int> rows;
+    for (; it != journal_.end(); ++it) rows.push_back(it->second);
+    return rows;
 }
 
 Result<int> OpenTable::append(const std::vector<paradox::Value>& values) {
@@ -91,7 +96,7 @@ Result<int> OpenTable::append(const std::vector<paradox::Value>& values) {
         invalidate();
         return r;
     }
-    ++version_;
+    journal_.emplace_back(++version_, r);
     for (auto& [field, map] : maps_) map.rows[lookupKey(value(r, field))].push_back(r);
     for (auto& [field, rows] : orders_) {
         const paradox::Value v = value(r, field);
@@ -108,7 +113,7 @@ Status OpenTable::update(int row, const std::map<int, paradox::Value>& changes) 
     std::map<int, paradox::Value> before;
     for (const auto& [field, v] : changes) before[field] = value(row, field);
     KELMORA_RETURN_IF_ERROR(table_->update(static_cast<std::size_t>(row), changes));
-    ++version_;
+    journal_.emplace_back(++version_, row);
     for (const auto& [field, old] : before) {
         if (auto m = maps_.find(field); m != maps_.end()) {
             auto& oldRows = m->second.rows[lookupKey(old)];

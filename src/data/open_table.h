@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,11 @@ class OpenTable {
     // memo) reads as blank, and the first such failure is kept for the step to report.
     paradox::Value value(int row, int field);
 
+    // Rows changed or appended since a version, for cursors that keep their view current
+    // without re-filtering the whole table; empty optional when rows moved since (then the
+    // view must be rebuilt).
+    std::optional<std::vector<int>> changedSince(std::uint64_t version) const;
+
     Result<int> append(const std::vector<paradox::Value>& values);
     Status update(int row, const std::map<int, paradox::Value>& changes);
 
@@ -48,6 +54,8 @@ class OpenTable {
 
     std::unique_ptr<paradox::Table> table_;
     std::uint64_t version_ = 1;
+    std::uint64_t resetVersion_ = 1;  // rows last moved (inserted in the middle)
+    std::vector<std::pair<std::uint64_t, int>> journal_;  // version of a change, row
     std::map<int, FieldMap> maps_;
     std::map<int, std::vector<int>> orders_;
     std::map<int, std::vector<int>> positions_;

@@ -1,5 +1,6 @@
 #include "data/session.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "paradox/table_family.h"
@@ -26,8 +27,13 @@ Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
 std::string Session::resolve(const std::string& dir, const std::string& fileName) const {
     std::string d = dir;
     while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
+    std::string key = d + '/';
+    for (char c : fileName) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (auto it = resolved_.find(key); it != resolved_.end()) return it->second;
     auto found = paradox::findFileIgnoringCase(fs_, d, fileName);
-    return found.isOk() ? found.value() : std::string();
+    const std::string path = found.isOk() ? found.value() : std::string();
+    if (!path.empty()) resolved_[key] = path;  // a missing file may still be created
+    return path;
 }
 
 Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std::string& fileName,
@@ -36,20 +42,14 @@ Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std:
     const std::string path = resolve(dir, fileName);
     if (path.empty()) return Status::notFound(dir + ": Tabelle " + fileName + " nicht gefunden");
     std::shared_ptr<OpenTable> shared;
-    if (auto it = open_.find(path); it != open_.end()) shared = it->second.lock();
+    if (auto it = open_.find(path); it != open_.end()) shared = it->second;
     if (!shared) {
         KELMORA_ASSIGN_OR_RETURN(auto table,
                                  paradox::Table::open(fs_, path, {config_.tablePassword, ""}));
         shared = std::make_shared<OpenTable>(std::move(table));
         open_[path] = shared;
     }
-    auto cursor = std::make_unique<Cursor>(shared);
-    if (!orderField.empty()) KELMORA_RETURN_IF_ERROR(cursor->setOrder(orderField));
-    if (!filter.empty()) {
-        KELMORA_RETURN_IF_ERROR(cursor->setFilter(filter));
-        cursor->setFiltered(true);
-    }
-    return cursor;
+    return Cursor::create(shared, orderField, filter);
 }
 
 }  // namespace kelmora::data

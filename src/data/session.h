@@ -42,7 +42,12 @@ class Session {
     Session(SessionConfig config, paradox::FileSystem& fs) : config_(std::move(config)), fs_(fs) {}
     SessionConfig config_;
     paradox::FileSystem& fs_;
-    std::map<std::string, std::weak_ptr<OpenTable>> open_;
+    // Tables stay loaded for the session's lifetime, as the steps open the same tables again
+    // and again (per resident, per service type); every write goes through them.
+    std::map<std::string, std::shared_ptr<OpenTable>> open_;
+    // Where a directory's file names were found (names in lower case); the suite's tables
+    // neither appear nor vanish while a conversion runs.
+    mutable std::map<std::string, std::string> resolved_;
 };
 
 // The German message shown when the session cannot be started.

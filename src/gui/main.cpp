@@ -1,15 +1,27 @@
-// kelmora: the conversion wizard. Until its pages exist it says so in a window.
+// kelmora: the conversion wizard. It runs beside the suite's programs; --program-dir names
+// another suite directory than the one the program lies in.
 
 #include <QApplication>
-#include <QLabel>
+#include <QCommandLineParser>
+#include <QDir>
+
+#include "app/environment.h"
+#include "gui/main_form.h"
+#include "gui/message_feedback.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel label("Kelmora – der Umstellungsassistent ist noch nicht fertig.\n"
-                 "Die Befehle von kelmora-cli (dump, check) stehen bereits zur Verfügung.");
-    label.setObjectName("NotReadyLabel");
-    label.setMargin(24);
-    label.setWindowTitle("Kelmora");
-    label.show();
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"program-dir", "The suite's program directory.", "DIR"});
+    parser.process(app);
+    const QString dir = parser.isSet("program-dir") ? parser.value("program-dir")
+                                                    : QCoreApplication::applicationDirPath();
+
+    kelmora::gui::MessageFeedback messages;
+    kelmora::gui::MainForm form({QDir(dir).absolutePath().toStdString(), {}}, messages);
+    messages.setParentWidget(&form);
+    if (!form.started()) return 1;
+    form.show();
     return app.exec();
 }

@@ -189,7 +189,9 @@ Status DataFile::writeBlock(int block) {
 
 Status DataFile::writeHeader() {
     header_.store();
-    return file_->writeAt(0, header_.raw).withContext(name_ + ": header");
+    // Only the fixed part and its extension change after a table is created.
+    const std::size_t changing = std::min<std::size_t>(header_.raw.size(), hdr::kExtEnd);
+    return file_->writeAt(0, std::span(header_.raw.data(), changing)).withContext(name_ + ": header");
 }
 
 Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,

@@ -428,7 +428,10 @@ Status IndexTree::writeChanges(FileSystem& fs) {
                     .withContext(name_ + ": index block " + std::to_string(b)));
         }
     }
-    KELMORA_RETURN_IF_ERROR(file_->writeAt(0, header_.raw).withContext(name_ + ": header"));
+    // The counters all lie in the fixed part of the header.
+    KELMORA_RETURN_IF_ERROR(
+        file_->writeAt(0, std::span(header_.raw.data(), std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd)))
+            .withContext(name_ + ": header"));
     dirty_.clear();
     lastWrittenBlocks_ = header_.totalBlocks;
     return Status::ok();

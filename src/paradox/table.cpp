@@ -67,6 +67,11 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     t->cp_ = std::move(cp).value();
     t->fields_ = h.fields;
     for (auto& f : t->fields_) f.name = t->cp_->decode(f.name);
+    for (std::size_t i = 0; i < t->fields_.size(); ++i) {
+        std::string lower = t->fields_[i].name;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        t->fieldByLowerName_.emplace(lower, static_cast<int>(i));  // the first of equal names wins
+    }
     KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
 
     bool hasBlobs = false;
@@ -95,9 +100,10 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
 }
 
 int Table::fieldIndex(const std::string& name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (equalsIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
-    return -1;
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto it = fieldByLowerName_.find(lower);
+    return it == fieldByLowerName_.end() ? -1 : it->second;
 }
 
 Result<Value> Table::value(std::size_t row, int field) const {

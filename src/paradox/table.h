@@ -5,6 +5,7 @@
 // between any two of its writes.
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<DataFile> data_;
     std::shared_ptr<const CodePage> cp_;
     std::vector<FieldDef> fields_;  // names in UTF-8
+    std::unordered_map<std::string, int> fieldByLowerName_;
     TableFamily family_;
     std::unique_ptr<BlobFile> blobs_;
     Status blobStatus_;  // why the .MB is unavailable

@@ -1,0 +1,101 @@
+// Benchmark of the billing-scheme conversion (not a test): a demo client with 10,000
+// residents, all service types converted, against pxlib reading every table the run reads
+// (an independent reader's floor for touching the same data), in the same run.
+
+extern "C" {
+#include <paradox.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/conversion_log.h"
+#include "billing/billing_conversion.h"
+#include "core/feedback.h"
+#include "data/catalogue.h"
+#include "data/session.h"
+#include "demo/demo_suite.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+struct Quiet : kelmora::Feedback, kelmora::LineLog {
+    std::size_t lines = 0;
+    void message(kelmora::Severity, const std::string&) override {}
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+    bool write(const std::string&) override {
+        ++lines;
+        return true;
+    }
+};
+
+// Reads every record of a table through pxlib; returns the records read.
+std::size_t pxlibRead(const std::string& path) {
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp) return 0;
+    pxdoc_t* doc = PX_new();
+    std::size_t n = 0;
+    if (doc && PX_open_fp(doc, fp) >= 0) {
+        std::vector<char> buf(static_cast<std::size_t>(PX_get_recordsize(doc)));
+        const int records = PX_get_num_records(doc);
+        for (int row = 0; row < records; ++row)
+            if (PX_get_record(doc, row, buf.data())) ++n;
+    }
+    if (doc) PX_delete(doc);
+    std::fclose(fp);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int residents = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const fs::path root = fs::temp_directory_path() / "kelmora-billing-bench";
+    fs::remove_all(root);
+    kelmora::demo::DemoOptions options;
+    options.residents = residents;
+    options.password = "";
+    auto t0 = Clock::now();
+    if (auto s = kelmora::demo::writeDemoSuite(root.string(), options); !s.isOk()) {
+        std::fprintf(stderr, "demo: %s\n", s.message().c_str());
+        return 1;
+    }
+    std::printf("demo client with %d residents written in %.1f s\n", residents, since(t0));
+    const std::string client = (root / "9999").string();
+
+    t0 = Clock::now();
+    std::size_t records = 0;
+    for (const auto& table : kelmora::data::allSuiteTables()) records += pxlibRead(client + "/" + table);
+    const double pxlibSeconds = since(t0);
+
+    auto session = kelmora::data::Session::start({(root / "tmp").string(), root.string() + "/", ""}).value();
+    kelmora::billing::ServiceTypeList list(*session, client);
+    Quiet quiet;
+    t0 = Clock::now();
+    if (list.fill("PG_").value() != kelmora::billing::ServiceTypeList::Fill::Filled) return 1;
+    list.selectAll();
+    kelmora::billing::BillingConversion conversion(*session, client, "9999", "01.01.2017", "13.12.2026", {});
+    auto result = conversion.run(list, quiet, quiet);
+    const double runSeconds = since(t0);
+    if (!result.isOk()) {
+        std::fprintf(stderr, "run: %s\n", result.status().message().c_str());
+        return 1;
+    }
+    std::printf("pxlib reads the %zu tables (%zu records) in %.2f s\n", kelmora::data::allSuiteTables().size(),
+                records, pxlibSeconds);
+    std::printf("billing conversion: %d service types, %zu residents moved, %zu log lines in %.2f s\n",
+                result.value().converted, result.value().residents, quiet.lines, runSeconds);
+    std::printf("ratio conversion / pxlib read: %.2f (target < 5)\n", runSeconds / pxlibSeconds);
+    fs::remove_all(root);
+    return 0;
+}

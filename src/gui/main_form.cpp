@@ -1,0 +1,337 @@
+#include "gui/main_form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "app/conversion_log.h"
+#include "app/settings.h"
+#include "billing/billing_conversion.h"
+#include "billing/service_type_list.h"
+#include "care/care_conversion.h"
+#include "data/session.h"
+#include "gui/button_bar.h"
+#include "gui/care_page.h"
+#include "gui/grid_view.h"
+#include "gui/prefix_page.h"
+#include "gui/progress_display.h"
+#include "gui/service_type_page.h"
+#include "gui/start_page.h"
+#include "gui/wizard_texts.h"
+
+namespace kelmora::gui {
+
+namespace {
+
+constexpr int kClientWidth = 1063;
+constexpr int kClientHeight = 599;
+
+std::string textOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+}  // namespace
+
+std::string todayText() {
+    return germanDateText(QDate::currentDate()).toStdString();
+}
+
+// What a conversion reports reaches the user through the given feedback (messages), the
+// status bar (progress) and the memo of page 2 (log lines); everything is passed on as well.
+class MainForm::FormFeedback final : public Feedback {
+  public:
+    FormFeedback(MainForm& form, Feedback& outer) : form_(form), outer_(outer) {}
+    void message(Severity severity, const std::string& text) override {
+        outer_.message(severity, text);
+    }
+    void progressStarted(int total) override {
+        form_.progress_->started(total);
+        outer_.progressStarted(total);
+    }
+    void progressAdvanced(int done) override {
+        form_.progress_->advanced(done);
+        outer_.progressAdvanced(done);
+    }
+    void progressFinished() override {
+        form_.progress_->finished();
+        outer_.progressFinished();
+    }
+    void logLineWritten(const std::string& line) override {
+        form_.carePage_->memo()->appendPlainText(QString::fromStdString(line));
+        outer_.logLineWritten(line);
+    }
+
+  private:
+    MainForm& form_;
+    Feedback& outer_;
+};
+
+MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher reports,
+                   QWidget* parent)
+    : QMainWindow(parent), messages_(messages), reports_(std::move(reports)) {
+    setObjectName("MainForm");
+    // The suite's forms use Tahoma; where it is missing, a sans serif of similar width.
+    QFont tahoma = font();
+    tahoma.setFamilies({"Tahoma", "Liberation Sans", "DejaVu Sans"});
+    tahoma.setStyleHint(QFont::SansSerif);
+    setFont(tahoma);
+    feedback_ = std::make_unique<FormFeedback>(*this, messages_);
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName("PageControl1");
+    startPage_ = new StartPage;
+    carePage_ = new CarePage;
+    prefixPage_ = new PrefixPage;
+    serviceTypePage_ = new ServiceTypePage;
+    pages_->addTab(startPage_, texts::kStartTab);
+    pages_->addTab(carePage_, texts::kCareTab);
+    pages_->addTab(prefixPage_, texts::kPrefixTab);
+    pages_->addTab(serviceTypePage_, texts::kServiceTypeTab);
+    setCentralWidget(pages_);
+
+    progress_ = new ProgressDisplay;
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(progress_, 1);
+    resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+
+    connect(startPage_->next(), &QPushButton::clicked, this, &MainForm::W1Click);
+    connect(carePage_->next(), &QPushButton::clicked, this, &MainForm::WB2Click);
+    connect(prefixPage_->next(), &QPushButton::clicked, this, &MainForm::W3Click);
+    connect(serviceTypePage_->next(), &QPushButton::clicked, this, &MainForm::W4Click);
+    connect(carePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
+    connect(serviceTypePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
+    connect(carePage_->overviewCompressed(), &QAction::triggered, this,
+            [this] { openReport(ReportKind::OverviewCompressed); });
+    connect(carePage_->overviewDetailed(), &QAction::triggered, this,
+            [this] { openReport(ReportKind::OverviewDetailed); });
+    connect(carePage_->stationOverview(), &QAction::triggered, this,
+            [this] { openReport(ReportKind::StationOverview); });
+    connect(carePage_->protocol(), &QAction::triggered, this,
+            [this] { openReport(ReportKind::Protocol); });
+    connect(serviceTypePage_->protocol(), &QAction::triggered, this,
+            [this] { openReport(ReportKind::Protocol); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { layoutStep(); });
+
+    startUp(options);
+}
+
+MainForm::~MainForm() {
+    // The grids let go of the lists before the conversions that own them go away.
+    carePage_->releaseOverview();
+    serviceTypePage_->releaseList();
+}
+
+Feedback& MainForm::feedback() {
+    return *feedback_;
+}
+
+void MainForm::startUp(const MainFormOptions& options) {
+    programDir_ = app::withSeparator(options.programDir);
+    tempDir_ = options.tempDir.empty() ? app::privateTempDir() : options.tempDir;
+    std::error_code ignored;  // a directory that cannot be made stops the session start below
+    std::filesystem::create_directories(tempDir_, ignored);
+    setWindowTitle(QString::fromStdString(app::windowCaption()));
+
+    areas_ = app::programAreas(programDir_);
+    startPage_->setProgramAreas(areas_);
+    if (areas_.empty()) {
+        // Nothing to convert: the window only shows page 1 and can be closed.
+        startPage_->next()->setEnabled(false);
+        for (int i = 1; i < pages_->count(); ++i) pages_->setTabEnabled(i, false);
+    } else {
+        pages_->tabBar()->hide();
+        startPage_->selectArea(0);
+        startPage_->next()->setEnabled(true);
+        started_ = startSession();
+    }
+    progress_->finished();
+}
+
+bool MainForm::startSession() {
+    auto settings = app::loadSettings(programDir_);
+    auto session =
+        settings.isOk()
+            ? data::Session::start({tempDir_, programDir_, settings.value().tablePassword})
+            : Result<std::unique_ptr<data::Session>>(settings.status());
+    if (!session.isOk()) {
+        feedback_->message(Severity::Error, data::kSessionStartError);
+        return false;
+    }
+    session_ = std::move(session).value();
+    return true;
+}
+
+void MainForm::takeStartPage() {
+    client_ = textOf(startPage_->client());
+    keyDate_ = germanDateText(startPage_->keyDate()->date()).toStdString();
+}
+
+void MainForm::W1Click() {
+    const int area = startPage_->selectedArea();
+    if (area < 0 || area >= static_cast<int>(areas_.size()) || !session_) return;
+    takeStartPage();
+    if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
+        // The client is checked when page 3 is left.
+        pages_->setCurrentWidget(prefixPage_);
+        return;
+    }
+    const std::string dir = app::clientDirectory(programDir_, client_);
+    if (dir.empty()) {
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        return;
+    }
+    clientDir_ = dir;
+    pages_->setCurrentWidget(carePage_);
+    carePage_->releaseOverview();
+    care_ = std::make_unique<care::CareLevelConversion>(*session_, clientDir_, keyDate_);
+    if (Status s = care_->loadOverview(); !s.isOk()) {
+        feedback_->message(Severity::Error, s.message());
+        carePage_->updateForRows();  // an empty page: "weiter" stays disabled
+        return;
+    }
+    carePage_->showOverview(*care_);
+    layoutStep();
+}
+
+void MainForm::WB2Click() {
+    if (!care_) return;
+    carePage_->next()->setEnabled(false);
+    carePage_->quit()->setEnabled(false);
+    carePage_->memo()->clear();
+    serviceTypePage_->memo()->clear();
+    carePage_->header()->setText(QString(texts::kProtocolHeading) +
+                                 QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
+    app::ConversionLog log(programDir_, client_, *feedback_);
+    carePage_->suspendGrid();
+    (void)care_->run(log, *feedback_, todayText());  // an error has been shown already
+    carePage_->resumeGrid();
+    carePage_->showLog();
+    carePage_->quit()->setEnabled(true);
+}
+
+void MainForm::W3Click() {
+    if (!session_) return;
+    const std::string prefix = textOf(prefixPage_->prefix());
+    if (prefix.empty()) {
+        feedback_->message(Severity::Error, billing::kPrefixMissing);
+        return;
+    }
+    takeStartPage();
+    const std::string dir = app::clientDirectory(programDir_, client_);
+    if (dir.empty()) {
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        return;
+    }
+    clientDir_ = dir;
+    if (!serviceTypes_ || serviceTypesDir_ != dir) {
+        serviceTypePage_->releaseList();
+        serviceTypes_ = std::make_unique<billing::ServiceTypeList>(*session_, dir);
+        serviceTypesDir_ = dir;
+        serviceTypePage_->showList(*serviceTypes_);
+    }
+    serviceTypePage_->suspendGrid();
+    auto filled = serviceTypes_->fill(prefix);
+    serviceTypePage_->resumeGrid();
+    if (!filled.isOk()) {
+        feedback_->message(Severity::Error, filled.status().message());
+        return;
+    }
+    if (filled.value() == billing::ServiceTypeList::Fill::PrefixInUse) {
+        feedback_->message(Severity::Error, billing::kPrefixInUse);
+        return;
+    }
+    pages_->setCurrentWidget(serviceTypePage_);
+    serviceTypePage_->selectAll();
+    layoutStep();
+}
+
+void MainForm::W4Click() {
+    if (!serviceTypes_ || !session_) return;
+    serviceTypePage_->next()->setEnabled(false);
+    serviceTypePage_->quit()->setEnabled(false);
+    carePage_->memo()->clear();
+    serviceTypePage_->memo()->clear();
+    billing::BillingOptions options;
+    options.prefix = textOf(prefixPage_->prefix());
+    options.keepTexts = prefixPage_->keepTexts()->isChecked();
+    options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
+    const bool listed = serviceTypes_->rows().isOpen();
+    app::ConversionLog log(programDir_, client_, *feedback_);
+    billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_, todayText(),
+                                          options);
+    serviceTypePage_->suspendGrid();
+    auto result = conversion.run(*serviceTypes_, log, *feedback_);
+    serviceTypePage_->resumeGrid();
+    // Without a list nothing was converted and the page stays as it is; the window can still
+    // be closed through its frame.
+    if (!listed) return;
+    if (!result.isOk()) {
+        // The error has been shown; the run is over, and "weiter" and "beenden" stay disabled.
+        serviceTypePage_->grid()->hide();
+        return;
+    }
+    serviceTypePage_->memo()->setPlainText(carePage_->memo()->toPlainText());
+    serviceTypePage_->showLog();
+    serviceTypePage_->quit()->setEnabled(true);
+}
+
+std::string MainForm::protocolName() const {
+    const int area = startPage_->selectedArea();
+    const bool billingArea =
+        area >= 0 && area < static_cast<int>(areas_.size()) &&
+        areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing;
+    return billingArea ? texts::kProtocolNameBilling : texts::kProtocolNameCare;
+}
+
+void MainForm::openReport(ReportKind kind) {
+    const bool overview =
+        kind == ReportKind::OverviewCompressed || kind == ReportKind::OverviewDetailed;
+    if (overview && (!care_ || care_->overview().recordCount() == 0)) {
+        feedback_->message(Severity::Information, texts::kReportNotPossible);
+        return;
+    }
+    if (!reports_) return;
+    ReportRequest request;
+    request.kind = kind;
+    request.programDir = programDir_;
+    request.client = client_;
+    request.keyDate = germanDateText(startPage_->keyDate()->date()).toStdString();
+    const int area = startPage_->selectedArea();
+    if (area >= 0 && area < static_cast<int>(areas_.size()))
+        request.area = areas_[static_cast<std::size_t>(area)].kind;
+    request.protocolName = protocolName();
+    request.protocolDir = programDir_;
+    request.protocolFileName = client_ + "_Kelmora.log";
+    request.session = session_.get();
+    request.careLevels = care_.get();
+    request.parent = this;
+    reports_(request);
+}
+
+void MainForm::layoutStep() {
+    carePage_->grid()->fitColumns();
+    serviceTypePage_->grid()->fitColumns();
+    // Every bar as wide as the one in view (the pages share the window's width).
+    auto* current = pages_->currentWidget();
+    int width = current ? current->width() : pages_->width();
+    for (ButtonBar* bar :
+         {startPage_->bar(), carePage_->bar(), prefixPage_->bar(), serviceTypePage_->bar()})
+        bar->placeButtons(bar->isVisible() ? bar->width() : width);
+}
+
+void MainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    layoutStep();
+}
+
+}  // namespace kelmora::gui

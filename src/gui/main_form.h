@@ -1,0 +1,117 @@
+#pragma once
+// The wizard's main window (MainForm): four pages in PageControl1 that only move forward,
+// the status bar with the progress display RzPGS, the program's one database session, and
+// the conversions of the chosen client. Start-up happens in the constructor: program and
+// temporary directory, caption, program areas and, when at least one area is offered, the
+// session; started() tells whether the program can go on.
+//
+// Messages reach the user only through the Feedback given to the constructor; the window
+// adds its own progress display and log memo to what a conversion reports.
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/environment.h"
+#include "core/feedback.h"
+#include "gui/report_launcher.h"
+
+class QTabWidget;
+
+namespace kelmora::data {
+class Session;
+}
+namespace kelmora::care {
+class CareLevelConversion;
+}
+namespace kelmora::billing {
+class ServiceTypeList;
+}
+
+namespace kelmora::gui {
+
+class CarePage;
+class PrefixPage;
+class ProgressDisplay;
+class ServiceTypePage;
+class StartPage;
+
+struct MainFormOptions {
+    std::string programDir;  // where the suite lies; a trailing separator is added
+    std::string tempDir;     // the session's private directory; empty: the platform's + KELMORA
+};
+
+class MainForm final : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainForm(MainFormOptions options, Feedback& messages, ReportLauncher reports = {},
+             QWidget* parent = nullptr);
+    ~MainForm() override;
+
+    // False when the session could not be started: the user has been told, and the program
+    // ends.
+    bool started() const { return started_; }
+
+    const std::string& programDir() const { return programDir_; }
+    const std::string& tempDir() const { return tempDir_; }
+    const std::vector<app::ProgramArea>& programAreas() const { return areas_; }
+    // As taken from page 1 by the last "weiter" on page 1 or 3.
+    const std::string& client() const { return client_; }
+    const std::string& keyDate() const { return keyDate_; }
+    data::Session* session() const { return session_.get(); }
+    care::CareLevelConversion* careLevels() const { return care_.get(); }
+    billing::ServiceTypeList* serviceTypes() const { return serviceTypes_.get(); }
+    // The window's feedback: messages to the user, progress in the status bar, log lines in
+    // the memo of page 2.
+    Feedback& feedback();
+
+    QTabWidget* pages() const { return pages_; }
+    StartPage* startPage() const { return startPage_; }
+    CarePage* carePage() const { return carePage_; }
+    PrefixPage* prefixPage() const { return prefixPage_; }
+    ServiceTypePage* serviceTypePage() const { return serviceTypePage_; }
+    ProgressDisplay* progress() const { return progress_; }
+
+    // Grid columns to their contents and stretched; the bottom bars' buttons placed.
+    void layoutStep();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    class FormFeedback;
+
+    void startUp(const MainFormOptions& options);
+    bool startSession();
+    void takeStartPage();
+    void W1Click();
+    void WB2Click();
+    void W3Click();
+    void W4Click();
+    void openReport(ReportKind kind);
+    std::string protocolName() const;
+
+    Feedback& messages_;
+    ReportLauncher reports_;
+    std::unique_ptr<FormFeedback> feedback_;
+    bool started_ = true;
+    std::string programDir_, tempDir_, client_, keyDate_, clientDir_;
+    std::vector<app::ProgramArea> areas_;
+    std::unique_ptr<data::Session> session_;
+    std::unique_ptr<care::CareLevelConversion> care_;
+    std::unique_ptr<billing::ServiceTypeList> serviceTypes_;
+    std::string serviceTypesDir_;
+
+    QTabWidget* pages_;
+    StartPage* startPage_;
+    CarePage* carePage_;
+    PrefixPage* prefixPage_;
+    ServiceTypePage* serviceTypePage_;
+    ProgressDisplay* progress_;
+};
+
+// Today as "dd.MM.yyyy".
+std::string todayText();
+
+}  // namespace kelmora::gui

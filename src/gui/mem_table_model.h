@@ -1,0 +1,70 @@
+#pragma once
+// A table model over an in-memory record table: one model column per declared column (a
+// field shown as text or as a check box), rows in the table's current order. It follows
+// the table through MemTableObserver; while suspended it ignores the table's notifications
+// and catches up in one step on resume, so that bulk changes are drawn once.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/mem_table.h"
+
+namespace kelmora::gui {
+
+struct GridColumn {
+    enum class Kind { Text, Check };
+    std::string field;
+    QString header;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Kind kind = Kind::Text;
+    bool editable = false;
+    // Check boxes: the value a checked and an unchecked box stands for.
+    std::string checkedValue = "Y", uncheckedValue = "N";
+    bool fixed = false;  // drawn like a header column
+};
+
+class MemTableModel final : public QAbstractTableModel, private data::MemTableObserver {
+    Q_OBJECT
+  public:
+    MemTableModel(data::MemTable& table, std::vector<GridColumn> columns,
+                  QObject* parent = nullptr);
+    ~MemTableModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const GridColumn& column(int c) const { return columns_[static_cast<std::size_t>(c)]; }
+    // The text of a field of a row, as shown.
+    QString text(int row, int column) const;
+    // Rows drawn in red and bold.
+    void setEmphasisedRows(std::function<bool(int)> emphasised) {
+        emphasised_ = std::move(emphasised);
+    }
+
+    void suspend();
+    void resume();
+    // Stops following the table (the table is about to go away).
+    void detach();
+
+  private:
+    void rowsReset() override;
+    void rowInserted(int position) override;
+    void rowChanged(int position) override;
+    void resolveFields();
+
+    data::MemTable* table_;
+    std::vector<GridColumn> columns_;
+    std::vector<int> fieldIndexes_;
+    int rows_ = 0;
+    int suspended_ = 0;
+    std::function<bool(int)> emphasised_;
+};
+
+}  // namespace kelmora::gui

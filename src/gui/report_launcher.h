@@ -1,0 +1,44 @@
+#pragma once
+// Where the print menus of the conversion pages hand over to the reports. The wizard says
+// which report the user chose and what it needs; the report module builds it and shows its
+// preview (modal). Without a launcher the menu entries do nothing.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "app/environment.h"
+
+namespace kelmora::data {
+class Session;
+}
+namespace kelmora::care {
+class CareLevelConversion;
+}
+
+namespace kelmora::gui {
+
+enum class ReportKind {
+    OverviewCompressed,  // "Übersicht komprimiert"
+    OverviewDetailed,    // "Übersicht detailliert"
+    StationOverview,     // "Übersicht Pflegestufen o. Pflegegrade"
+    Protocol,            // "Protokoll der Umstellung"
+};
+
+struct ReportRequest {
+    ReportKind kind = ReportKind::Protocol;
+    std::string programDir;      // with trailing separator
+    std::string client;          // as typed on page 1
+    std::string keyDate;         // the date of D1 when the entry was chosen, "dd.MM.yyyy"
+    std::string stations = " ";  // station selection: one blank means all stations
+    app::ProgramArea::Kind area = app::ProgramArea::Kind::CareLevels;
+    // The protocol print: its title after "Ereignisprotokoll ", the log's directory and name.
+    std::string protocolName, protocolDir, protocolFileName;
+    data::Session* session = nullptr;                 // the program's session
+    care::CareLevelConversion* careLevels = nullptr;  // page 2's overview and level query
+    QWidget* parent = nullptr;                        // the main window
+};
+
+using ReportLauncher = std::function<void(const ReportRequest&)>;
+
+}  // namespace kelmora::gui

@@ -1,0 +1,193 @@
+#include "gui/service_type_page.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "billing/service_type_list.h"
+#include "gui/button_bar.h"
+#include "gui/grid_delegates.h"
+#include "gui/grid_view.h"
+#include "gui/wizard_texts.h"
+
+namespace kelmora::gui {
+
+namespace {
+
+constexpr int kMarkColumn = 2;
+constexpr int kIndicatorWidth = 14;
+
+QAction* menuEntry(QMenu* menu, const char* name, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
+}  // namespace
+
+std::vector<GridColumn> serviceTypeColumns() {
+    using K = GridColumn::Kind;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    return {
+        {"KBZ", "Kurzbezeichnung", left},
+        {"NAME", "Name der Leistungsart", left},
+        // The marks change through the double click and the context menu only.
+        {"X", "Umstellen", Qt::AlignCenter, K::Check, false, "J", "N"},
+    };
+}
+
+ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
+    setObjectName("TabSheet4");
+    auto* heading = new QLabel(texts::kServiceTypeHeading, this);
+    heading->setObjectName("RzLabel7");
+    heading->setAlignment(Qt::AlignCenter);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+
+    grid_ = new GridView(this);
+    grid_->setObjectName("DBGrid1");
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The narrow fixed first column of the grid: the row indicator.
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid_->verticalHeader()->setFixedWidth(kIndicatorWidth);
+    grid_->setItemDelegateForColumn(kMarkColumn, new CheckBoxDelegate(grid_));
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    grid_->viewport()->installEventFilter(this);
+
+    m2_ = new QPlainTextEdit(this);
+    m2_->setObjectName("M2");
+    m2_->setReadOnly(true);
+    m2_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m2_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m2_->hide();
+
+    selectionMenu_ = new QMenu(this);
+    selectionMenu_->setObjectName("PopupMenu3");
+    connect(menuEntry(selectionMenu_, "alle2", texts::kSelectAll), &QAction::triggered, this,
+            &ServiceTypePage::selectAll);
+    connect(menuEntry(selectionMenu_, "keine2", texts::kSelectNone), &QAction::triggered, this,
+            &ServiceTypePage::selectNone);
+    connect(menuEntry(selectionMenu_, "umkehr2", texts::kInvertSelection), &QAction::triggered,
+            this, &ServiceTypePage::invertSelection);
+    selectionMenu_->addSeparator();
+    menuEntry(selectionMenu_, "schliessen2", texts::kCloseMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
+    });
+
+    b2_ = new QPushButton(texts::kQuit);
+    b2_->setObjectName("B2");
+    db2_ = new QPushButton(texts::kPrint);
+    db2_->setObjectName("DB2");
+    printMenu_ = new QMenu(this);
+    printMenu_->setObjectName("PopupMenu4");
+    protocol_ = menuEntry(printMenu_, "Protokoll2", texts::kProtocol);
+    printMenu_->addSeparator();
+    menuEntry(printMenu_, "Schliessen4", texts::kCloseMenu);
+    db2_->setMenu(printMenu_);
+    w4_ = new QPushButton(texts::kNext);
+    w4_->setObjectName("W4");
+    bar_ = new ButtonBar(this);
+    bar_->setObjectName("ServiceTypeBar");
+    bar_->setButtons(b2_, db2_, w4_);
+
+    auto* body = new QGridLayout;  // grid and memo share one place
+    body->setContentsMargins(8, 8, 8, 0);
+    body->addWidget(grid_, 0, 0);
+    body->addWidget(m2_, 0, 0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->addWidget(heading);
+    layout->addLayout(body, 1);
+    layout->addWidget(bar_);
+}
+
+ServiceTypePage::~ServiceTypePage() {
+    releaseList();
+}
+
+void ServiceTypePage::showList(billing::ServiceTypeList& list) {
+    if (list_ == &list && model_) return;  // the model follows the list through every refill
+    releaseList();
+    list_ = &list;
+    model_ = std::make_unique<MemTableModel>(list.rows(), serviceTypeColumns());
+    grid_->replaceModel(model_.get());
+    grid_->fitColumns();
+}
+
+void ServiceTypePage::releaseList() {
+    grid_->replaceModel(nullptr);
+    model_.reset();
+    list_ = nullptr;
+}
+
+void ServiceTypePage::suspendGrid() {
+    if (model_) model_->suspend();
+    grid_->setUpdatesEnabled(false);
+}
+
+void ServiceTypePage::resumeGrid() {
+    if (model_) model_->resume();
+    grid_->setUpdatesEnabled(true);
+    grid_->fitColumns();
+}
+
+void ServiceTypePage::showLog() {
+    grid_->hide();
+    m2_->show();
+}
+
+void ServiceTypePage::applyMarks(void (billing::ServiceTypeList::*change)()) {
+    if (!list_) return;
+    suspendGrid();
+    (list_->*change)();
+    resumeGrid();
+    if (model_ && model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 0));
+}
+
+void ServiceTypePage::selectAll() {
+    applyMarks(&billing::ServiceTypeList::selectAll);
+}
+void ServiceTypePage::selectNone() {
+    applyMarks(&billing::ServiceTypeList::selectNone);
+}
+void ServiceTypePage::invertSelection() {
+    applyMarks(&billing::ServiceTypeList::invertSelection);
+}
+
+void ServiceTypePage::toggleCurrent() {
+    if (!list_ || !model_ || model_->rowCount() == 0) return;
+    const QModelIndex current = grid_->currentIndex();
+    // Without a current cell the grid stands on its first row, as a data grid always does.
+    const int row = current.isValid() ? current.row() : 0;
+    list_->toggle(row);
+    grid_->setCurrentIndex(model_->index(row, current.isValid() ? current.column() : 0));
+}
+
+bool ServiceTypePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            // Wherever the double click falls: a row under it becomes current first.
+            const QModelIndex under = grid_->indexAt(mouse->position().toPoint());
+            if (under.isValid()) grid_->setCurrentIndex(under);
+            toggleCurrent();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kelmora::gui

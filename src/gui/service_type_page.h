@@ -1,0 +1,78 @@
+#pragma once
+// Page 4 of the wizard (TabSheet4): the service-type list in DBGrid1 (a double click toggles
+// a row's mark; the context menu marks all, none or the opposite), the log memo M2 behind
+// it, and the bottom bar with "beenden" (B2), the print menu (DB2) and "weiter" (W4).
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "gui/mem_table_model.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kelmora::billing {
+class ServiceTypeList;
+}
+
+namespace kelmora::gui {
+
+class ButtonBar;
+class GridView;
+
+class ServiceTypePage final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ServiceTypePage(QWidget* parent = nullptr);
+    ~ServiceTypePage() override;
+
+    void showList(billing::ServiceTypeList& list);
+    void releaseList();
+    void suspendGrid();
+    void resumeGrid();
+    void showLog();
+
+    // The context menu's operations and the double click, as the menu and the mouse use them.
+    void selectAll();
+    void selectNone();
+    void invertSelection();
+    void toggleCurrent();
+
+    GridView* grid() const { return grid_; }
+    MemTableModel* model() const { return model_.get(); }
+    QPlainTextEdit* memo() const { return m2_; }
+    QPushButton* quit() const { return b2_; }
+    QPushButton* print() const { return db2_; }
+    QPushButton* next() const { return w4_; }
+    ButtonBar* bar() const { return bar_; }
+    QMenu* printMenu() const { return printMenu_; }
+    QMenu* selectionMenu() const { return selectionMenu_; }
+    QAction* protocol() const { return protocol_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void applyMarks(void (billing::ServiceTypeList::*change)());
+
+    billing::ServiceTypeList* list_ = nullptr;
+    std::unique_ptr<MemTableModel> model_;
+    GridView* grid_;
+    QPlainTextEdit* m2_;
+    QPushButton* b2_;
+    QPushButton* db2_;
+    QPushButton* w4_;
+    ButtonBar* bar_;
+    QMenu* printMenu_;
+    QMenu* selectionMenu_;
+    QAction* protocol_;
+};
+
+// The columns of DBGrid1 over the service-type list MT2.
+std::vector<GridColumn> serviceTypeColumns();
+
+}  // namespace kelmora::gui

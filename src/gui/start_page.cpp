@@ -1,0 +1,122 @@
+#include "gui/start_page.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCharFormat>
+#include <QVBoxLayout>
+
+#include "gui/button_bar.h"
+#include "gui/wizard_texts.h"
+
+namespace kelmora::gui {
+
+namespace {
+
+QLabel* boldLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+constexpr int kAreaColumns = 3;
+
+}  // namespace
+
+QString germanDateText(const QDate& date) {
+    return date.toString("dd.MM.yyyy");
+}
+
+StartPage::StartPage(QWidget* parent) : QWidget(parent) {
+    setObjectName("TabSheet1");
+    auto* explanation = new QLabel(texts::kStartExplanation, this);
+    explanation->setObjectName("StartExplanation");
+    explanation->setTextFormat(Qt::PlainText);
+
+    d1_ = new QDateEdit(QDate(2017, 1, 1), this);
+    d1_->setObjectName("D1");
+    d1_->setDisplayFormat("dd.MM.yyyy");
+    d1_->setCalendarPopup(true);
+    d1_->setDateRange(QDate(2016, 6, 30), QDate(3000, 12, 31));
+    d1_->setDate(QDate(2017, 1, 1));
+    QCalendarWidget* calendar = d1_->calendarWidget();
+    calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    calendar->setGridVisible(true);
+    QTextCharFormat today;
+    today.setFontWeight(QFont::Bold);
+    today.setForeground(QColor(0xC0, 0x00, 0x00));
+    calendar->setDateTextFormat(QDate::currentDate(), today);
+
+    e1_ = new QLineEdit("9999", this);
+    e1_->setObjectName("E1");
+    e1_->setMaxLength(4);
+    e1_->setMaximumWidth(120);
+
+    rg1_ = new QGroupBox(this);
+    rg1_->setObjectName("RG1");
+    rg1_->setLayout(new QGridLayout);
+    areas_ = new QButtonGroup(this);
+    areas_->setObjectName("RG1Items");
+    areas_->setExclusive(true);
+
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(16);
+    fields->addWidget(boldLabel("Stichtag", this), 0, 0);
+    fields->addWidget(d1_, 0, 1, Qt::AlignLeft);
+    fields->addWidget(boldLabel("Mandant", this), 1, 0);
+    fields->addWidget(e1_, 1, 1, Qt::AlignLeft);
+    fields->addWidget(boldLabel("Programmbereich(e)", this), 2, 0, Qt::AlignTop);
+    fields->addWidget(rg1_, 2, 1);
+    fields->setColumnStretch(1, 1);
+
+    w1_ = new QPushButton(texts::kNext);
+    w1_->setObjectName("W1");
+    bar_ = new ButtonBar(this);
+    bar_->setObjectName("StartBar");
+    bar_->setButtons(nullptr, nullptr, w1_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 16, 16, 8);
+    body->addWidget(explanation);
+    body->addSpacing(12);
+    body->addLayout(fields);
+    body->addStretch(1);
+    layout->addLayout(body, 1);
+    layout->addWidget(bar_);
+}
+
+void StartPage::setProgramAreas(const std::vector<app::ProgramArea>& areas) {
+    for (QAbstractButton* b : areas_->buttons()) {
+        areas_->removeButton(b);
+        delete b;
+    }
+    auto* grid = static_cast<QGridLayout*>(rg1_->layout());
+    int i = 0;
+    for (const auto& area : areas) {
+        auto* radio = new QRadioButton(QString::fromStdString(area.text), rg1_);
+        radio->setObjectName(QString("RG1_%1").arg(i));
+        areas_->addButton(radio, i);
+        grid->addWidget(radio, i / kAreaColumns, i % kAreaColumns);
+        ++i;
+    }
+}
+
+void StartPage::selectArea(int index) {
+    if (QAbstractButton* b = areas_->button(index)) b->setChecked(true);
+}
+
+int StartPage::selectedArea() const {
+    return areas_->checkedId();
+}
+
+}  // namespace kelmora::gui

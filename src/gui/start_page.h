@@ -1,0 +1,46 @@
+#pragma once
+// Page 1 of the wizard (TabSheet1): key date D1, client E1, program areas RG1 and "weiter".
+
+#include <QWidget>
+#include <vector>
+
+#include "app/environment.h"
+
+class QButtonGroup;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kelmora::gui {
+
+class ButtonBar;
+
+class StartPage final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit StartPage(QWidget* parent = nullptr);
+
+    // Empties RG1 and offers these areas, none selected.
+    void setProgramAreas(const std::vector<app::ProgramArea>& areas);
+    void selectArea(int index);
+    int selectedArea() const;  // -1: none
+
+    QDateEdit* keyDate() const { return d1_; }
+    QLineEdit* client() const { return e1_; }
+    QPushButton* next() const { return w1_; }
+    ButtonBar* bar() const { return bar_; }
+
+  private:
+    QDateEdit* d1_;
+    QLineEdit* e1_;
+    QGroupBox* rg1_;
+    QButtonGroup* areas_;
+    QPushButton* w1_;
+    ButtonBar* bar_;
+};
+
+// The German short date text of a date: "01.01.2017".
+QString germanDateText(const QDate& date);
+
+}  // namespace kelmora::gui

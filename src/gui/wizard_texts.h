@@ -1,0 +1,95 @@
+#pragma once
+// The fixed German texts of the wizard's pages, as the suite's users know them (spelling
+// included).
+
+namespace kelmora::gui::texts {
+
+inline constexpr const char* kStartTab = "Auswahl Stichtag";
+inline constexpr const char* kCareTab = "Pflegestufen und Pflegegrade";
+inline constexpr const char* kPrefixTab = "Präfix";
+inline constexpr const char* kServiceTypeTab = "Leistungsarten";
+
+inline constexpr const char* kStartExplanation =
+    "Mit Hilfe dieses Programms können Sie die Umstellung von Pflegestufen auf Pflegegrade "
+    "automatisch vornehmnen lassen.\n"
+    "\n"
+    "Folgende Voraussetzungen müssen für eine automatische, korrekte Umstellung erfüllt sein:\n"
+    "\n"
+    "1. der Betreute besitzt eine gültige Pflegestufenzuordnung\n"
+    "2. die Option \"eingeschränkte Alltagskompetenz liegt vor\" wurde entsprechend gesetzt\n"
+    "\n"
+    "Es werden nur diejenigen Betreuten umgestellt, die zum Stichtag für die Pflege bzw. die "
+    "Abrechnung aktiv sind, ein gültiges\n"
+    "Ein-/Austrittsdatum besitzen und eine gültige Pflegestufenzuordnung besitzen. Die Daten "
+    "aller anderen Betreuten werden \n"
+    "nicht berücksichtigt.\n"
+    "\n"
+    "Bitte wählen Sie nun den Stichtag aus, zu dem die Umstellung erfolgen soll (z.B. "
+    "01.01.2017):";
+
+inline constexpr const char* kNext = "weiter";
+inline constexpr const char* kQuit = "beenden";
+inline constexpr const char* kPrint = "Drucken";
+
+inline constexpr const char* kOverviewHeading =
+    "Übersicht Betreute, Pflegestufen und Pflegegrade (nach Umstellung)";
+inline constexpr const char* kProtocolHeading = "Protokoll der Umstellung (Datei: ";
+
+inline constexpr const char* kSelectAll = "alle Auswählen";
+inline constexpr const char* kSelectNone = "keinen Auswählen";
+inline constexpr const char* kInvertSelection = "Auswahl umkehren";
+inline constexpr const char* kCloseMenu = "Menü schließen";
+
+inline constexpr const char* kOverviewCompressed = "Übersicht komprimiert";
+inline constexpr const char* kOverviewDetailed = "Übersicht detailliert";
+inline constexpr const char* kStationOverview = "Übersicht Pflegestufen o. Pflegegrade";
+inline constexpr const char* kProtocol = "Protokoll der Umstellung";
+inline constexpr const char* kReportNotPossible =
+    "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein.";
+
+inline constexpr const char* kBillingHeading =
+    "Mit Hilfe dieses Programmteils können Sie die Umstellung von Pflegestufen auf Pflegegrade "
+    "für das Abrechnunssystem\n"
+    "KMV.velbo durchführen lassen.";
+inline constexpr const char* kBillingExplanation =
+    "Folgende Daten werden automatisch umgestellt:\n"
+    "\n"
+    "1. Leistungsarten\n"
+    "2. Berechnungspositionen\n"
+    "3. Kontierung\n"
+    "4. Zuordnungen der Leistungsarten bei den Betreuten\n"
+    "5. Absetzungen der Leistungsarten bei den Betreuten\n"
+    "6. Betreutenbezogene Zuordnungen der Leistungsarten\n"
+    "7. Kostenpflichtigenbezogene Zuordnungen der Leistungsarten\n"
+    "\n"
+    "Dieser Prozess läuft vollkommen automatisch ab. Bei der Umstellung finden folgende Aktionen "
+    "statt:\n"
+    "\n"
+    "1. Die Leistungsarten, Berechnungspositionen und die Konierung werden dupliziert. Die "
+    "Leistungsarten erhalten\n"
+    "   eine eine neue Kurzbezeichnung und einen neuen Namen. z.B:\n"
+    "   Kurzbezeichnung alt:   ANW         -> Kurzbezeichnung neu: PG_ANW\n"
+    "   Name alt:                   Anwesend -> Name neu:                 PG_Anwesend\n"
+    "\n"
+    "2. Die Zuordnungen/Absetzungen der Leistungsarten bei den Betreuten wird zum gewählten "
+    "Stichtag entsprechend angepasst.\n"
+    "\n"
+    "Auf der nächsten Seite erhalten Sie eine Übersicht, welche Leistungen umgestellt werden "
+    "können. \n"
+    "Wir empfehlen, der Übersichtlichkeit halber, alle angezeigten Leistungen umzustellen.\n"
+    "\n"
+    "Bitte wählen Sie nun das Präfix, welches den Leistungsarten etc. vorangestellt werden soll.";
+inline constexpr const char* kPrefixCaption = "Präfix für Leistungsarten  etc.:";
+inline constexpr const char* kPrefixHint = "(z.B.: PG_)";
+inline constexpr const char* kKeepTexts =
+    "Texte beibehalten (nur für Rechnungstexte und Bezeichnungen)";
+inline constexpr const char* kAdjustTexts =
+    "Texte (Berechnungspostionen) automatisch anpassen (z.B. Pflegestufe in Pflegegrad oder PS "
+    "in PG)";
+inline constexpr const char* kServiceTypeHeading =
+    "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.";
+
+inline constexpr const char* kProtocolNameCare = "Umstellung PS in PG (KMV.curo/KMV.velbo)";
+inline constexpr const char* kProtocolNameBilling = "Umstellung Abrechnungsschema (KMV.velbo)";
+
+}  // namespace kelmora::gui::texts

@@ -1,0 +1,114 @@
+#include "reports/protocol_print.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/conversion_log.h"
+#include "core/code_page.h"
+#include "paradox/file_system.h"
+#include "paradox/table_family.h"
+
+namespace kelmora::reports {
+namespace {
+
+// The log writer is only asked where the file lies; it says nothing here.
+class Silent final : public Feedback {
+  public:
+    void message(Severity, const std::string&) override {}
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+};
+
+std::vector<std::string> splitAtLineFeeds(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string protocolName(app::ProgramArea::Kind area) {
+    return area == app::ProgramArea::Kind::Billing ? "Umstellung Abrechnungsschema (KMV.velbo)"
+                                                   : "Umstellung PS in PG (KMV.curo/KMV.velbo)";
+}
+
+std::vector<std::string> readLogLines(const std::string& dir, const std::string& fileName,
+                                      Feedback& feedback) {
+    auto found =
+        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir.empty() ? "." : dir, fileName);
+    if (!found.isOk() || found.value().empty()) return {};
+    const std::string& path = found.value();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string raw;
+    if (in.is_open()) raw.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || in.bad()) {
+        feedback.message(Severity::Warning,
+                         "Die Protokolldatei " + path + " konnte nicht gelesen werden.");
+        return {};
+    }
+    auto cp1252 = CodePage::open("CP1252");
+    return splitAtLineFeeds(cp1252.isOk() ? cp1252.value()->decode(raw) : raw);
+}
+
+Report buildProtocolPrint(const std::string& programDir, const std::string& client,
+                          app::ProgramArea::Kind area, Feedback& feedback) {
+    Silent silent;
+    const std::filesystem::path log = app::ConversionLog(programDir, client, silent).filePath();
+    return buildProtocolPrint(protocolName(area), log.parent_path().string(),
+                              log.filename().string(), feedback);
+}
+
+Report buildProtocolPrint(const std::string& name, const std::string& dir,
+                          const std::string& fileName, Feedback& feedback) {
+    Report report;
+    report.title = "Ereignisprotokoll " + name;
+    report.printWhenEmpty = true;
+
+    Band header;
+    header.kind = BandKind::PageHeader;
+    header.height = 12;
+    FontSpec titleFont;
+    titleFont.points = 16;
+    titleFont.bold = true;
+    titleFont.underline = true;
+    titleFont.ink = Ink::Navy;
+    header.texts.push_back(
+        {0, kPageWidth, 0, 9, "Ereignisprotokoll " + name, Align::Centre, titleFont, false});
+    report.pageHeader = header;
+
+    Band detail;
+    detail.kind = BandKind::Detail;
+    FlowText flow;
+    flow.left = 1.6;
+    flow.lines = readLogLines(dir, fileName, feedback);
+    detail.flow = std::move(flow);
+    report.body.push_back(std::move(detail));
+
+    Band footer;
+    footer.kind = BandKind::PageFooter;
+    footer.height = 6;
+    FontSpec bold;
+    bold.bold = true;
+    FontSpec small;
+    small.points = 6;
+    footer.texts.push_back({0, 60, 1.5, 4, "", Align::Left, small, false});
+    footer.texts.push_back({165, 9, 1.5, 4, "Seite", Align::Left, bold, false});
+    footer.texts.push_back({174, 16, 1.5, 4, "", Align::Left, bold, true});
+    report.pageFooter = footer;
+    return report;
+}
+
+}  // namespace kelmora::reports

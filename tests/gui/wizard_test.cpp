@@ -1,0 +1,931 @@
+// The wizard driven as a user drives it, headless: page 1 with and without program areas,
+// the session that cannot start, clients that do not exist, the care-level path from page 1
+// to the log memo and the billing path through the prefix checks to the log memo, on the demo
+// suite; the grids' models, menus, check boxes and double click; the progress display; the
+// copy dialog's option boxes and input checks. Messages are answered by a recorder.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/environment.h"
+#include "billing/service_type_list.h"
+#include "care/care_conversion.h"
+#include "data/session.h"
+#include "demo/demo_suite.h"
+#include "gui/button_bar.h"
+#include "gui/care_page.h"
+#include "gui/grid_view.h"
+#include "gui/la_copy_form.h"
+#include "gui/main_form.h"
+#include "gui/mem_table_model.h"
+#include "gui/progress_display.h"
+#include "gui/service_type_page.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Message {
+    Severity severity;
+    std::string text;
+    bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Message& m) {
+    return os << static_cast<int>(m.severity) << ":" << m.text;
+}
+
+// Answers every message at once and remembers everything it was told.
+class Recorder final : public Feedback {
+  public:
+    std::vector<Message> messages;
+    std::vector<std::string> lines;
+    std::optional<int> total;
+    std::vector<int> advances;
+    int finished = 0;
+    void message(Severity s, const std::string& t) override { messages.push_back({s, t}); }
+    void progressStarted(int t) override { total = t; }
+    void progressAdvanced(int done) override { advances.push_back(done); }
+    void progressFinished() override { ++finished; }
+    void logLineWritten(const std::string& line) override { lines.push_back(line); }
+};
+
+template <typename T>
+T* child(const QObject* parent, const char* name) {
+    T* found = parent->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void touch(const std::string& path) {
+    std::ofstream(path) << "x";
+}
+
+QStringList menuTexts(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* a : menu->actions()) out << (a->isSeparator() ? "-" : a->text());
+    return out;
+}
+
+QStringList lines(const QPlainTextEdit* memo) {
+    return memo->toPlainText().split('\n', Qt::SkipEmptyParts);
+}
+
+QStringList toQt(const std::vector<std::string>& v) {
+    QStringList out;
+    for (const auto& s : v)
+        if (!s.empty()) out << QString::fromStdString(s);
+    return out;
+}
+
+// A program directory with the demo suite of one client, 9999, unencrypted.
+class DemoSuite {
+  public:
+    DemoSuite() {
+        demo::DemoOptions options;
+        options.residents = 45;  // the residents made to order, one case each
+        options.password = "";
+        const Status s = demo::writeDemoSuite(dir_.path(), options);
+        EXPECT_TRUE(s.isOk()) << s.message();
+    }
+    std::string programDir() const { return dir_.path() + "/"; }
+    std::string tempDir() const { return dir_.file("tmp/KELMORA"); }
+
+  private:
+    test::TempDir dir_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Page 1 and start-up
+
+TEST(WizardStart, ProgramAreasFollowTheSuitesFiles) {
+    struct Case {
+        std::vector<const char*> files;
+        QStringList items;
+    };
+    const QString both = "Grundprogramme KMV.curo/KMV.velbo";
+    const QString curo = "Grundprogramme KMV.curo";
+    const QString velbo = "Grundprogramme KMV.velbo";
+    const QString billing = "Abrechnung und Kontierung KMV.velbo";
+    const Case cases[] = {
+        {{"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}, {both, billing}},
+        {{"CURO.EXE", "VELBO.EXE"}, {both}},
+        {{"curo.exe"}, {curo}},
+        {{"VELBO.EXE"}, {velbo}},
+        {{"VELBO.EXE", "kelmoratool.dll"}, {velbo, billing}},
+        {{"CURO.EXE", "KelmoraTool.DLL"}, {curo}},
+        {{"KelmoraTool.DLL"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        for (const char* f : c.files) touch(dir.file(f));
+        Recorder r;
+        MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+        const QString where = QString::number(static_cast<int>(c.files.size())) + " files";
+        auto* rg1 = child<QGroupBox>(&form, "RG1");
+        QStringList items;
+        for (const auto* radio : rg1->findChildren<QRadioButton*>()) items << radio->text();
+        EXPECT_EQ(items, c.items) << where.toStdString();
+        const bool offered = !c.items.isEmpty();
+        EXPECT_TRUE(form.started());
+        EXPECT_EQ(child<QPushButton>(&form, "W1")->isEnabled(), offered);
+        EXPECT_EQ(form.pages()->tabBar()->isHidden(), offered);
+        EXPECT_EQ(form.session() != nullptr, offered);
+        if (offered) {
+            EXPECT_TRUE(child<QRadioButton>(rg1, "RG1_0")->isChecked());
+        }
+        EXPECT_TRUE(r.messages.empty());
+    }
+}
+
+TEST(WizardStart, FirstPageControlsAndCaption) {
+    test::TempDir dir;
+    touch(dir.file("CURO.EXE"));
+    Recorder r;
+    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    EXPECT_EQ(form.windowTitle().toStdString(), app::windowCaption());
+    EXPECT_EQ(form.programDir(), dir.path() + "/");
+    EXPECT_EQ(form.pages()->objectName(), "PageControl1");
+    ASSERT_EQ(form.pages()->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(form.pages()->widget(i)->objectName(), QString("TabSheet%1").arg(i + 1));
+    EXPECT_EQ(form.pages()->tabText(0), "Auswahl Stichtag");
+    EXPECT_EQ(form.pages()->currentIndex(), 0);
+
+    auto* d1 = child<QDateEdit>(&form, "D1");
+    EXPECT_EQ(d1->date(), QDate(2017, 1, 1));
+    EXPECT_EQ(d1->minimumDate(), QDate(2016, 6, 30));
+    EXPECT_EQ(d1->maximumDate(), QDate(3000, 12, 31));
+    EXPECT_EQ(d1->displayFormat(), "dd.MM.yyyy");
+    EXPECT_TRUE(d1->calendarPopup());
+    EXPECT_EQ(d1->calendarWidget()->verticalHeaderFormat(), QCalendarWidget::ISOWeekNumbers);
+    d1->setDate(QDate(2016, 1, 1));  // before the earliest date: refused
+    EXPECT_EQ(d1->date(), QDate(2016, 6, 30));
+
+    auto* e1 = child<QLineEdit>(&form, "E1");
+    EXPECT_EQ(e1->text(), "9999");
+    e1->clear();
+    QTest::keyClicks(e1, "123456");
+    EXPECT_EQ(e1->text(), "1234");
+
+    const auto* explanation = child<QLabel>(&form, "StartExplanation");
+    const QStringList text = explanation->text().split('\n');
+    ASSERT_EQ(text.size(), 12);
+    EXPECT_EQ(text[0],
+              "Mit Hilfe dieses Programms können Sie die Umstellung von Pflegestufen auf "
+              "Pflegegrade automatisch vornehmnen lassen.");
+    EXPECT_TRUE(text[1].isEmpty());
+    EXPECT_TRUE(text[8].endsWith("werden "));
+    EXPECT_EQ(child<QPushButton>(&form, "W1")->text(), "weiter");
+    EXPECT_FALSE(form.progress()->isTextVisible());
+    EXPECT_EQ(form.progress()->objectName(), "RzPGS");
+    EXPECT_EQ(form.progress()->parentWidget(), form.statusBar());
+}
+
+TEST(WizardStart, SessionThatCannotStartEndsTheProgram) {
+    test::TempDir dir;
+    touch(dir.file("CURO.EXE"));
+    touch(dir.file("blocker"));  // a file where the private directory should be made
+    Recorder r;
+    MainForm form({dir.path(), dir.file("blocker/KELMORA")}, r);
+    EXPECT_FALSE(form.started());
+    EXPECT_EQ(form.session(), nullptr);
+    EXPECT_EQ(r.messages, (std::vector<Message>{{Severity::Error, data::kSessionStartError}}));
+}
+
+TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
+    test::TempDir dir;
+    for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
+    fs::create_directories(dir.file("1"));
+    struct Case {
+        int area;
+        const char* client;
+        int page;                   // where "weiter" leads
+        std::vector<Message> said;  // what the user is told
+    };
+    const Case cases[] = {
+        {0, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!"}}},
+        {0, " 1", 0, {{Severity::Error, "Mandant  1 nicht gefunden!"}}},
+        {0, "1", 1, {}},
+        {1, "0001", 2, {}},  // the billing area tests the client when page 3 is left
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+        child<QRadioButton>(&form, c.area == 0 ? "RG1_0" : "RG1_1")->click();
+        child<QLineEdit>(&form, "E1")->setText(c.client);
+        child<QPushButton>(&form, "W1")->click();
+        EXPECT_EQ(form.pages()->currentIndex(), c.page) << c.client;
+        EXPECT_EQ(r.messages, c.said) << c.client;
+        EXPECT_EQ(form.client(), c.client);
+        EXPECT_EQ(form.keyDate(), "01.01.2017");
+        if (c.page == 2) {
+            child<QPushButton>(&form, "W3")->click();
+            EXPECT_EQ(r.messages,
+                      (std::vector<Message>{{Severity::Error, "Mandant 0001 nicht gefunden!"}}));
+            EXPECT_EQ(form.pages()->currentIndex(), 2);
+        }
+    }
+}
+
+TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
+    test::TempDir dir;
+    touch(dir.file("CURO.EXE"));
+    fs::create_directories(dir.file("4711"));  // a client without tables
+    Recorder r;
+    std::vector<ReportKind> launched;
+    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r,
+                  [&](const ReportRequest& req) { launched.push_back(req.kind); });
+    child<QLineEdit>(&form, "E1")->setText("4711");
+    child<QPushButton>(&form, "W1")->click();
+    ASSERT_EQ(form.pages()->currentIndex(), 1);
+    EXPECT_EQ(form.carePage()->model()->rowCount(), 0);
+    EXPECT_FALSE(child<QPushButton>(&form, "WB2")->isEnabled());
+    EXPECT_FALSE(form.carePage()->overviewCompressed()->isEnabled());
+    EXPECT_FALSE(form.carePage()->overviewDetailed()->isEnabled());
+    EXPECT_TRUE(form.carePage()->stationOverview()->isEnabled());
+    form.carePage()->overviewCompressed()->trigger();  // disabled: nothing happens
+    EXPECT_TRUE(r.messages.empty());
+    // Reached anyway, the overview reports refuse; the station overview has no such test.
+    form.carePage()->overviewDetailed()->setEnabled(true);
+    form.carePage()->overviewDetailed()->trigger();
+    form.carePage()->stationOverview()->trigger();
+    EXPECT_EQ(r.messages,
+              (std::vector<Message>{
+                  {Severity::Information,
+                   "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein."}}));
+    EXPECT_EQ(launched, std::vector<ReportKind>{ReportKind::StationOverview});
+}
+
+// ---------------------------------------------------------------------------------------
+// Page 2: the resident overview and the care-level conversion
+
+class CarePathTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<MainForm>(
+            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
+            [this](const ReportRequest& r) { reports_.push_back(r); });
+        ASSERT_TRUE(form_->started());
+        child<QPushButton>(form_.get(), "W1")->click();
+        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet2");
+        model_ = form_->carePage()->model();
+        ASSERT_NE(model_, nullptr);
+        ASSERT_NE(form_->careLevels(), nullptr);
+    }
+    data::MemTable& overview() { return form_->careLevels()->overview(); }
+    std::vector<std::string> marks() {
+        std::vector<std::string> out;
+        for (int row = 0; row < model_->rowCount(); ++row)
+            out.push_back(model_->text(row, 8).toStdString());
+        return out;
+    }
+
+    DemoSuite suite_;
+    Recorder recorder_;
+    std::vector<ReportRequest> reports_;
+    std::unique_ptr<MainForm> form_;
+    MemTableModel* model_ = nullptr;
+};
+
+TEST_F(CarePathTest, GridShowsTheOverview) {
+    auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
+    ASSERT_EQ(grid->model(), model_);
+    ASSERT_GT(model_->rowCount(), 0);
+    EXPECT_EQ(static_cast<std::size_t>(model_->rowCount()), overview().recordCount());
+    const QStringList headers = {"",
+                                 "Station/WB",
+                                 "Name",
+                                 "Vorname",
+                                 "Geburtsdatum",
+                                 "Pflegestufe per Stichtag",
+                                 "eingeschr. Alltagskompetenz",
+                                 "Pflegegrad (nach Umstellung)",
+                                 "Umstellen"};
+    ASSERT_EQ(model_->columnCount(), headers.size());
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        EXPECT_EQ(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+        EXPECT_TRUE(model_->headerData(c, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    }
+    struct Alignment {
+        int column;
+        Qt::Alignment horizontal;
+    };
+    for (const auto& a : {Alignment{1, Qt::AlignLeft}, Alignment{4, Qt::AlignHCenter},
+                          Alignment{5, Qt::AlignRight}, Alignment{6, Qt::AlignHCenter},
+                          Alignment{7, Qt::AlignRight}, Alignment{8, Qt::AlignHCenter}}) {
+        const auto got =
+            model_->data(model_->index(0, a.column), Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(got & Qt::AlignHorizontal_Mask, a.horizontal) << a.column;
+    }
+    // Every row as the overview holds it; the check boxes stand for "Y".
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        overview().moveTo(row);
+        EXPECT_EQ(model_->text(row, 2).toStdString(), overview().text("BName").value());
+        EXPECT_EQ(model_->text(row, 5).toStdString(), overview().text("PStufe").value());
+        const bool eak = overview().text("EAK").value() == "Y";
+        EXPECT_EQ(model_->data(model_->index(row, 6), Qt::CheckStateRole).value<Qt::CheckState>(),
+                  eak ? Qt::Checked : Qt::Unchecked);
+        EXPECT_FALSE(model_->flags(model_->index(row, 6)) & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(model_->flags(model_->index(row, 8)) & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(model_->flags(model_->index(row, 7)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(model_->flags(model_->index(row, 2)) & Qt::ItemIsEditable);
+    }
+    EXPECT_TRUE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
+    EXPECT_TRUE(form_->carePage()->overviewCompressed()->isEnabled());
+    EXPECT_FALSE(child<QPlainTextEdit>(form_.get(), "M1")->isVisibleTo(form_.get()));
+}
+
+TEST_F(CarePathTest, UndeterminedRowsAreRedAndBoldInEveryColumn) {
+    int red = 0, plain = 0;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        const bool undetermined = model_->text(row, 5) == "unbest.";
+        (undetermined ? red : plain)++;
+        for (int c : {0, 2, 5, 7}) {
+            const QModelIndex i = model_->index(row, c);
+            const QVariant colour = model_->data(i, Qt::ForegroundRole);
+            const QVariant font = model_->data(i, Qt::FontRole);
+            if (undetermined) {
+                EXPECT_EQ(colour.value<QBrush>().color(), QColor(255, 0, 0)) << row;
+                EXPECT_TRUE(font.value<QFont>().bold()) << row;
+            } else {
+                EXPECT_FALSE(colour.isValid()) << row;
+                EXPECT_FALSE(font.isValid()) << row;
+            }
+        }
+    }
+    EXPECT_GT(red, 0);
+    EXPECT_GT(plain, 0);
+}
+
+TEST_F(CarePathTest, SelectionMenu) {
+    const QMenu* menu = child<QMenu>(form_.get(), "PopupMenu2");
+    EXPECT_EQ(menuTexts(menu), (QStringList{"alle Auswählen", "keinen Auswählen",
+                                            "Auswahl umkehren", "-", "Menü schließen"}));
+    const std::vector<std::string> proposed = marks();
+    ASSERT_NE(std::count(proposed.begin(), proposed.end(), "N"), 0);  // the "unbest." rows
+    ASSERT_NE(std::count(proposed.begin(), proposed.end(), "Y"), 0);
+
+    child<QAction>(form_.get(), "umkehr1")->trigger();
+    std::vector<std::string> inverted = proposed;
+    for (auto& m : inverted) m = m == "Y" ? "N" : "Y";
+    EXPECT_EQ(marks(), inverted);
+
+    struct Case {
+        const char* action;
+        const char* mark;
+    };
+    for (const auto& c : {Case{"alle1", "Y"}, Case{"keine1", "N"}, Case{"umkehr1", "Y"}}) {
+        child<QAction>(form_.get(), c.action)->trigger();
+        EXPECT_EQ(marks(), std::vector<std::string>(proposed.size(), c.mark)) << c.action;
+    }
+    // "Menü schließen" changes nothing.
+    child<QAction>(form_.get(), "schliessen1")->trigger();
+    EXPECT_EQ(marks(), std::vector<std::string>(proposed.size(), "Y"));
+}
+
+TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
+    const int row = 1;
+    const std::string before = model_->text(row, 8).toStdString();
+    const QString eakBefore = model_->text(row, 6);
+    auto clickCentre = [&](int column) {
+        const QRect cell = grid->visualRect(model_->index(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    clickCentre(8);
+    EXPECT_EQ(model_->text(row, 8).toStdString(), before == "Y" ? "N" : "Y");
+    clickCentre(8);
+    EXPECT_EQ(model_->text(row, 8).toStdString(), before);
+    clickCentre(6);  // read-only
+    EXPECT_EQ(model_->text(row, 6), eakBefore);
+
+    // The grade column offers G1..G5 only, and what is chosen is what the overview holds.
+    QStyleOptionViewItem option;
+    QWidget* editor = grid->itemDelegateForColumn(7)->createEditor(grid->viewport(), option,
+                                                                   model_->index(row, 7));
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    ASSERT_NE(combo, nullptr);
+    QStringList choices;
+    for (int i = 0; i < combo->count(); ++i) choices << combo->itemText(i);
+    EXPECT_EQ(choices, (QStringList{"G1", "G2", "G3", "G4", "G5"}));
+    const QString other = model_->text(row, 7) == "G5" ? "G1" : "G5";
+    combo->setCurrentText(other);
+    grid->itemDelegateForColumn(7)->setModelData(combo, model_, model_->index(row, 7));
+    delete editor;
+    overview().moveTo(row);
+    EXPECT_EQ(overview().text("PGrad").value(), other.toStdString());
+}
+
+TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
+    child<QAction>(form_.get(), "alle1")->trigger();
+    const int rows = model_->rowCount();
+    // The first resident is left out by the user.
+    ASSERT_TRUE(model_->setData(model_->index(0, 8), Qt::Unchecked, Qt::CheckStateRole));
+    overview().moveTo(0);
+    const std::string first = "Btr #" + overview().text("INTBNR").value() + " (" +
+                              overview().text("BName").value() + ", " +
+                              overview().text("BVorname").value() + ") ";
+
+    child<QPushButton>(form_.get(), "WB2")->click();
+
+    const std::string log = suite_.programDir() + "9999_Kelmora.log";
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel4")->text().toStdString(),
+              "Protokoll der Umstellung (Datei: " + log + ")");
+    EXPECT_TRUE(child<GridView>(form_.get(), "DBAdvGrid1")->isHidden());
+    EXPECT_FALSE(child<QPlainTextEdit>(form_.get(), "M1")->isHidden());
+    EXPECT_FALSE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(form_.get(), "B1")->isEnabled());
+
+    // The memo holds exactly the lines of this run, which are also in the file.
+    const QStringList shown = lines(child<QPlainTextEdit>(form_.get(), "M1"));
+    EXPECT_EQ(shown, toQt(recorder_.lines));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().startsWith("=========="));
+    auto endingWith = [&](const std::string& tail) {
+        return shown.filter(QString::fromStdString(tail)).size() == 1 &&
+               std::any_of(shown.begin(), shown.end(), [&](const QString& l) {
+                   return l.endsWith(QString::fromStdString(tail));
+               });
+    };
+    EXPECT_TRUE(endingWith(first + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt)."));
+    int converted = 0;
+    for (const QString& l : shown) converted += l.contains(" umgestellt.") && l.contains("von PS");
+    EXPECT_GT(converted, 0);
+    EXPECT_TRUE(endingWith("Umstellung erfolgreich für insgesamt " + std::to_string(converted) +
+                           " Betreute beendet."));
+    std::ifstream file(log);
+    int fileLines = 0;
+    for (std::string l; std::getline(file, l);) ++fileLines;
+    EXPECT_EQ(fileLines, static_cast<int>(recorder_.lines.size()));
+
+    // Progress: total rows, counted to the end, the percentage switched off again.
+    EXPECT_EQ(recorder_.total, rows);
+    ASSERT_FALSE(recorder_.advances.empty());
+    EXPECT_EQ(recorder_.advances.back(), rows);
+    EXPECT_EQ(recorder_.finished, 1);
+    EXPECT_EQ(form_->progress()->value(), form_->progress()->maximum());
+    EXPECT_FALSE(form_->progress()->isTextVisible());
+    EXPECT_EQ(recorder_.messages,
+              (std::vector<Message>{{Severity::Information, "Umstellung erfolgreich beendet."}}));
+}
+
+TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
+    EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu1")),
+              (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
+                           "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
+                           "-", "Menü schließen"}));
+    EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
+              child<QMenu>(form_.get(), "PopupMenu1"));
+    struct Case {
+        const char* action;
+        ReportKind kind;
+    };
+    const Case cases[] = {{"Komprimiert1", ReportKind::OverviewCompressed},
+                          {"Detailliert1", ReportKind::OverviewDetailed},
+                          {"Stationen1", ReportKind::StationOverview},
+                          {"Protokoll1", ReportKind::Protocol}};
+    // The key date is read from page 1 when the report is opened.
+    child<QDateEdit>(form_.get(), "D1")->setDate(QDate(2017, 2, 3));
+    for (const auto& c : cases) child<QAction>(form_.get(), c.action)->trigger();
+    ASSERT_EQ(reports_.size(), std::size(cases));
+    for (std::size_t i = 0; i < reports_.size(); ++i) {
+        const ReportRequest& r = reports_[i];
+        EXPECT_EQ(r.kind, cases[i].kind);
+        EXPECT_EQ(r.client, "9999");
+        EXPECT_EQ(r.keyDate, "03.02.2017");
+        EXPECT_EQ(r.stations, " ");
+        EXPECT_EQ(r.programDir, suite_.programDir());
+        EXPECT_EQ(r.protocolName, "Umstellung PS in PG (KMV.curo/KMV.velbo)");
+        EXPECT_EQ(r.protocolDir, suite_.programDir());
+        EXPECT_EQ(r.protocolFileName, "9999_Kelmora.log");
+        EXPECT_EQ(r.session, form_->session());
+        EXPECT_EQ(r.careLevels, form_->careLevels());
+        EXPECT_EQ(r.parent, form_.get());
+    }
+    EXPECT_TRUE(recorder_.messages.empty());
+}
+
+TEST_F(CarePathTest, LayoutStepPlacesButtonsAndFillsTheGrid) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    struct Case {
+        QSize size;
+        bool stretched;  // the contents are narrower than the grid
+    };
+    for (const auto& c : {Case{QSize(1063, 640), false}, Case{QSize(1800, 800), true}}) {
+        form_->resize(c.size);
+        QCoreApplication::processEvents();
+        const auto* bar = form_->carePage()->bar();
+        const int width = bar->width();
+        EXPECT_EQ(child<QPushButton>(form_.get(), "WB2")->x(), width - 163);
+        EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->x(), width - 307);
+        EXPECT_LT(child<QPushButton>(form_.get(), "B1")->x(), 20);
+        const auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
+        int columns = 0;
+        for (int col = 0; col < model_->columnCount(); ++col) columns += grid->columnWidth(col);
+        if (c.stretched) {
+            EXPECT_EQ(columns, grid->viewport()->width());
+        } else {
+            EXPECT_GE(columns, grid->viewport()->width());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Pages 3 and 4: the billing conversion
+
+class BillingPathTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<MainForm>(
+            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
+            [this](const ReportRequest& r) { reports_.push_back(r); });
+        ASSERT_TRUE(form_->started());
+        child<QRadioButton>(form_.get(), "RG1_1")->click();
+        child<QPushButton>(form_.get(), "W1")->click();
+        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet3");
+    }
+    void toPage4() {
+        child<QPushButton>(form_.get(), "W3")->click();
+        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet4");
+        model_ = form_->serviceTypePage()->model();
+        ASSERT_NE(model_, nullptr);
+        ASSERT_GT(model_->rowCount(), 2);
+    }
+    std::vector<std::string> marks() {
+        std::vector<std::string> out;
+        for (int row = 0; row < model_->rowCount(); ++row)
+            out.push_back(model_->text(row, 2).toStdString());
+        return out;
+    }
+
+    DemoSuite suite_;
+    Recorder recorder_;
+    std::vector<ReportRequest> reports_;
+    std::unique_ptr<MainForm> form_;
+    MemTableModel* model_ = nullptr;
+};
+
+TEST_F(BillingPathTest, PageThreeControls) {
+    auto* prefix = child<QLineEdit>(form_.get(), "PFEdit");
+    EXPECT_EQ(prefix->text(), "PG_");
+    EXPECT_EQ(prefix->maxLength(), 4);
+    prefix->clear();
+    QTest::keyClicks(prefix, "ABCDE");
+    EXPECT_EQ(prefix->text(), "ABCD");
+    auto* keep = child<QCheckBox>(form_.get(), "CB_Texte");
+    auto* adjust = child<QCheckBox>(form_.get(), "CB_TextChange");
+    EXPECT_TRUE(keep->isChecked());
+    EXPECT_TRUE(adjust->isChecked());
+    EXPECT_EQ(keep->text(), "Texte beibehalten (nur für Rechnungstexte und Bezeichnungen)");
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel8")->text(), "Präfix für Leistungsarten  etc.:");
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel11")->text(), "(z.B.: PG_)");
+    const QStringList explanation = child<QLabel>(form_.get(), "RzLabel6")->text().split('\n');
+    EXPECT_EQ(explanation.front(), "Folgende Daten werden automatisch umgestellt:");
+    EXPECT_EQ(explanation.back(),
+              "Bitte wählen Sie nun das Präfix, welches den Leistungsarten etc. vorangestellt "
+              "werden soll.");
+    EXPECT_EQ(explanation.count(""), 6);  // seven blocks
+}
+
+TEST_F(BillingPathTest, PrefixChecks) {
+    auto* prefix = child<QLineEdit>(form_.get(), "PFEdit");
+    struct Case {
+        const char* prefix;
+        std::optional<Message> said;  // none: page 4
+    };
+    const Case cases[] = {
+        {"", Message{Severity::Error, billing::kPrefixMissing}},
+        // "pg_Z" is an active service type of the demo suite.
+        {"pg_", Message{Severity::Error, billing::kPrefixInUse}},
+        {"pg_Z", Message{Severity::Error, billing::kPrefixInUse}},
+        {"PG_", std::nullopt},  // "PG_X" is switched off
+    };
+    for (const auto& c : cases) {
+        recorder_.messages.clear();
+        prefix->setText(c.prefix);
+        child<QPushButton>(form_.get(), "W3")->click();
+        if (c.said) {
+            EXPECT_EQ(recorder_.messages, std::vector<Message>{*c.said}) << c.prefix;
+            EXPECT_EQ(form_->pages()->currentIndex(), 2) << c.prefix;
+        } else {
+            EXPECT_TRUE(recorder_.messages.empty()) << c.prefix;
+            EXPECT_EQ(form_->pages()->currentIndex(), 3) << c.prefix;
+        }
+    }
+    // After the refusals the list holds the active service types only, every one marked.
+    model_ = form_->serviceTypePage()->model();
+    ASSERT_NE(model_, nullptr);
+    EXPECT_EQ(static_cast<std::size_t>(model_->rowCount()),
+              form_->serviceTypes()->rows().recordCount());
+    EXPECT_EQ(marks(), std::vector<std::string>(static_cast<std::size_t>(model_->rowCount()), "J"));
+    for (int row = 0; row < model_->rowCount(); ++row) EXPECT_NE(model_->text(row, 0), "PG_X");
+}
+
+TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
+    toPage4();
+    EXPECT_EQ(model_->columnCount(), 3);
+    const QStringList headers = {"Kurzbezeichnung", "Name der Leistungsart", "Umstellen"};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]);
+    auto& rows = form_->serviceTypes()->rows();
+    rows.moveTo(1);
+    EXPECT_EQ(model_->text(1, 0).toStdString(), rows.text("KBZ").value());
+    EXPECT_EQ(model_->text(1, 1).toStdString(), rows.text("Name").value());
+    EXPECT_EQ(model_->data(model_->index(1, 2), Qt::CheckStateRole).value<Qt::CheckState>(),
+              Qt::Checked);
+    EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu3")),
+              (QStringList{"alle Auswählen", "keinen Auswählen", "Auswahl umkehren", "-",
+                           "Menü schließen"}));
+    EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu4")),
+              (QStringList{"Protokoll der Umstellung", "-", "Menü schließen"}));
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text(),
+              "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.");
+    EXPECT_TRUE(child<QPlainTextEdit>(form_.get(), "M2")->isHidden());
+
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    auto* grid = child<GridView>(form_.get(), "DBGrid1");
+    const std::size_t n = static_cast<std::size_t>(model_->rowCount());
+    auto doubleClick = [&](QPoint at) {
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+    };
+    // On any column of a row, the check box column included: that row alone changes.
+    std::vector<std::string> expected(n, "J");
+    for (int column : {0, 2}) {
+        doubleClick(grid->visualRect(model_->index(1, column)).center());
+        expected[1] = expected[1] == "J" ? "N" : "J";
+        EXPECT_EQ(marks(), expected) << column;
+    }
+    doubleClick(grid->visualRect(model_->index(2, 1)).center());
+    expected[2] = "N";
+    EXPECT_EQ(marks(), expected);
+    EXPECT_EQ(grid->currentIndex().row(), 2);  // the row stays current
+    // Below the last row: the current row.
+    const int below = grid->visualRect(model_->index(model_->rowCount() - 1, 0)).bottom() + 4;
+    ASSERT_LT(below, grid->viewport()->height());
+    doubleClick(QPoint(5, below));
+    expected[2] = "J";
+    EXPECT_EQ(marks(), expected);
+
+    child<QAction>(form_.get(), "keine2")->trigger();
+    EXPECT_EQ(marks(), std::vector<std::string>(n, "N"));
+    doubleClick(grid->visualRect(model_->index(0, 0)).center());
+    child<QAction>(form_.get(), "umkehr2")->trigger();
+    expected.assign(n, "J");
+    expected[0] = "N";
+    EXPECT_EQ(marks(), expected);
+    child<QAction>(form_.get(), "alle2")->trigger();
+    EXPECT_EQ(marks(), std::vector<std::string>(n, "J"));
+}
+
+TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
+    toPage4();
+    // Two service types are converted: the first and the last of the list.
+    child<QAction>(form_.get(), "keine2")->trigger();
+    const int rows = model_->rowCount();
+    form_->serviceTypes()->toggle(0);
+    form_->serviceTypes()->toggle(rows - 1);
+    const QString firstKbz = model_->text(0, 0);
+
+    child<QPushButton>(form_.get(), "W4")->click();
+
+    EXPECT_FALSE(child<QPushButton>(form_.get(), "W4")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(form_.get(), "B2")->isEnabled());
+    EXPECT_TRUE(child<GridView>(form_.get(), "DBGrid1")->isHidden());
+    auto* m2 = child<QPlainTextEdit>(form_.get(), "M2");
+    EXPECT_FALSE(m2->isHidden());
+    const QStringList shown = lines(m2);
+    EXPECT_EQ(shown, toQt(recorder_.lines));
+    EXPECT_EQ(shown, lines(child<QPlainTextEdit>(form_.get(), "M1")));
+    ASSERT_GT(shown.size(), 2);
+    EXPECT_TRUE(shown[1].endsWith(
+        "Umstellung Pflegestufen in Pflegegrade für Abrechnungsschema KMV.velbo gestartet."));
+    int started = 0;
+    for (const QString& l : shown) started += l.endsWith("\" wird umgestellt.");
+    EXPECT_EQ(started, 2);
+    EXPECT_TRUE(shown.filter("Kopie der Leistungsart erhält neuen Namen: \"PG_" + firstKbz + " - ")
+                    .size() == 1);
+    EXPECT_EQ(recorder_.total, rows);
+    ASSERT_FALSE(recorder_.advances.empty());
+    EXPECT_EQ(recorder_.advances.back(), rows);
+    EXPECT_EQ(form_->progress()->value(), form_->progress()->maximum());
+    EXPECT_FALSE(form_->progress()->isTextVisible());
+    ASSERT_FALSE(recorder_.messages.empty());
+    EXPECT_EQ(recorder_.messages.back().severity, Severity::Information);
+
+    child<QAction>(form_.get(), "Protokoll2")->trigger();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].kind, ReportKind::Protocol);
+    EXPECT_EQ(reports_[0].protocolName, "Umstellung Abrechnungsschema (KMV.velbo)");
+    EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parts on their own
+
+TEST(ProgressDisplay, CountsToTheTotalAndShowsThePercentageOnlyWhileCounting) {
+    struct Case {
+        int total;
+        std::vector<int> advances;
+        int value;  // after the advances, out of max(total, 1)
+    };
+    const Case cases[] = {
+        {3, {1}, 1}, {3, {1, 2, 3}, 3}, {10, {4}, 4}, {0, {}, 0}, {0, {0}, 1}, {2, {5}, 2},
+    };
+    for (const auto& c : cases) {
+        ProgressDisplay bar;
+        EXPECT_FALSE(bar.isTextVisible());
+        bar.started(c.total);
+        EXPECT_TRUE(bar.isTextVisible());
+        EXPECT_EQ(bar.value(), 0);
+        for (int a : c.advances) bar.advanced(a);
+        EXPECT_EQ(bar.value(), c.value) << c.total;
+        EXPECT_EQ(bar.maximum(), std::max(c.total, 1));
+        bar.finished();
+        EXPECT_FALSE(bar.isTextVisible());
+        EXPECT_EQ(bar.value(), c.value);  // stays where the loop left it
+    }
+}
+
+TEST(MemTableModel, FollowsTheTableAndCatchesUpAfterSuspension) {
+    data::MemTable table("T");
+    table.addField("KBZ", paradox::FieldType::Alpha, 10);
+    table.addField("X", paradox::FieldType::Alpha, 1);
+    ASSERT_TRUE(table.open().isOk());
+    ASSERT_TRUE(table.setOrder("KBZ").isOk());
+    MemTableModel model(
+        table,
+        {{"KBZ", "Kurz"}, {"X", "Mark", Qt::AlignCenter, GridColumn::Kind::Check, true, "J", "N"}});
+    auto add = [&](const char* kbz, const char* x) {
+        table.append();
+        ASSERT_TRUE(table.setText("KBZ", kbz).isOk());
+        ASSERT_TRUE(table.setText("X", x).isOk());
+        ASSERT_TRUE(table.post().isOk());
+    };
+    int inserted = 0, resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    add("B", "J");
+    add("A", "N");
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(model.text(0, 0), "A");  // the table's order
+    model.suspend();
+    add("C", "J");
+    add("D", "N");
+    EXPECT_EQ(model.rowCount(), 2);
+    model.resume();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(resets, 1);
+    // A check box writes the value it stands for.
+    EXPECT_TRUE(model.setData(model.index(0, 1), Qt::Checked, Qt::CheckStateRole));
+    table.moveTo(0);
+    EXPECT_EQ(table.text("X").value(), "J");
+    EXPECT_TRUE(model.setData(model.index(0, 1), Qt::Unchecked, Qt::CheckStateRole));
+    table.moveTo(0);
+    EXPECT_EQ(table.text("X").value(), "N");
+    EXPECT_FALSE(model.setData(model.index(0, 0), "Z", Qt::EditRole));  // read-only column
+    table.close();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(LACopyForm, ControlsOfANewDialog) {
+    Recorder r;
+    LACopyForm form({12, "ANW", "Anwesend", true}, "9999", r);
+    EXPECT_EQ(form.windowTitle(), "Leistungsart kopieren ...");
+    EXPECT_EQ(child<QLabel>(&form, "RzLabel2")->text(), "(#12) ANW - Anwesend");
+    EXPECT_EQ(child<QLabel>(&form, "Label1")->text(), "zu kopierende Leistungsart:");
+    for (const char* box : {"CB1", "CB2", "CB3", "CB4"}) {
+        EXPECT_TRUE(child<QCheckBox>(&form, box)->isChecked()) << box;
+        EXPECT_TRUE(child<QCheckBox>(&form, box)->isEnabled()) << box;
+    }
+    for (const char* edit : {"CBX1", "E1", "E2"})
+        EXPECT_TRUE(child<QLineEdit>(&form, edit)->text().isEmpty()) << edit;
+    EXPECT_EQ(child<QLineEdit>(&form, "E1")->maxLength(), 4);
+    EXPECT_EQ(child<QLineEdit>(&form, "E2")->maxLength(), 40);
+    EXPECT_EQ(child<QProgressBar>(&form, "P1")->value(), 0);
+    EXPECT_EQ(child<QPushButton>(&form, "BitBtn1")->text(), "Kopieren");
+    EXPECT_EQ(child<QPushButton>(&form, "BitBtn2")->text(), "Abbruch");
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(LACopyForm, DependentOptionBoxes) {
+    Recorder r;
+    LACopyForm form({1, "ANW", "Anwesend", false}, "9999", r);
+    struct State {
+        bool checked, enabled;
+        bool operator==(const State&) const = default;
+    };
+    auto state = [&](const char* name) {
+        auto* b = child<QCheckBox>(&form, name);
+        return State{b->isChecked(), b->isEnabled()};
+    };
+    struct Step {
+        const char* click;
+        State cb2, cb3, cb4;
+    };
+    const Step steps[] = {
+        {"CB1", {false, false}, {false, false}, {false, false}},  // CB1 off: all follow
+        {"CB1", {false, true}, {false, false}, {false, false}},   // back on: CB2 free again
+        {"CB2", {true, true}, {false, true}, {false, true}},      // CB2 on: CB3, CB4 free
+        {"CB3", {true, true}, {true, true}, {false, true}},       // plain box
+        {"CB2", {false, true}, {false, false}, {false, false}},   // CB2 off: CB3, CB4 follow
+    };
+    for (const auto& s : steps) {
+        child<QCheckBox>(&form, s.click)->click();
+        EXPECT_TRUE(state("CB2") == s.cb2) << s.click;
+        EXPECT_TRUE(state("CB3") == s.cb3) << s.click;
+        EXPECT_TRUE(state("CB4") == s.cb4) << s.click;
+    }
+}
+
+TEST(LACopyForm, CopyChecksTheInputFirst) {
+    struct Case {
+        const char* target;
+        const char* shortName;
+        std::optional<Message> said;  // none: copied
+    };
+    const Case cases[] = {
+        {"", "PG_A", Message{Severity::Information, kNoTargetClient}},
+        {"9999", "", Message{Severity::Information, kSameClientNeedsShortName}},
+        {"9999", "ANW", Message{Severity::Information, kSameClientNeedsShortName}},
+        {"9999", "anw", std::nullopt},  // another letter case is another short name
+        {"8888", "", std::nullopt},     // another client may keep the short name
+    };
+    for (const auto& c : cases) {
+        Recorder r;
+        std::vector<billing::CopyRequest> copies;
+        LACopyForm form({7, "ANW", "Anwesend", true}, "9999", r,
+                        [&](const billing::CopyRequest& req) { copies.push_back(req); });
+        child<QLineEdit>(&form, "CBX1")->setText(c.target);
+        child<QLineEdit>(&form, "E1")->setText(c.shortName);
+        child<QLineEdit>(&form, "E2")->setText("Anwesenheit neu");
+        child<QCheckBox>(&form, "CB2")->click();  // without positions
+        child<QPushButton>(&form, "BitBtn1")->click();
+        if (c.said) {
+            EXPECT_EQ(r.messages, std::vector<Message>{*c.said}) << c.target << c.shortName;
+            EXPECT_TRUE(copies.empty());
+            EXPECT_EQ(form.result(), QDialog::Rejected);  // still open for correction
+            continue;
+        }
+        EXPECT_TRUE(r.messages.empty());
+        ASSERT_EQ(copies.size(), 1u);
+        const auto& req = copies[0];
+        EXPECT_EQ(req.number, 7);
+        EXPECT_EQ(req.kbz, "ANW");
+        EXPECT_TRUE(req.kalpos);
+        EXPECT_EQ(req.targetClient, c.target);
+        EXPECT_EQ(req.newKbz, c.shortName);
+        EXPECT_EQ(req.newName, "Anwesenheit neu");
+        EXPECT_TRUE(req.withOptions);
+        EXPECT_FALSE(req.withPositions);
+        EXPECT_FALSE(req.withPrices);
+        EXPECT_FALSE(req.withAccounts);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+}
+
+}  // namespace
+}  // namespace kelmora::gui
+
+int main(int argc, char** argv) {
+    // Set before the application exists: a window system must not be needed, and a modal box
+    // would wait for a user.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,117 @@
+// The protocol print: its title per program area, the log file read in the log writer's
+// encoding and split at line feeds, every run of the client in it, and a client without log.
+
+#include "reports/protocol_print.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/conversion_log.h"
+#include "reports/report_client.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::reports {
+namespace {
+
+using app::ProgramArea;
+using test::RecordingFeedback;
+
+const std::vector<std::string>& flowLines(const Report& report) {
+    static const std::vector<std::string> none;
+    if (report.body.size() != 1 || !report.body.front().flow) return none;
+    return report.body.front().flow->lines;
+}
+
+TEST(ProtocolPrint, TitleNamesTheProgramArea) {
+    struct Case {
+        ProgramArea::Kind area;
+        const char* title;
+    };
+    const Case cases[] = {
+        {ProgramArea::Kind::CareLevels,
+         "Ereignisprotokoll Umstellung PS in PG (KMV.curo/KMV.velbo)"},
+        {ProgramArea::Kind::Billing, "Ereignisprotokoll Umstellung Abrechnungsschema (KMV.velbo)"},
+    };
+    kelmora::test::TempDir dir;
+    for (const Case& c : cases) {
+        RecordingFeedback feedback;
+        const Report report = buildProtocolPrint(dir.path(), "9999", c.area, feedback);
+        EXPECT_EQ(report.title, c.title);
+        ASSERT_TRUE(report.pageHeader);
+        EXPECT_FALSE(report.columnHeader);
+        EXPECT_EQ(printedLines(*report.pageHeader), std::vector<std::string>{c.title});
+        const FontSpec& font = report.pageHeader->texts.front().font;
+        EXPECT_DOUBLE_EQ(font.points, 16);
+        EXPECT_TRUE(font.bold && font.underline);
+        EXPECT_EQ(font.ink, Ink::Navy);
+        ASSERT_TRUE(report.pageFooter);
+        EXPECT_EQ(printedLines(*report.pageFooter, 12), std::vector<std::string>{"Seite 12"});
+        // No log file: no error, and the print still has its one (empty) detail.
+        EXPECT_TRUE(feedback.messages.empty());
+        EXPECT_TRUE(report.printWhenEmpty);
+        ASSERT_EQ(report.body.size(), 1u);
+        ASSERT_TRUE(report.body.front().flow);
+        EXPECT_TRUE(flowLines(report).empty());
+        EXPECT_DOUBLE_EQ(report.body.front().flow->left, 1.6);
+    }
+}
+
+TEST(ProtocolPrint, HoldsEveryRunOfTheClientAsTheLogWriterWroteIt) {
+    kelmora::test::TempDir dir;
+    RecordingFeedback writerFeedback;
+    app::ConversionLog log(dir.path(), "0001", writerFeedback,
+                           [] { return std::string("09.01.2017 14:03:27"); });
+    const std::vector<std::string> messages = {
+        app::ConversionLog::separator(),
+        "Umstellung Pflegestufen in Pflegegrade gestartet.",
+        "Btr #12 (Müller, Jürgen) umgestellt: Pflegestufe 2 -> Pflegegrad G4 (Größe ß).",
+        " ",
+        app::ConversionLog::separator(),
+        "Umstellung Abrechnungsschema gestartet.",
+        "Leistungsart ANW kopiert nach PG_ANW (Pauschale für Übernachtung).",
+    };
+    std::vector<std::string> written;
+    for (const auto& m : messages) {
+        written.push_back(log.lineFor(m));
+        ASSERT_TRUE(log.write(m));
+    }
+    ASSERT_TRUE(writerFeedback.messages.empty());
+
+    RecordingFeedback feedback;
+    const Report report =
+        buildProtocolPrint(dir.path(), "0001", ProgramArea::Kind::Billing, feedback);
+    EXPECT_EQ(flowLines(report), written);
+    EXPECT_TRUE(feedback.messages.empty());
+    // Another client's print does not see these lines.
+    EXPECT_TRUE(flowLines(buildProtocolPrint(dir.path(), "1", ProgramArea::Kind::Billing, feedback))
+                    .empty());
+}
+
+TEST(ProtocolPrint, ReadsWindows1252SplitsAtLineFeedsAndIgnoresNameCase) {
+    kelmora::test::TempDir dir;
+    {
+        std::ofstream out(dir.file("9999_Kelmora.LOG"), std::ios::binary);
+        out << "9999 | 01.01.2017 10:00:00 | Gr\xF6\xDF"
+               "e \xC4rger \xFC"
+               "ber \x80 5\n"
+            << " \n"
+            << "\n"
+            << "letzte Zeile ohne Zeilenende";
+    }
+    RecordingFeedback feedback;
+    const Report report =
+        buildProtocolPrint(dir.path() + "/", "9999", ProgramArea::Kind::CareLevels, feedback);
+    const std::vector<std::string> expected = {"9999 | 01.01.2017 10:00:00 | Größe Ärger über € 5",
+                                               " ", "", "letzte Zeile ohne Zeilenende"};
+    EXPECT_EQ(flowLines(report), expected);
+    // The same file named by directory and file name, as the print menu sets them.
+    const Report named =
+        buildProtocolPrint("Umstellung X", dir.path(), "9999_kelmora.log", feedback);
+    EXPECT_EQ(named.title, "Ereignisprotokoll Umstellung X");
+    EXPECT_EQ(flowLines(named), expected);
+    EXPECT_TRUE(feedback.messages.empty());
+}
+
+}  // namespace
+}  // namespace kelmora::reports

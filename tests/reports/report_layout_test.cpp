@@ -1,0 +1,205 @@
+// Breaking reports into pages with a measure of 2 mm per character: repeated headers, page
+// numbers, group headers kept with what follows, reports that print nothing, wrapped log
+// lines and the plain text.
+
+#include "reports/report_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace kelmora::reports {
+namespace {
+
+constexpr double kCharWidth = 2.0;
+
+double charCount(const std::string& s) {
+    double n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+const TextMeasure kMeasure = [](const std::string& text, const FontSpec&) {
+    return charCount(text) * kCharWidth;
+};
+
+Band textBand(BandKind kind, double height, const std::string& text, bool keepWithNext = false) {
+    Band band;
+    band.kind = kind;
+    band.height = height;
+    band.keepWithNext = keepWithNext;
+    band.texts.push_back({0, kPageWidth, 0, height, text, Align::Left, {}, false});
+    return band;
+}
+
+Report pagedReport() {
+    Report report;
+    report.columnHeader = textBand(BandKind::ColumnHeader, 30, "Kopf");
+    Band footer = textBand(BandKind::PageFooter, 7, "Seite ");
+    footer.texts.front().pageNumber = true;
+    report.pageFooter = footer;
+    return report;
+}
+
+double bottomOf(const PlacedBand& placed) {
+    return placed.top + placed.band.height;
+}
+
+TEST(ReportLayout, RepeatsTheColumnHeaderAndNumbersThePages) {
+    Report report = pagedReport();
+    const double detail = 5;
+    const int perPage = static_cast<int>((kPageHeight - 30 - 7) / detail);  // 48
+    const int details = 2 * perPage + 3;
+    for (int i = 0; i < details; ++i)
+        report.body.push_back(textBand(BandKind::Detail, detail, "Zeile " + std::to_string(i)));
+
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_EQ(pages.size(), 3u);
+    int next = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& bands = pages[p].bands;
+        ASSERT_GE(bands.size(), 2u);
+        EXPECT_EQ(bands.front().band.kind, BandKind::ColumnHeader);
+        EXPECT_DOUBLE_EQ(bands.front().top, 0);
+        EXPECT_EQ(bands.back().band.kind, BandKind::PageFooter);
+        EXPECT_DOUBLE_EQ(bottomOf(bands.back()), kPageHeight);
+        EXPECT_EQ(printedLines(bands.back().band),
+                  std::vector<std::string>{"Seite " + std::to_string(p + 1)});
+        for (std::size_t b = 1; b + 1 < bands.size(); ++b) {
+            EXPECT_EQ(printedLines(bands[b].band).front(), "Zeile " + std::to_string(next++));
+            EXPECT_GE(bands[b].top, bottomOf(bands[b - 1]) - 1e-9);
+            EXPECT_LE(bottomOf(bands[b]), bands.back().top + 1e-9);
+        }
+        if (p + 1 < pages.size()) {
+            EXPECT_EQ(static_cast<int>(bands.size()) - 2, perPage);
+        }
+    }
+    EXPECT_EQ(next, details);
+}
+
+TEST(ReportLayout, GroupHeadersGoToTheNextPageWithTheirFirstLine) {
+    Report report = pagedReport();
+    const double detail = 5;
+    const int perPage = static_cast<int>((kPageHeight - 30 - 7) / detail);
+    for (int i = 0; i < perPage - 2; ++i)
+        report.body.push_back(textBand(BandKind::Detail, detail, "Zeile"));
+    // Two headers and a line need 3 lines' room; 2 are left.
+    report.body.push_back(textBand(BandKind::GroupHeader, detail, "Station A", true));
+    report.body.push_back(textBand(BandKind::GroupHeader, detail, "Pflegestufe 1", true));
+    report.body.push_back(textBand(BandKind::Detail, detail, "Erste"));
+
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_EQ(pages.size(), 2u);
+    const auto& second = pages[1].bands;
+    ASSERT_EQ(second.size(), 5u);
+    EXPECT_EQ(printedLines(second[1].band).front(), "Station A");
+    EXPECT_EQ(printedLines(second[2].band).front(), "Pflegestufe 1");
+    EXPECT_EQ(printedLines(second[3].band).front(), "Erste");
+}
+
+TEST(ReportLayout, EmptyBodyPrintsNothingUnlessTheReportPrintsWhenEmpty) {
+    Report report = pagedReport();
+    EXPECT_TRUE(layoutReport(report, kMeasure).empty());
+    EXPECT_EQ(pagesAsText(layoutReport(report, kMeasure)), "");
+    report.printWhenEmpty = true;
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pagesAsText(pages), "Kopf\nSeite 1\n");
+}
+
+TEST(ReportLayout, WrapsLinesWiderThanTheWidth) {
+    struct Case {
+        std::string line;
+        double width;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"kurz", 20, {"kurz"}},
+        {"", 20, {""}},
+        {"eins zwei drei", 20, {"eins zwei", "drei"}},  // 10 characters fit
+        {"eins  zwei    drei vier", 20, {"eins  zwei", "drei vier"}},
+        {"Übergröße außen", 20, {"Übergröße", "außen"}},
+        {"abcdefghijklmnopqrstuvw xy", 20, {"abcdefghij", "klmnopqrst", "uvw xy"}},
+        {"   eingerückt weiter", 30, {"   eingerückt", "weiter"}},
+        {"äöüäöüäöüäöü", 10, {"äöüäö", "üäöüä", "öü"}},
+    };
+    for (const Case& c : cases) {
+        const auto pieces = wrapLine(c.line, c.width, {}, kMeasure);
+        EXPECT_EQ(pieces, c.pieces) << c.line;
+        for (const auto& piece : pieces) EXPECT_LE(kMeasure(piece, {}), c.width) << piece;
+    }
+}
+
+TEST(ReportLayout, GrowingTextContinuesOverPagesLineByLine) {
+    Report report;
+    report.pageHeader = textBand(BandKind::PageHeader, 12, "Ereignisprotokoll");
+    Band footer = textBand(BandKind::PageFooter, 6, "Seite ");
+    footer.texts.front().pageNumber = true;
+    report.pageFooter = footer;
+    Band detail;
+    FlowText flow;
+    flow.left = 1.6;
+    const double width = kPageWidth - flow.left;
+    const std::string longLine =
+        std::string(static_cast<std::size_t>(width / kCharWidth), 'x') + " Fortsetzung";
+    const double lineHeight = flowLineHeight(flow.font);
+    const int perPage = static_cast<int>((kPageHeight - 12 - 6) / lineHeight);
+    for (int i = 0; i < perPage; ++i)
+        flow.lines.push_back(i == 3 ? " " : "Zeile " + std::to_string(i));
+    flow.lines.push_back(longLine);
+    flow.lines.push_back("");
+    detail.flow = flow;
+    report.body.push_back(detail);
+
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_EQ(pages.size(), 2u);
+    const std::string text = pagesAsText(pages);
+    std::string expected = "Ereignisprotokoll\n";
+    for (int i = 0; i < perPage; ++i)
+        expected += (i == 3 ? " " : "Zeile " + std::to_string(i)) + "\n";
+    expected += "Seite 1\n\fEreignisprotokoll\n";
+    expected += longLine.substr(0, longLine.find(' ')) + "\nFortsetzung\n\nSeite 2\n";
+    EXPECT_EQ(text, expected);
+    for (const auto& page : pages)
+        for (const auto& placed : page.bands)
+            if (placed.flowLine) {
+                EXPECT_DOUBLE_EQ(placed.band.texts.front().left, 1.6);
+                EXPECT_LE(kMeasure(placed.band.texts.front().text, {}), width);
+            }
+}
+
+TEST(ReportModel, PrintedLinesJoinItemsOfOneHeightLeftToRight) {
+    Band band;
+    band.height = 10;
+    band.texts.push_back({50, 20, 0, 4, "rechts", Align::Right, {}, false});
+    band.texts.push_back({0, 20, 0, 4, "links", Align::Left, {}, false});
+    band.texts.push_back({20, 20, 0, 4, "", Align::Left, {}, false});
+    band.texts.push_back({0, 20, 5, 4, "unten", Align::Left, {}, false});
+    band.checkBoxes.push_back({30, 0.5, 3, true});
+    band.checkBoxes.push_back({30, 5.5, 3, false});
+    EXPECT_EQ(printedLines(band), (std::vector<std::string>{"links [x] rechts", "unten [ ]"}));
+
+    CountBox box;
+    box.left = 100;
+    box.title = "gesamt:";
+    box.captionHeading = "Pflegegrad";
+    box.valueHeading = "Anzahl";
+    box.rows = {{"eins", "1", false}, {"Summe", "1", true}};
+    Band withBox;
+    withBox.boxes.push_back(box);
+    EXPECT_EQ(printedLines(withBox),
+              (std::vector<std::string>{"gesamt:", "Pflegegrad Anzahl", "eins 1", "Summe 1"}));
+    const Band flat = flattened(withBox);
+    EXPECT_TRUE(flat.boxes.empty());
+    ASSERT_EQ(flat.frames.size(), 1u);
+    EXPECT_DOUBLE_EQ(flat.frames[0].left, 100);
+    EXPECT_DOUBLE_EQ(flat.frames[0].width, 62);
+    EXPECT_NEAR(flat.frames[0].top + flat.frames[0].height, box.top + box.height(), 1e-9);
+    EXPECT_EQ(flat.rules.size(), 2u);  // under the heading row, above the total
+    for (const TextItem& t : flat.texts)
+        if (t.align == Align::Right && t.text == "1") {
+            EXPECT_DOUBLE_EQ(t.left, 100 + 62 - 17);
+        }
+}
+
+}  // namespace
+}  // namespace kelmora::reports

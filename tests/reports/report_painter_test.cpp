@@ -1,0 +1,270 @@
+// The painter on the demo suite: each report's PDF has the pages the layout made, and the
+// text poppler reads back from every page is the page's printed lines in reading order
+// (titles, headers, values, page numbers). Protocol lines wider than the page are wrapped
+// and keep every word; fonts are Liberation Sans; an empty report writes no file.
+
+#include "reports/report_painter.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <filesystem>
+#include <sstream>
+
+#include "app/conversion_log.h"
+#include "care/care_conversion.h"
+#include "demo/demo_suite.h"
+#include "reports/care_grade_overview.h"
+#include "reports/protocol_print.h"
+#include "reports/report_client.h"
+#include "reports/station_overview.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::reports {
+namespace {
+
+using test::RecordingFeedback;
+
+// Runs a poppler tool; nullopt when it is not installed.
+std::optional<std::string> poppler(const QString& tool, const QStringList& args) {
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(exe, args);
+    EXPECT_TRUE(p.waitForFinished(60000)) << tool.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << tool.toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::vector<std::string> split(const std::string& text, char at) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : text) {
+        if (c == at) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+// Words of a line joined by one blank; check boxes (which have no text in a PDF) left out.
+std::string normalized(const std::string& line) {
+    std::istringstream in(line);
+    std::string word, out;
+    while (in >> word) {
+        if (word == "[x]" || word == "[" || word == "]") continue;
+        out += (out.empty() ? "" : " ") + word;
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> pageLines(const std::string& text) {
+    std::vector<std::vector<std::string>> pages;
+    for (const std::string& page : split(text, '\f')) {
+        std::vector<std::string> lines;
+        for (const std::string& line : split(page, '\n'))
+            if (std::string n = normalized(line); !n.empty()) lines.push_back(n);
+        pages.push_back(lines);
+    }
+    return pages;
+}
+
+class DemoSuiteReports : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = new kelmora::test::TempDir;
+        programDir_ = dir_->path() + "/";
+        demo::DemoOptions options;
+        options.residents = 90;
+        ASSERT_TRUE(demo::writeDemoSuite(dir_->path(), options).isOk());
+        auto session = data::Session::start({dir_->file("tmp"), programDir_, ""});
+        ASSERT_TRUE(session.isOk()) << session.status().message();
+        session_ = std::move(session).value().release();
+        conversion_ = new care::CareLevelConversion(*session_, clientDir(), "01.01.2017");
+        ASSERT_TRUE(conversion_->loadOverview().isOk());
+
+        // A log with umlauts and one line far wider than the page.
+        RecordingFeedback feedback;
+        app::ConversionLog log(programDir_, "9999", feedback);
+        log.write(app::ConversionLog::separator());
+        log.write("Umstellung Pflegestufen in Pflegegrade gestartet.");
+        log.write("Btr #17 (Größer, Jürgen) umgestellt: Pflegestufe 2 -> Pflegegrad G4.");
+        std::string wide = "Sehr lange Zeile:";
+        for (int i = 0; i < 40; ++i) wide += " Wort" + std::to_string(i) + " äöüß";
+        log.write(wide);
+        log.write(" ");
+    }
+    static void TearDownTestSuite() {
+        delete conversion_;
+        delete session_;
+        delete dir_;
+    }
+    static std::string clientDir() { return programDir_ + "9999"; }
+
+    static Report build(const std::string& kind) {
+        RecordingFeedback feedback;
+        std::optional<Report> report;
+        if (kind == "protocol") {
+            report = buildProtocolPrint(programDir_, "9999", app::ProgramArea::Kind::CareLevels,
+                                        feedback);
+        } else if (kind == "station") {
+            StationOverview builder(*session_, *conversion_, clientDir(), "9999", "01.01.2017");
+            report = builder.build(feedback).value();
+        } else {
+            CareGradeOverview builder(*session_, *conversion_, clientDir(), "9999", "01.01.2017");
+            report =
+                builder
+                    .build(kind == "compressed" ? OverviewMode::Compressed : OverviewMode::Detailed,
+                           feedback)
+                    .value();
+        }
+        EXPECT_TRUE(feedback.messages.empty());
+        EXPECT_TRUE(report);
+        return report ? *report : Report{};
+    }
+
+    static kelmora::test::TempDir* dir_;
+    static std::string programDir_;
+    static data::Session* session_;
+    static care::CareLevelConversion* conversion_;
+};
+
+kelmora::test::TempDir* DemoSuiteReports::dir_ = nullptr;
+std::string DemoSuiteReports::programDir_;
+data::Session* DemoSuiteReports::session_ = nullptr;
+care::CareLevelConversion* DemoSuiteReports::conversion_ = nullptr;
+
+TEST_F(DemoSuiteReports, PdfHasTheLaidOutPagesAndTheirLinesInReadingOrder) {
+    struct Case {
+        const char* kind;
+        const char* heading;  // first line of every page
+        int minPages;
+    };
+    const Case cases[] = {
+        {"compressed", "Übersicht Pflegestufen und Pflegegrade (komprimiert)", 2},
+        {"detailed", "Übersicht Pflegestufen und Pflegegrade (detailliert)", 3},
+        {"station", "Übersicht Pflegestufen o. Pflegegrade und Betreute", 2},
+        {"protocol", "Ereignisprotokoll Umstellung PS in PG (KMV.curo/KMV.velbo)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const Report report = build(c.kind);
+        const auto pages = layoutPages(report);
+        ASSERT_GE(static_cast<int>(pages.size()), c.minPages);
+        const std::string pdf = dir_->file(std::string(c.kind) + ".pdf");
+        int written = 0;
+        ASSERT_TRUE(writeReportPdf(report, pdf, &written).isOk());
+        EXPECT_EQ(written, static_cast<int>(pages.size()));
+
+        // What we print, page by page.
+        const auto expected = pageLines(pagesAsText(pages));
+        ASSERT_EQ(expected.size(), pages.size());
+        for (std::size_t p = 0; p < expected.size(); ++p) {
+            ASSERT_GE(expected[p].size(), 2u);
+            EXPECT_EQ(expected[p].front(), c.heading);
+            EXPECT_EQ(expected[p].back(), "Seite " + std::to_string(p + 1));
+        }
+
+        const auto info = poppler("pdfinfo", {QString::fromStdString(pdf)});
+        const auto text =
+            poppler("pdftotext", {"-layout", "-enc", "UTF-8", QString::fromStdString(pdf), "-"});
+        if (!info || !text) GTEST_SKIP() << "poppler-utils (pdfinfo, pdftotext) not installed";
+        EXPECT_NE(info->find("Pages:           " + std::to_string(pages.size()) + "\n"),
+                  std::string::npos)
+            << *info;
+        EXPECT_NE(info->find("Page size:       595 x 842 pts (A4)"), std::string::npos) << *info;
+        EXPECT_NE(info->find("Title:           " + report.title), std::string::npos) << *info;
+        auto read = pageLines(*text);
+        while (!read.empty() && read.back().empty()) read.pop_back();  // after the last page
+        EXPECT_EQ(read, expected);
+    }
+}
+
+TEST_F(DemoSuiteReports, WideProtocolLinesAreWrappedNotCut) {
+    const Report report = build("protocol");
+    ASSERT_EQ(report.body.size(), 1u);
+    const FlowText& flow = *report.body.front().flow;
+    const TextMeasure measure = fontMeasure();
+    const double width = kPageWidth - flow.left;
+    int wrapped = 0;
+    for (const std::string& line : flow.lines) {
+        const auto pieces = wrapLine(line, width, flow.font, measure);
+        std::string joined;
+        for (const auto& piece : pieces) {
+            EXPECT_LE(measure(piece, flow.font), width) << piece;
+            joined += (joined.empty() ? "" : " ") + piece;
+        }
+        EXPECT_EQ(joined, line);
+        if (pieces.size() > 1) ++wrapped;
+    }
+    EXPECT_EQ(wrapped, 1);
+    const std::string text = reportText(report);
+    EXPECT_NE(text.find("Btr #17 (Größer, Jürgen) umgestellt"), std::string::npos);
+    EXPECT_NE(text.find("Wort39 äöüß\n"), std::string::npos);
+}
+
+TEST_F(DemoSuiteReports, ThePreviewPathPaintsTheSamePagesOnAGivenDevice) {
+    const Report report = build("detailed");
+    const std::string pdf = dir_->file("preview.pdf");
+    int painted = 0;
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        setReportPageLayout(writer);
+        QPainter painter(&writer);  // as QPrintPreviewDialog::paintRequested hands it over
+        painted = paintReport(report, painter, writer);
+    }
+    EXPECT_EQ(painted, static_cast<int>(layoutPages(report).size()));
+    const auto text = poppler("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    if (!text) GTEST_SKIP() << "poppler-utils not installed";
+    auto read = pageLines(*text);
+    while (!read.empty() && read.back().empty()) read.pop_back();
+    EXPECT_EQ(read, pageLines(reportText(report)));
+}
+
+TEST_F(DemoSuiteReports, PrintsInLiberationSansWithBoldAndItalic) {
+    const std::string pdf = dir_->file("fonts.pdf");
+    ASSERT_TRUE(writeReportPdf(build("detailed"), pdf).isOk());
+    const auto fonts = poppler("pdffonts", {QString::fromStdString(pdf)});
+    if (!fonts) GTEST_SKIP() << "poppler-utils not installed";
+    for (const char* face :
+         {"LiberationSans ", "LiberationSans-Bold ", "LiberationSans-BoldItalic "})
+        EXPECT_NE(fonts->find(face), std::string::npos) << face << "\n" << *fonts;
+}
+
+TEST(ReportPainter, AReportWithoutLinesWritesNoFile) {
+    test::ReportClient client;
+    client.resident({"Otto", "Olaf", "1", "01.03.2015", "30.12.2016"});  // left before
+    care::CareLevelConversion conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.loadOverview().isOk());
+    StationOverview builder(client.fx.session(), conversion, client.fx.clientDir(), "9999",
+                            "01.01.2017");
+    RecordingFeedback feedback;
+    auto report = builder.build(feedback);
+    ASSERT_TRUE(report.isOk() && report.value());
+    const std::string pdf = client.fx.programDir() + "leer.pdf";
+    int pages = -1;
+    ASSERT_TRUE(writeReportPdf(*report.value(), pdf, &pages).isOk());
+    EXPECT_EQ(pages, 0);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(reportText(*report.value()), "");
+}
+
+TEST(ReportPainter, AnUnwritablePdfIsAnError) {
+    Report report;
+    report.printWhenEmpty = true;
+    report.pageFooter = Band{};
+    const Status s = writeReportPdf(report, "/nonexistent-dir/x/report.pdf");
+    EXPECT_FALSE(s.isOk());
+    EXPECT_NE(s.message().find("/nonexistent-dir/x/report.pdf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelmora::reports
