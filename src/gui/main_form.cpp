@@ -29,6 +29,31 @@
 #include "gui/start_page.h"
 #include "gui/wizard_texts.h"
 
+
+namespace {
+
+// Holds back the messages of a conversion run until the page shows its log: the user reads
+// "Umstellung erfolgreich beendet." (or the engine's error) in front of the log, not the grid.
+class DeferredMessages final : public kelmora::Feedback {
+public:
+    explicit DeferredMessages(kelmora::Feedback& target) : target_(target) {}
+    void message(kelmora::Severity s, const std::string& text) override { held_.emplace_back(s, text); }
+    void progressStarted(int total) override { target_.progressStarted(total); }
+    void progressAdvanced(int done) override { target_.progressAdvanced(done); }
+    void progressFinished() override { target_.progressFinished(); }
+    void logLineWritten(const std::string& line) override { target_.logLineWritten(line); }
+    void flush() {
+        for (const auto& [s, text] : held_) target_.message(s, text);
+        held_.clear();
+    }
+
+private:
+    kelmora::Feedback& target_;
+    std::vector<std::pair<kelmora::Severity, std::string>> held_;
+};
+
+}  // namespace
+
 namespace kelmora::gui {
 
 namespace {
@@ -211,12 +236,14 @@ void MainForm::WB2Click() {
     serviceTypePage_->memo()->clear();
     carePage_->header()->setText(QString(texts::kProtocolHeading) +
                                  QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
-    app::ConversionLog log(programDir_, client_, *feedback_);
+    DeferredMessages messages(*feedback_);
+    app::ConversionLog log(programDir_, client_, messages);
     carePage_->suspendGrid();
-    (void)care_->run(log, *feedback_, todayText());  // an error has been shown already
+    (void)care_->run(log, messages, todayText());  // an error is among the held messages
     carePage_->resumeGrid();
     carePage_->showLog();
     carePage_->quit()->setEnabled(true);
+    messages.flush();
 }
 
 void MainForm::W3Click() {
@@ -266,23 +293,25 @@ void MainForm::W4Click() {
     options.keepTexts = prefixPage_->keepTexts()->isChecked();
     options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
     const bool listed = serviceTypes_->rows().isOpen();
-    app::ConversionLog log(programDir_, client_, *feedback_);
+    DeferredMessages messages(*feedback_);
+    app::ConversionLog log(programDir_, client_, messages);
     billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_, todayText(),
                                           options);
     serviceTypePage_->suspendGrid();
-    auto result = conversion.run(*serviceTypes_, log, *feedback_);
+    auto result = conversion.run(*serviceTypes_, log, messages);
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still
     // be closed through its frame.
-    if (!listed) return;
+    if (!listed) return messages.flush();
     if (!result.isOk()) {
-        // The error has been shown; the run is over, and "weiter" and "beenden" stay disabled.
+        // The run is over, and "weiter" and "beenden" stay disabled.
         serviceTypePage_->grid()->hide();
-        return;
+        return messages.flush();
     }
     serviceTypePage_->memo()->setPlainText(carePage_->memo()->toPlainText());
     serviceTypePage_->showLog();
     serviceTypePage_->quit()->setEnabled(true);
+    messages.flush();
 }
 
 std::string MainForm::protocolName() const {
