@@ -10,6 +10,7 @@
 #include "cli/billing_command.h"
 #include "cli/care_command.h"
 #include "cli/commands.h"
+#include "cli/report_command.h"
 #include "core/code_page.h"
 
 namespace {
@@ -32,7 +33,7 @@ int usage(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    auto app = kelmora::cli::makeCliApplication(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument("command", "demo | care | dump | check");
     parser.addOptions({
@@ -48,12 +49,15 @@ int main(int argc, char** argv) {
         {"clients", "Clients of the demo suite.", "LIST", "9999"},
         {"seed", "Seed of the demo suite.", "S", "2017"},
         {"prefix", "Prefix of the copied service types.", "P", "PG_"},
+        {"area", "Program area named in the protocol print: care | billing.", "AREA", "care"},
+        {"pdf", "Write the report as a PDF file.", "FILE"},
+        {"text", "Print the report's lines as text."},
         {"no-keep-texts", "Put the prefix in front of names and invoice texts too."},
         {"no-adjust-texts", "Do not adjust billing-position texts to care grades."},
         {"codepage", "Code page number overriding the table header's.", "N"},
         {"password", "Table password (default: the configured one).", "P"},
     });
-    if (!parser.parse(app.arguments())) return usage(parser.errorText());
+    if (!parser.parse(app->arguments())) return usage(parser.errorText());
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty()) return usage("kein Befehl angegeben");
     const QString command = args.front();
@@ -112,6 +116,17 @@ int main(int argc, char** argv) {
         o.include = parser.value("include").toStdString();
         o.grades = parser.value("grade").toStdString();
         return kelmora::cli::runCare(o, std::cout, std::cerr);
+    }
+    if (command == "report") {
+        if (rest.size() != 1)
+            return usage("report erwartet compressed, detailed, station oder protocol");
+        kelmora::cli::ReportOptions o;
+        o.run = run;
+        o.kind = rest[0];
+        o.area = parser.value("area").toStdString();
+        o.pdfFile = parser.value("pdf").toStdString();
+        o.text = parser.isSet("text");
+        return kelmora::cli::runReport(o, std::cout, std::cerr);
     }
     if (command == "billing") {
         if (!rest.empty()) return usage("billing erwartet keine weiteren Argumente");

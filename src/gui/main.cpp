@@ -8,6 +8,7 @@
 #include "app/environment.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
+#include "gui/report_preview.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,7 +20,8 @@ int main(int argc, char** argv) {
                                                     : QCoreApplication::applicationDirPath();
 
     kelmora::gui::MessageFeedback messages;
-    kelmora::gui::MainForm form({QDir(dir).absolutePath().toStdString(), {}}, messages);
+    kelmora::gui::MainForm form({QDir(dir).absolutePath().toStdString(), {}}, messages,
+                                kelmora::gui::makeReportPreviewLauncher(messages));
     messages.setParentWidget(&form);
     if (!form.started()) return 1;
     form.show();

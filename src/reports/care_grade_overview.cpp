@@ -81,19 +81,17 @@ Result<std::optional<Report>> CareGradeOverview::build(OverviewMode mode, Feedba
     return std::optional<Report>(bands(mode));
 }
 
-void CareGradeOverview::count(const std::string& code, const std::string& eak,
-                              std::string& proposal) {
+std::string CareGradeOverview::countAndPropose(const std::string& code, bool eak) {
     CareGradeTotals& t = totals_;
     if (code == care::kUndetermined) {
-        proposal = care::kUndetermined;
         ++t.levelUndetermined;
         ++t.gradeUndetermined;
-        return;
+        return care::kUndetermined;
     }
     int* const grades[] = {&t.grade1, &t.grade2, &t.grade3, &t.grade4, &t.grade5};
     if (code.size() == 3 && code.rfind("PG", 0) == 0 && code[2] >= '1' && code[2] <= '5') {
-        ++*grades[code[2] - '1'];  // already a care grade: no proposal
-        return;
+        ++*grades[code[2] - '1'];  // already a care grade: nothing to propose
+        return {};
     }
     const std::pair<const char*, int*> levels[] = {{"PS0", &t.level0},
                                                    {"PS1", &t.level1},
@@ -102,13 +100,12 @@ void CareGradeOverview::count(const std::string& code, const std::string& eak,
                                                    {"PS3H", &t.level3H}};
     for (const auto& [levelCode, counter] : levels) {
         if (code != levelCode) continue;
-        const std::string grade = care::proposeGrade(code.substr(2), eak == "Y");
-        if (!care::isCareGrade(grade)) return;
-        proposal = "P" + grade;
+        const std::string grade = care::proposeGrade(code.substr(2), eak);
         ++*counter;
         ++*grades[grade[1] - '1'];
-        return;
+        return "P" + grade;
     }
+    return {};  // a code of no known level ("PS3h"): neither proposed nor counted
 }
 
 Status CareGradeOverview::fillResidentLines(data::Cursor& master, data::Cursor& master2,
@@ -148,9 +145,7 @@ Status CareGradeOverview::fillResidentLines(data::Cursor& master, data::Cursor& 
         std::string code = careLevelCode(conversion_, master, keyDate_);
         if (code != care::kUndetermined && code.rfind("PG", 0) != 0) code = "PS" + code;
         KELMORA_RETURN_IF_ERROR(residents_.setText("PStufe", code));
-        std::string proposal;
-        count(code, eak ? "Y" : "N", proposal);
-        KELMORA_RETURN_IF_ERROR(residents_.setText("PG", proposal));
+        KELMORA_RETURN_IF_ERROR(residents_.setText("PG", countAndPropose(code, eak)));
         KELMORA_RETURN_IF_ERROR(
             residents_.setText("Station", stationName(stations, textOf(master.text("STATION")))));
         KELMORA_RETURN_IF_ERROR(residents_.post());
@@ -237,7 +232,8 @@ Report CareGradeOverview::bands(OverviewMode mode) {
         detail.kind = BandKind::Detail;
         detail.height = kDetailHeight;
         const bool eak = textOf(lines.text("EAK")) == "Y";
-        detail.checkBoxes.push_back({134, (kDetailHeight - 3) / 2, 3, eak});
+        // A little above the middle, where the letters of the line stand.
+        detail.checkBoxes.push_back({134, 0.35, 2.8, eak});
         if (compressed) {
             detail.texts = {detailText(0, 75, lineStation, Align::Left),
                             detailText(74, 41, lineCode, Align::Centre),

@@ -56,7 +56,9 @@ class CareGradeOverview {
   private:
     Status fillResidentLines(data::Cursor& master, data::Cursor& master2, data::Cursor& stations);
     Status fillCountLines();
-    void count(const std::string& code, const std::string& eak, std::string& proposal);
+    // Raises the counters of a listed resident's code and returns the proposed grade ("PG4",
+    // "unbest.", or empty for a resident who holds a grade already or has an unknown code).
+    std::string countAndPropose(const std::string& code, bool eak);
     Report bands(OverviewMode mode);
 
     data::Session& session_;

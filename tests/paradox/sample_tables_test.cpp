@@ -28,6 +28,8 @@ struct DumpCase {
 
 std::vector<DumpCase> allDumps() {
     std::vector<DumpCase> cases;
+    std::error_code ec;
+    if (!fs::is_directory(KELMORA_SAMPLES_DIR, ec)) return cases;  // reported by the test below
     for (const auto& e : fs::recursive_directory_iterator(KELMORA_SAMPLES_DIR)) {
         const std::string p = e.path().string();
         if (p.size() < 12 || p.substr(p.size() - 11) != ".pxdump.txt") continue;
@@ -58,7 +60,8 @@ std::uint32_t crc32(const Bytes& b) {
 bool parseNumber(const std::string& s, double& out) {
     // pxlib prints BCD noise nibbles as ":;<=>?" after the significant digits: cut there.
     std::size_t end = 0;
-    while (end < s.size() && std::string("0123456789.-+eE").find(s[end]) != std::string::npos) ++end;
+    while (end < s.size() && std::string("0123456789.-+eE").find(s[end]) != std::string::npos)
+        ++end;
     if (end == 0) return false;
     try {
         out = std::stod(s.substr(0, end));
@@ -118,7 +121,8 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
             const std::string& e = expectedRow[f];
             const FieldDef& field = t.fields()[f];
             auto v = t.value(r, static_cast<int>(f));
-            const std::string where = c.table + " row " + std::to_string(r + 1) + " field " + field.name;
+            const std::string where =
+                c.table + " row " + std::to_string(r + 1) + " field " + field.name;
             if (e.rfind("#ERR", 0) == 0) {
                 // pxlib could not read it either (the .MB is missing upstream).
                 EXPECT_FALSE(v.isOk()) << where;
@@ -129,9 +133,10 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
             if (e.rfind("[", 0) == 0 && e.find(" bytes crc32=") != std::string::npos) {
                 ASSERT_TRUE(value.is<Bytes>()) << where;
                 char expect[96];
-                std::snprintf(expect, sizeof expect, " %zu bytes crc32=%08X", value.as<Bytes>().size(),
-                              crc32(value.as<Bytes>()));
-                EXPECT_NE(e.find(expect), std::string::npos) << where << ": " << e << " vs" << expect;
+                std::snprintf(expect, sizeof expect, " %zu bytes crc32=%08X",
+                              value.as<Bytes>().size(), crc32(value.as<Bytes>()));
+                EXPECT_NE(e.find(expect), std::string::npos)
+                    << where << ": " << e << " vs" << expect;
                 continue;
             }
             std::string actual = escapeNul(dumpText(field, value));
@@ -159,6 +164,11 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
     }
 }
 
+TEST(SampleTablesPresent, TheSampleFolderIsThere) {
+    EXPECT_FALSE(allDumps().empty()) << "no reference dumps under " << KELMORA_SAMPLES_DIR;
+}
+
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SampleTables);
 INSTANTIATE_TEST_SUITE_P(Samples, SampleTables, ::testing::ValuesIn(allDumps()),
                          [](const ::testing::TestParamInfo<DumpCase>& param) {
                              std::string name = param.param.dump.substr(

@@ -1,0 +1,65 @@
+#include "gui/report_preview.h"
+
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "reports/care_grade_overview.h"
+#include "reports/protocol_print.h"
+#include "reports/report_painter.h"
+#include "reports/station_overview.h"
+
+namespace kelmora::gui {
+namespace {
+
+void preview(const reports::Report& report, QWidget* parent) {
+    QPrinter printer(QPrinter::HighResolution);
+    reports::setReportPageLayout(printer);
+    printer.setDocName(QString::fromStdString(report.title));
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QString::fromStdString(report.title));
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&report](QPrinter* p) {
+        QPainter painter(p);
+        reports::paintReport(report, painter, *p);
+    });
+    dialog.setWindowState(Qt::WindowMaximized);
+    dialog.exec();
+}
+
+}  // namespace
+
+ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
+    return [&messages](const ReportRequest& r) {
+        Result<std::optional<reports::Report>> built = std::optional<reports::Report>();
+        const std::string clientDir = r.programDir + r.client;
+        switch (r.kind) {
+            case ReportKind::OverviewCompressed:
+            case ReportKind::OverviewDetailed:
+                if (!r.session || !r.careLevels) return;
+                built = reports::CareGradeOverview(*r.session, *r.careLevels, clientDir, r.client,
+                                                   r.keyDate)
+                            .build(r.kind == ReportKind::OverviewCompressed
+                                       ? reports::OverviewMode::Compressed
+                                       : reports::OverviewMode::Detailed,
+                                   messages);
+                break;
+            case ReportKind::StationOverview:
+                if (!r.session || !r.careLevels) return;
+                built = reports::StationOverview(*r.session, *r.careLevels, clientDir, r.client,
+                                                 r.keyDate)
+                            .build(messages);
+                break;
+            case ReportKind::Protocol:
+                built = std::optional<reports::Report>(reports::buildProtocolPrint(
+                    r.protocolName, r.protocolDir, r.protocolFileName, messages));
+                break;
+        }
+        if (!built.isOk()) {
+            messages.message(Severity::Error, built.status().message());
+            return;
+        }
+        if (built.value()) preview(*built.value(), r.parent);
+    };
+}
+
+}  // namespace kelmora::gui
