@@ -5,24 +5,7 @@
 #include "cli/console_feedback.h"
 
 namespace kelmora::cli {
-namespace {
-
-std::vector<std::string> splitComma(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == ',') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!s.empty()) out.push_back(cur);
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& err) {
     if (o.prefix.empty()) {

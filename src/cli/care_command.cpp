@@ -9,21 +9,6 @@
 namespace kelmora::cli {
 namespace {
 
-std::vector<std::string> splitComma(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : s) {
-        if (c == ',') {
-            out.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!s.empty()) out.push_back(cur);
-    return out;
-}
-
 // Sets a field of the overview row of resident `id`; false when the resident is not listed.
 bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
             const std::string& value) {

@@ -8,6 +8,21 @@
 
 namespace kelmora::cli {
 
+std::vector<std::string> splitComma(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ',') {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!s.empty()) out.push_back(cur);
+    return out;
+}
+
 std::string todayText() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};

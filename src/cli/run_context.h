@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "data/session.h"
 
@@ -25,6 +26,9 @@ struct RunContext {
 // Checks the key date and the client and starts the session. On failure writes the message
 // to err and returns the exit code (2: bad input, 1: the session could not start).
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err);
+
+// The items of a comma-separated option value ("" gives none).
+std::vector<std::string> splitComma(const std::string& s);
 
 // Today as "dd.MM.yyyy".
 std::string todayText();

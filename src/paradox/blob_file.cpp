@@ -4,19 +4,15 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
 
 constexpr std::uint64_t kChunk = 4096;
-constexpr int kSmallLimit = 2048;     // larger blobs get a block of their own
+constexpr int kSmallLimit = 2048;  // larger blobs get a block of their own
 constexpr int kFirstDataUnit = 0x150 / 16;
 constexpr int kUnits = 4096 / 16;
-
-std::string baseName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::vector<std::uint8_t> emptyHeader() {
     std::vector<std::uint8_t> h(kChunk, 0);
@@ -68,7 +64,8 @@ Result<std::vector<std::uint8_t>> BlobFile::readRange(std::uint64_t offset,
                                                       std::size_t length) const {
     // Encrypted files are read in whole 256-byte chunks.
     const std::uint64_t start = key_ ? offset & ~std::uint64_t{255} : offset;
-    const std::uint64_t end = key_ ? (offset + length + 255) & ~std::uint64_t{255} : offset + length;
+    const std::uint64_t end =
+        key_ ? (offset + length + 255) & ~std::uint64_t{255} : offset + length;
     if (end > size_)
         return Status::corrupt(name_ + ": offset " + std::to_string(offset) + ": " +
                                std::to_string(length) + " bytes run past the end of the file (" +
@@ -77,8 +74,9 @@ Result<std::vector<std::uint8_t>> BlobFile::readRange(std::uint64_t offset,
     KELMORA_RETURN_IF_ERROR(file_->readAt(start, buf));
     if (key_) decryptBlobChunks(buf, key_);
     if (start == offset && buf.size() == length) return buf;
-    return std::vector<std::uint8_t>(buf.begin() + static_cast<std::ptrdiff_t>(offset - start),
-                                     buf.begin() + static_cast<std::ptrdiff_t>(offset - start + length));
+    return std::vector<std::uint8_t>(
+        buf.begin() + static_cast<std::ptrdiff_t>(offset - start),
+        buf.begin() + static_cast<std::ptrdiff_t>(offset - start + length));
 }
 
 Status BlobFile::verify(const BlobPointer& ptr) const {
@@ -140,7 +138,8 @@ Result<std::uint16_t> BlobFile::nextModNumber() {
     std::uint16_t mod = static_cast<std::uint16_t>(le16(&head_[3]) + 1);
     if (mod == 0) mod = 1;
     putLe16(&head_[3], mod);
-    KELMORA_RETURN_IF_ERROR(writeRange(0, std::vector<std::uint8_t>(head_.begin(), head_.begin() + 256)));
+    KELMORA_RETURN_IF_ERROR(
+        writeRange(0, std::vector<std::uint8_t>(head_.begin(), head_.begin() + 256)));
     return mod;
 }
 

@@ -8,7 +8,9 @@ namespace kelmora::paradox {
 namespace {
 
 using Chunk = std::array<std::uint8_t, 256>;
-inline std::uint8_t idx(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
+inline std::uint8_t idx(int v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
 
 void forEachChunk(std::span<std::uint8_t> bytes, auto&& fn) {
     for (std::size_t off = 0, j = 0; off + 256 <= bytes.size(); off += 256, ++j)

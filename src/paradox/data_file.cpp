@@ -5,14 +5,10 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
-
-std::string baseName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 constexpr int kBlockHeader = 6;
 
@@ -96,8 +92,9 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
                                        std::to_string(h.recordSize) + " bytes");
             count = last / h.recordSize + 1;
         }
-        const std::uint64_t dataEnd = h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize +
-                                      kBlockHeader + static_cast<std::uint64_t>(count) * h.recordSize;
+        const std::uint64_t dataEnd =
+            h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize + kBlockHeader +
+            static_cast<std::uint64_t>(count) * h.recordSize;
         if (count > 0 && dataEnd > fileSize)
             return Status::corrupt(where(block) + ": records run past the end of the file (" +
                                    std::to_string(fileSize) + " bytes)");
@@ -112,7 +109,8 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
     }
     if (total != h.records)
         problems_.push_back(name_ + ": header counts " + std::to_string(h.records) +
-                            " records (offset 0x06), the block chain holds " + std::to_string(total));
+                            " records (offset 0x06), the block chain holds " +
+                            std::to_string(total));
     if (!chain_.empty() && chain_.back() != h.lastBlock)
         problems_.push_back(name_ + ": header names block " + std::to_string(h.lastBlock) +
                             " as last (offset 0x10), the chain ends at block " +
@@ -152,7 +150,9 @@ const std::uint8_t* DataFile::recordAt(RecordPos pos) const {
            static_cast<std::size_t>(pos.slot) * header_.recordSize;
 }
 
-const std::uint8_t* DataFile::record(std::size_t row) const { return recordAt(position(row)); }
+const std::uint8_t* DataFile::record(std::size_t row) const {
+    return recordAt(position(row));
+}
 
 // ---------------------------------------------------------------- writing
 
@@ -191,7 +191,8 @@ Status DataFile::writeHeader() {
     header_.store();
     // Only the fixed part and its extension change after a table is created.
     const std::size_t changing = std::min<std::size_t>(header_.raw.size(), hdr::kExtEnd);
-    return file_->writeAt(0, std::span(header_.raw.data(), changing)).withContext(name_ + ": header");
+    return file_->writeAt(0, std::span(header_.raw.data(), changing))
+        .withContext(name_ + ": header");
 }
 
 Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
@@ -205,9 +206,9 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
         setCount(last, slot + 1);
         ++header_.records;
         if (rowsValid_) rows_.push_back({last, slot});  // the new last row: no rebuild
-        events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
-                                    : BlockEvent::Kind::CountChanged,
-                          last, 0});
+        events.push_back(
+            {slot == 0 ? BlockEvent::Kind::FirstKeyChanged : BlockEvent::Kind::CountChanged, last,
+             0});
         KELMORA_RETURN_IF_ERROR(writeBlock(last));
         KELMORA_RETURN_IF_ERROR(writeHeader());
         return RecordPos{last, slot};
@@ -295,9 +296,8 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
             rows_.push_back({b, slot});  // after the last row: no rebuild
         else
             invalidateRows();
-        events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
-                                    : BlockEvent::Kind::CountChanged,
-                          b, 0});
+        events.push_back(
+            {slot == 0 ? BlockEvent::Kind::FirstKeyChanged : BlockEvent::Kind::CountChanged, b, 0});
         KELMORA_RETURN_IF_ERROR(writeBlock(b));
         KELMORA_RETURN_IF_ERROR(writeHeader());
         return RecordPos{b, slot};
@@ -322,7 +322,8 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
     std::uint8_t* np = blockData(n);
     putLe16(np, static_cast<std::uint32_t>(oldNext));
     putLe16(np + 2, static_cast<std::uint32_t>(b));
-    std::memcpy(np + kBlockHeader, all.data() + keep * recSize, static_cast<std::size_t>(moved) * recSize);
+    std::memcpy(np + kBlockHeader, all.data() + keep * recSize,
+                static_cast<std::size_t>(moved) * recSize);
     setCount(n, moved);
     std::memcpy(data, all.data(), static_cast<std::size_t>(keep) * recSize);
     setCount(b, keep);
@@ -333,9 +334,8 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
     if (isLast) header_.lastBlock = n;
     ++header_.records;
     invalidateRows();
-    events.push_back({slot == 0 ? BlockEvent::Kind::FirstKeyChanged
-                                : BlockEvent::Kind::CountChanged,
-                      b, 0});
+    events.push_back(
+        {slot == 0 ? BlockEvent::Kind::FirstKeyChanged : BlockEvent::Kind::CountChanged, b, 0});
     events.push_back({BlockEvent::Kind::BlockAdded, n, b});
     KELMORA_RETURN_IF_ERROR(writeBlock(n));
     KELMORA_RETURN_IF_ERROR(writeHeader());
@@ -349,8 +349,8 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
 
 Status DataFile::update(RecordPos pos, std::span<const std::uint8_t> record,
                         std::vector<BlockEvent>& events) {
-    std::memcpy(blockData(pos.block) + kBlockHeader + pos.slot * header_.recordSize,
-                record.data(), record.size());
+    std::memcpy(blockData(pos.block) + kBlockHeader + pos.slot * header_.recordSize, record.data(),
+                record.size());
     if (pos.slot == 0) events.push_back({BlockEvent::Kind::FirstKeyChanged, pos.block, 0});
     return writeBlock(pos.block);
 }
@@ -368,9 +368,9 @@ Status DataFile::remove(RecordPos pos, std::vector<BlockEvent>& events) {
     setCount(pos.block, count - 1);
     --header_.records;
     invalidateRows();
-    events.push_back({pos.slot == 0 ? BlockEvent::Kind::FirstKeyChanged
-                                    : BlockEvent::Kind::CountChanged,
-                      pos.block, 0});
+    events.push_back(
+        {pos.slot == 0 ? BlockEvent::Kind::FirstKeyChanged : BlockEvent::Kind::CountChanged,
+         pos.block, 0});
     KELMORA_RETURN_IF_ERROR(writeBlock(pos.block));
     return writeHeader();
 }
@@ -385,7 +385,8 @@ Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
     const int capacity = (h.blockSize - kBlockHeader) / recSize;
     const int perBlock = capacity > 1 ? capacity - 1 : capacity;
     const std::size_t count = records.size();
-    const std::size_t blocks = (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
+    const std::size_t blocks =
+        (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
     if (blocks > 65535) return Status::error(baseName(path) + ": too many records for one file");
     std::vector<std::uint8_t> data(blocks * static_cast<std::size_t>(h.blockSize), 0);
     for (std::size_t b = 0; b < blocks; ++b) {

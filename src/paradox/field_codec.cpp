@@ -135,8 +135,9 @@ Status bcdFromText(const std::string& text, int decimals, std::uint8_t* b) {
     fracPart.append(static_cast<std::size_t>(decimals) - fracPart.size(), '0');
     if (static_cast<int>(intPart.size()) > 32 - decimals)
         return Status::invalidArgument("\"" + text + "\" has too many digits");
-    std::string digits = std::string(static_cast<std::size_t>(32 - decimals) - intPart.size(), '0') +
-                         intPart + fracPart;
+    std::string digits =
+        std::string(static_cast<std::size_t>(32 - decimals) - intPart.size(), '0') + intPart +
+        fracPart;
     if (digits.find_first_not_of('0') == std::string::npos) negative = false;
     std::memset(b, 0, 17);
     b[0] = static_cast<std::uint8_t>((negative ? 0x00 : 0x80) | 0x40 | decimals);

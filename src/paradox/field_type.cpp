@@ -11,14 +11,14 @@ struct TypeInfo {
 };
 
 constexpr TypeInfo kTypes[] = {
-    {FieldType::Alpha, 'A', "Alpha", 0},       {FieldType::Date, 'D', "Date", 4},
-    {FieldType::Short, 'S', "Short", 2},       {FieldType::Long, 'I', "Long", 4},
-    {FieldType::Money, '$', "Money", 8},       {FieldType::Number, 'N', "Number", 8},
-    {FieldType::Logical, 'L', "Logical", 1},   {FieldType::Memo, 'M', "Memo", 0},
-    {FieldType::Blob, 'B', "Blob", 0},         {FieldType::FmtMemo, 'F', "FmtMemo", 0},
-    {FieldType::Ole, 'O', "OLE", 0},           {FieldType::Graphic, 'G', "Graphic", 0},
-    {FieldType::Time, 'T', "Time", 4},         {FieldType::Timestamp, '@', "Timestamp", 8},
-    {FieldType::AutoInc, '+', "AutoInc", 4},   {FieldType::Bcd, '#', "BCD", 17},
+    {FieldType::Alpha, 'A', "Alpha", 0},     {FieldType::Date, 'D', "Date", 4},
+    {FieldType::Short, 'S', "Short", 2},     {FieldType::Long, 'I', "Long", 4},
+    {FieldType::Money, '$', "Money", 8},     {FieldType::Number, 'N', "Number", 8},
+    {FieldType::Logical, 'L', "Logical", 1}, {FieldType::Memo, 'M', "Memo", 0},
+    {FieldType::Blob, 'B', "Blob", 0},       {FieldType::FmtMemo, 'F', "FmtMemo", 0},
+    {FieldType::Ole, 'O', "OLE", 0},         {FieldType::Graphic, 'G', "Graphic", 0},
+    {FieldType::Time, 'T', "Time", 4},       {FieldType::Timestamp, '@', "Timestamp", 8},
+    {FieldType::AutoInc, '+', "AutoInc", 4}, {FieldType::Bcd, '#', "BCD", 17},
     {FieldType::Bytes, 'Y', "Bytes", 0},
 };
 
@@ -42,8 +42,12 @@ std::optional<FieldType> fieldTypeFromLetter(char letter) {
     return std::nullopt;
 }
 
-char fieldTypeLetter(FieldType type) { return info(type).letter; }
-const char* fieldTypeName(FieldType type) { return info(type).name; }
+char fieldTypeLetter(FieldType type) {
+    return info(type).letter;
+}
+const char* fieldTypeName(FieldType type) {
+    return info(type).name;
+}
 
 bool isBlobType(FieldType type) {
     return type == FieldType::Memo || type == FieldType::Blob || type == FieldType::FmtMemo ||

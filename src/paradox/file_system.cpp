@@ -11,10 +11,12 @@
 namespace kelmora::paradox {
 namespace {
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+    return std::strerror(errno);
+}
 
 class PosixFile final : public File {
-public:
+  public:
     PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
     ~PosixFile() override { ::close(fd_); }
 
@@ -61,12 +63,12 @@ public:
         return Status::ok();
     }
 
-private:
+  private:
     int fd_;
 };
 
 class PosixFileSystem final : public FileSystem {
-public:
+  public:
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         int flags = mode == OpenMode::Read        ? O_RDONLY
                     : mode == OpenMode::ReadWrite ? O_RDWR

@@ -20,7 +20,9 @@ bool readCString(std::span<const std::uint8_t> b, std::size_t& pos, std::size_t 
 
 }  // namespace
 
-bool Header::hasExtension() const { return !isIndexTree() && versionId >= 5; }
+bool Header::hasExtension() const {
+    return !isIndexTree() && versionId >= 5;
+}
 
 bool Header::isSecondaryData() const {
     return fileType == FileType::SecondaryData || fileType == FileType::SecondaryDataMaint ||
@@ -82,19 +84,22 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
     h.freeList = le16(&b[hdr::kFreeList]);
 
     if (h.headerSize < hdr::kFixedEnd)
-        return corrupt("header size " + std::to_string(h.headerSize) + " at offset 0x02 is too small");
+        return corrupt("header size " + std::to_string(h.headerSize) +
+                       " at offset 0x02 is too small");
     if (static_cast<std::size_t>(h.headerSize) > b.size())
         return corrupt("header size " + std::to_string(h.headerSize) +
                        " is larger than the file (" + std::to_string(b.size()) + " bytes)");
     if (h.numFields < 1 || h.numFields > 255)
-        return corrupt("field count " + std::to_string(h.numFields) + " at offset 0x21 is not 1..255");
+        return corrupt("field count " + std::to_string(h.numFields) +
+                       " at offset 0x21 is not 1..255");
     if (h.recordSize < 1 || h.recordSize > h.blockSize - 6)
-        return corrupt("record size " + std::to_string(h.recordSize) +
-                       " does not fit a block of " + std::to_string(h.blockSize) + " bytes");
+        return corrupt("record size " + std::to_string(h.recordSize) + " does not fit a block of " +
+                       std::to_string(h.blockSize) + " bytes");
     h.raw.assign(b.begin(), b.begin() + h.headerSize);
 
     const bool ext = h.hasExtension();
-    if (ext && h.headerSize < hdr::kExtEnd) return corrupt("level 4+ header shorter than 0x78 bytes");
+    if (ext && h.headerSize < hdr::kExtEnd)
+        return corrupt("level 4+ header shorter than 0x78 bytes");
     h.encryptionKey = ext ? le32(&b[hdr::kEncryption2]) : le32(&b[hdr::kEncryption1]);
     if (ext) h.codePage = le16(&b[hdr::kCodePage]);
 
@@ -125,15 +130,15 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
     if (h.isIndexTree()) {
         // Index trees store keys plus block number, count and one unknown word.
         if (offset + 6 != h.recordSize)
-            return corrupt("key length " + std::to_string(offset) + " + 6 differs from record size " +
-                           std::to_string(h.recordSize));
+            return corrupt("key length " + std::to_string(offset) +
+                           " + 6 differs from record size " + std::to_string(h.recordSize));
     } else if (offset != h.recordSize) {
         return corrupt("fields take " + std::to_string(offset) + " bytes but the record size is " +
                        std::to_string(h.recordSize));
     }
 
     const std::size_t tableNameLen = h.versionId >= 12 ? 261 : 79;
-    pos += 4;  // in-memory pointer to the table name
+    pos += 4;                            // in-memory pointer to the table name
     if (!h.isIndexTree()) pos += 4 * n;  // in-memory pointers to the field names
     if (pos + tableNameLen > end) {
         // Compact level-3.0 index headers may end inside the name; keep what is there.

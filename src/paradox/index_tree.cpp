@@ -4,26 +4,26 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
 
 constexpr int kBlockHeader = 6;
 
-std::string baseName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Index entries store block number and count as 16-bit field values (sign bit inverted).
-std::uint16_t encodeWord(std::uint32_t v) { return static_cast<std::uint16_t>((v + 0x8000u) & 0xFFFF); }
+std::uint16_t encodeWord(std::uint32_t v) {
+    return static_cast<std::uint16_t>((v + 0x8000u) & 0xFFFF);
+}
 std::uint32_t decodeWord(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(((p[0] << 8) | p[1]) ^ 0x8000) & 0xFFFF;
 }
 
 }  // namespace
 
-int IndexTree::capacity() const { return (header_.blockSize - kBlockHeader) / (keyLen_ + 6); }
+int IndexTree::capacity() const {
+    return (header_.blockSize - kBlockHeader) / (keyLen_ + 6);
+}
 
 std::string IndexTree::firstKey(const DataFile& data, int block) const {
     const std::uint8_t* r = data.recordAt({block, 0});
@@ -69,7 +69,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
                                    " blocks");
         std::vector<std::uint8_t> blk(bs, 0);
         if (off < bytes.size())
-            std::memcpy(blk.data(), bytes.data() + off, std::min<std::uint64_t>(bs, bytes.size() - off));
+            std::memcpy(blk.data(), bytes.data() + off,
+                        std::min<std::uint64_t>(bs, bytes.size() - off));
         if (h.encryptionKey) decryptDataBlock(blk, h.encryptionKey, static_cast<std::uint32_t>(b));
         return blk;
     };
@@ -99,7 +100,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
             for (int i = 0; i < n; ++i) {
                 const std::uint8_t* e = blk.data() + kBlockHeader + i * esize;
                 Entry entry;
-                entry.key.assign(reinterpret_cast<const char*>(e), static_cast<std::size_t>(t->keyLen_));
+                entry.key.assign(reinterpret_cast<const char*>(e),
+                                 static_cast<std::size_t>(t->keyLen_));
                 entry.child = static_cast<int>(decodeWord(e + t->keyLen_));
                 entry.count = decodeWord(e + t->keyLen_ + 2);
                 if (level > 1) {
@@ -207,7 +209,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
             current = t->newNode(1);
             level.push_back(current);
         }
-        t->nodes_[current].entries.push_back({t->firstKey(data, b), b, static_cast<std::uint32_t>(n)});
+        t->nodes_[current].entries.push_back(
+            {t->firstKey(data, b), b, static_cast<std::uint32_t>(n)});
         t->leafOf_[b] = current;
     }
     int height = level.empty() ? 0 : 1;
@@ -221,7 +224,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
             }
             std::uint32_t sum = 0;
             for (const auto& e : t->nodes_[child].entries) sum += e.count;
-            t->nodes_[current].entries.push_back({t->nodes_[child].entries.front().key, child, sum});
+            t->nodes_[current].entries.push_back(
+                {t->nodes_[child].entries.front().key, child, sum});
             t->nodes_[child].parent = current;
         }
         level = std::move(upper);
@@ -303,14 +307,16 @@ void IndexTree::setChild(int child, int level, int nodeBlock) {
 Status IndexTree::splitIfFull(int nodeBlock, bool appending) {
     const int fill = capacity() - 1;
     if (static_cast<int>(nodes_[nodeBlock].entries.size()) <= fill) return Status::ok();
-    if (header_.totalBlocks >= 65533) return Status::error(name_ + ": the index has reached 65,535 blocks");
+    if (header_.totalBlocks >= 65533)
+        return Status::error(name_ + ": the index has reached 65,535 blocks");
     const int level = nodes_[nodeBlock].level;
     const int fresh = newNode(level);
     Node& node = nodes_[nodeBlock];
     Node& other = nodes_[fresh];
     // Appending in key order moves only the new last entry; otherwise split in half.
     const std::size_t keep = appending ? node.entries.size() - 1 : node.entries.size() / 2;
-    other.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep), node.entries.end());
+    other.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep),
+                         node.entries.end());
     node.entries.resize(keep);
     std::uint32_t moved = 0;
     for (const auto& e : other.entries) {
@@ -377,7 +383,8 @@ Status IndexTree::apply(const std::vector<BlockEvent>& events, const DataFile& d
         const std::size_t i = entryIndex(node, ev.block);
         Entry& e = node.entries[i];
         const auto n = static_cast<std::uint32_t>(data.recordsInBlock(ev.block));
-        const std::int64_t delta = static_cast<std::int64_t>(n) - static_cast<std::int64_t>(e.count);
+        const std::int64_t delta =
+            static_cast<std::int64_t>(n) - static_cast<std::int64_t>(e.count);
         e.count = n;
         dirty_.insert(leaf);
         if (delta != 0) addToAncestors(leaf, delta);
@@ -399,7 +406,8 @@ std::vector<std::uint8_t> IndexTree::serialize(int block) const {
     putLe16(out.data(), static_cast<std::uint32_t>(node.next));
     putLe16(out.data() + 2, static_cast<std::uint32_t>(node.prev));
     const int esize = keyLen_ + 6;
-    putLe16(out.data() + 4, static_cast<std::uint32_t>((static_cast<int>(node.entries.size()) - 1) * esize));
+    putLe16(out.data() + 4,
+            static_cast<std::uint32_t>((static_cast<int>(node.entries.size()) - 1) * esize));
     std::uint8_t* p = out.data() + kBlockHeader;
     for (const auto& e : node.entries) {
         std::memcpy(p, e.key.data(), e.key.size());
@@ -408,7 +416,8 @@ std::vector<std::uint8_t> IndexTree::serialize(int block) const {
         putBe(p + keyLen_ + 4, 2, encodeWord(0));
         p += esize;
     }
-    if (header_.encryptionKey) encryptDataBlock(out, header_.encryptionKey, static_cast<std::uint32_t>(block));
+    if (header_.encryptionKey)
+        encryptDataBlock(out, header_.encryptionKey, static_cast<std::uint32_t>(block));
     return out;
 }
 
@@ -423,14 +432,18 @@ Status IndexTree::writeChanges(FileSystem& fs) {
             const bool fresh = b > lastWrittenBlocks_;
             if ((pass == 0) != fresh) continue;
             KELMORA_RETURN_IF_ERROR(
-                file_->writeAt(header_.headerSize + static_cast<std::uint64_t>(b - 1) * header_.blockSize,
-                               serialize(b))
+                file_
+                    ->writeAt(
+                        header_.headerSize + static_cast<std::uint64_t>(b - 1) * header_.blockSize,
+                        serialize(b))
                     .withContext(name_ + ": index block " + std::to_string(b)));
         }
     }
     // The counters all lie in the fixed part of the header.
     KELMORA_RETURN_IF_ERROR(
-        file_->writeAt(0, std::span(header_.raw.data(), std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd)))
+        file_
+            ->writeAt(0, std::span(header_.raw.data(),
+                                   std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd)))
             .withContext(name_ + ": header"));
     dirty_.clear();
     lastWrittenBlocks_ = header_.totalBlocks;

@@ -4,23 +4,18 @@
 #include <cstring>
 
 #include "paradox/bytes.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
-namespace {
-
-std::string baseName(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool SecondaryIndex::maintained() const {
     const auto t = x_->header().fileType;
     return t == FileType::SecondaryDataMaint || t == FileType::SecondaryDataGMaint;
 }
 
-Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs, const std::string& xPath,
+Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
+                                                             const std::string& xPath,
                                                              const std::string& yPath,
                                                              const DataFile& table,
                                                              std::shared_ptr<const CodePage> cp) {
@@ -99,7 +94,8 @@ Status SecondaryIndex::checkOrder() const {
             return Status::unsupported(name_ + ": index records " + std::to_string(i) + " and " +
                                        std::to_string(i + 1) +
                                        " are not in the order this program computes for the "
-                                       "language driver \"" + x_->header().sortName + "\"");
+                                       "language driver \"" +
+                                       x_->header().sortName + "\"");
     }
     return Status::ok();
 }
@@ -118,7 +114,8 @@ std::vector<std::uint8_t> SecondaryIndex::indexRecord(const std::uint8_t* rec, i
     return out;
 }
 
-std::vector<std::vector<std::uint8_t>> SecondaryIndex::expectedRecords(const DataFile& table) const {
+std::vector<std::vector<std::uint8_t>> SecondaryIndex::expectedRecords(
+    const DataFile& table) const {
     std::vector<std::vector<std::uint8_t>> recs;
     recs.reserve(table.recordCount());
     for (std::size_t r = 0; r < table.recordCount(); ++r)

@@ -78,7 +78,8 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     for (const auto& f : t->fields_) hasBlobs = hasBlobs || isBlobType(f.type);
     if (hasBlobs) {
         if (t->family_.mb.empty()) {
-            t->blobStatus_ = Status::notFound(t->displayName() + ": its blob file (.MB) is missing");
+            t->blobStatus_ =
+                Status::notFound(t->displayName() + ": its blob file (.MB) is missing");
         } else {
             auto mb = BlobFile::open(fs, t->family_.mb, h.encryptionKey);
             if (mb.isOk())
@@ -132,7 +133,8 @@ Result<Value> Table::value(std::size_t row, int field) const {
         le32(bytes.data() + 4) == bytes.size() - 8)
         bytes.erase(bytes.begin(), bytes.begin() + 8);
     if (f.type == FieldType::Memo)
-        return Value(cp_->decode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        return Value(cp_->decode(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
     return Value(std::move(bytes));
 }
 
@@ -150,8 +152,11 @@ Result<std::optional<std::size_t>> Table::findByKey(const std::vector<Value>& ke
     if (!keyOrder_) return Status::invalidArgument(displayName() + ": the table has no key");
     std::vector<std::uint8_t> probe(static_cast<std::size_t>(header().recordSize), 0);
     for (std::size_t i = 0; i < key.size() && i < static_cast<std::size_t>(header().keyFields); ++i)
-        KELMORA_RETURN_IF_ERROR(encodeField(fields_[i], key[i], *cp_, probe.data() + fields_[i].offset));
-    auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return keyOrder_->less(a, b); };
+        KELMORA_RETURN_IF_ERROR(
+            encodeField(fields_[i], key[i], *cp_, probe.data() + fields_[i].offset));
+    auto less = [this](const std::uint8_t* a, const std::uint8_t* b) {
+        return keyOrder_->less(a, b);
+    };
     const std::size_t row = data_->lowerBound(probe.data(), less);
     if (row < recordCount() && keyOrder_->compare(data_->record(row), probe.data()) == 0)
         return std::optional<std::size_t>(row);
@@ -173,8 +178,7 @@ Status Table::beginWrite() {
     if (h.raw[hdr::kModified1] || h.raw[hdr::kModified2])
         return refuse("its header marks it as in need of a rebuild");
     for (const auto& f : fields_)
-        if (isBlobType(f.type) && !blobs_)
-            return refuse(blobStatus_.message());
+        if (isBlobType(f.type) && !blobs_) return refuse(blobStatus_.message());
 
     if (keyOrder_) {
         // The stored records must already be in the order this program computes.
@@ -182,7 +186,8 @@ Status Table::beginWrite() {
             if (keyOrder_->compare(data_->record(i - 1), data_->record(i)) >= 0)
                 return refuse("records " + std::to_string(i) + " and " + std::to_string(i + 1) +
                               " are not in the key order this program computes for the "
-                              "language driver \"" + h.sortName + "\"");
+                              "language driver \"" +
+                              h.sortName + "\"");
         Status pxStatus = Status::notFound("missing");
         if (!family_.px.empty()) {
             auto px = IndexTree::load(*fs_, family_.px, *data_);
@@ -232,15 +237,16 @@ Status Table::beginWrite() {
 }
 
 Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>& base,
-                                                const std::map<int, Value>& values, bool appending) {
+                                                const std::map<int, Value>& values,
+                                                bool appending) {
     std::vector<std::uint8_t> rec = base;
     Header& h = data_->header();
     // Plain fields first: a value that does not fit must fail before any blob is written.
     for (const auto& [i, v] : values) {
         const FieldDef& f = fields_[static_cast<std::size_t>(i)];
         if (isBlobType(f.type)) continue;
-        KELMORA_RETURN_IF_ERROR(encodeField(f, v, *cp_, rec.data() + f.offset)
-                                    .withContext(displayName()));
+        KELMORA_RETURN_IF_ERROR(
+            encodeField(f, v, *cp_, rec.data() + f.offset).withContext(displayName()));
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const FieldDef& f = fields_[i];
@@ -315,11 +321,14 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
     std::vector<BlockEvent> events;
     RecordPos pos;
     if (keyOrder_) {
-        auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return keyOrder_->less(a, b); };
+        auto less = [this](const std::uint8_t* a, const std::uint8_t* b) {
+            return keyOrder_->less(a, b);
+        };
         const std::size_t at = data_->lowerBound(rec.data(), less);
         if (at < recordCount() && keyOrder_->compare(data_->record(at), rec.data()) == 0) {
             data_->header().autoInc = autoIncBefore;
-            return Status::invalidArgument(displayName() + ": key violation: a record with this "
+            return Status::invalidArgument(displayName() +
+                                           ": key violation: a record with this "
                                            "primary key exists already");
         }
         auto inserted = data_->insertSorted(rec, less, events);
@@ -357,10 +366,12 @@ Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
             return Status::invalidArgument(displayName() + ": field " + std::to_string(i + 1) +
                                            " does not exist");
     const RecordPos pos = data_->position(row);
-    const std::vector<std::uint8_t> before(data_->record(row), data_->record(row) + header().recordSize);
+    const std::vector<std::uint8_t> before(data_->record(row),
+                                           data_->record(row) + header().recordSize);
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> after, encode(before, changes, false));
     if (keyOrder_ && keyOrder_->compare(before.data(), after.data()) != 0)
-        return Status::unsupported(displayName() + ": changing the primary key of a record is "
+        return Status::unsupported(displayName() +
+                                   ": changing the primary key of a record is "
                                    "not supported");
     std::vector<BlockEvent> events;
     Status s = data_->update(pos, after, events);

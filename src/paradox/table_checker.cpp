@@ -22,21 +22,21 @@ std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
             auto px = IndexTree::load(fs, t.family().px, data);
             if (!px.isOk()) problems.push_back(px.status().message());
         }
-        const Collation& collation = Collation::forDriver(t.header().sortName, t.header().sortCode,
-                                                          nullptr, false);
+        const Collation& collation =
+            Collation::forDriver(t.header().sortName, t.header().sortCode, nullptr, false);
         if (collation.binary()) {
             const KeyOrder order(t.header().fields, t.header().keyFields, collation);
             for (std::size_t i = 1; i < data.recordCount(); ++i)
                 if (order.compare(data.record(i - 1), data.record(i)) >= 0) {
-                    problems.push_back(t.displayName() + ": records " + std::to_string(i) + " and " +
-                                       std::to_string(i + 1) + " are not in key order");
+                    problems.push_back(t.displayName() + ": records " + std::to_string(i) +
+                                       " and " + std::to_string(i + 1) + " are not in key order");
                     break;
                 }
         }
     }
     for (const auto& pair : t.family().secondary) {
-        auto si = SecondaryIndex::load(fs, pair.x, pair.y, data,
-                                       std::shared_ptr<const CodePage>(&t.codePage(), [](auto*) {}));
+        auto si = SecondaryIndex::load(
+            fs, pair.x, pair.y, data, std::shared_ptr<const CodePage>(&t.codePage(), [](auto*) {}));
         if (!si.isOk()) {
             problems.push_back(si.status().message());
             continue;

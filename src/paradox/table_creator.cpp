@@ -1,7 +1,7 @@
 #include "paradox/table_creator.h"
 
-#include <ctime>
 #include <cstring>
+#include <ctime>
 
 #include "core/code_page.h"
 #include "paradox/blob_file.h"
@@ -12,7 +12,9 @@
 namespace kelmora::paradox {
 namespace {
 
-int versionIdFor(int level) { return level >= 7 ? 12 : level == 5 ? 11 : 9; }
+int versionIdFor(int level) {
+    return level >= 7 ? 12 : level == 5 ? 11 : 9;
+}
 
 struct RawField {
     std::string name;  // bytes in the table's code page
@@ -97,7 +99,8 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(std::time(nullptr)));
     putLe16(p + hdr::kHiFieldId, static_cast<std::uint32_t>(n + 1));
     putLe16(p + hdr::kFieldNumbersOffset, static_cast<std::uint32_t>(numbersAt - hdr::kExt));
-    if (indexNameAt) putLe16(p + hdr::kIndexNameOffset, static_cast<std::uint32_t>(indexNameAt - hdr::kExt));
+    if (indexNameAt)
+        putLe16(p + hdr::kIndexNameOffset, static_cast<std::uint32_t>(indexNameAt - hdr::kExt));
     putLe16(p + hdr::kCodePage, static_cast<std::uint32_t>(o.codePage));
     p[0x6C] = 1;
     p[0x6D] = 1;
@@ -111,7 +114,9 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string stemOf(const std::string& path) { return path.substr(0, path.find_last_of('.')); }
+std::string stemOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('.'));
+}
 
 Status writeEmpty(FileSystem& fs, const std::string& path, const Header& h) {
     KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::Create));
@@ -187,7 +192,8 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
         blobs = blobs || isBlobType(f.type);
     }
     std::vector<std::uint16_t> numbers;
-    for (std::size_t i = 0; i < fields.size(); ++i) numbers.push_back(static_cast<std::uint16_t>(i + 1));
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        numbers.push_back(static_cast<std::uint16_t>(i + 1));
     const std::uint32_t key = passwordKey(o.password);
     const std::string tableName = fileNameOf(dbPath);
     KELMORA_ASSIGN_OR_RETURN(
@@ -197,7 +203,8 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
     const std::string stem = stemOf(dbPath);
     if (blobs) KELMORA_RETURN_IF_ERROR(BlobFile::create(fs, stem + ".MB", key));
     if (o.keyFields > 0)
-        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".PX", makeIndexHeader(h, FileType::PrimaryIndex)));
+        KELMORA_RETURN_IF_ERROR(
+            writeEmpty(fs, stem + ".PX", makeIndexHeader(h, FileType::PrimaryIndex)));
     else if (!o.secondary.empty())
         return Status::invalidArgument("secondary indexes need a keyed table");
 
@@ -226,14 +233,16 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
             std::snprintf(suffix, sizeof suffix, "G%X", composite++);
         const FileType xt = single ? FileType::SecondaryDataMaint : FileType::SecondaryDataGMaint;
         KELMORA_ASSIGN_OR_RETURN(
-            Header xh, buildDataHeader(xt, xf, xnums, static_cast<int>(xf.size()) - 1, o, 0, tableName,
-                                       single ? "" : (spec.name.empty() ? "Index" : spec.name),
-                                       spec.fields[0] + 1));
+            Header xh,
+            buildDataHeader(xt, xf, xnums, static_cast<int>(xf.size()) - 1, o, 0, tableName,
+                            single ? "" : (spec.name.empty() ? "Index" : spec.name),
+                            spec.fields[0] + 1));
         if (spec.caseInsensitive) xh.raw[hdr::kXFlags] = 0x01;
         xh.raw[hdr::kXIndexCounter] = h.raw[hdr::kChangeCount1];
         xh.raw[hdr::kChangeCount2] = h.raw[hdr::kChangeCount2];
         KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".X" + suffix, xh));
-        const Header yh = makeIndexHeader(xh, single ? FileType::SecondaryTree : FileType::SecondaryTreeG);
+        const Header yh =
+            makeIndexHeader(xh, single ? FileType::SecondaryTree : FileType::SecondaryTreeG);
         KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".Y" + suffix, yh));
     }
     return Status::ok();

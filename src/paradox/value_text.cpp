@@ -56,11 +56,11 @@ std::string dumpText(const FieldDef& field, const Value& v) {
         }
         return s;
     }
-    const char* kind = field.type == FieldType::FmtMemo ? "FmtMemo"
-                       : field.type == FieldType::Ole   ? "OLE"
+    const char* kind = field.type == FieldType::FmtMemo   ? "FmtMemo"
+                       : field.type == FieldType::Ole     ? "OLE"
                        : field.type == FieldType::Graphic ? "Graphic"
-                       : field.type == FieldType::Memo  ? "Memo"
-                                                        : "Blob";
+                       : field.type == FieldType::Memo    ? "Memo"
+                                                          : "Blob";
     return "[" + std::string(kind) + " " + std::to_string(b.size()) + " bytes]";
 }
 
