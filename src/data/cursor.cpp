@@ -8,23 +8,49 @@ namespace kelmora::data {
 
 using paradox::Value;
 
-Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) { first(); }
+Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) {
+    first();
+}
 
-Result<std::unique_ptr<Cursor>> Cursor::create(std::shared_ptr<OpenTable> table, const std::string& orderField,
+Result<std::unique_ptr<Cursor>> Cursor::create(std::shared_ptr<OpenTable> table,
+                                               const std::string& orderField,
                                                const std::string& filter) {
     if (orderField.empty() && filter.empty()) return std::make_unique<Cursor>(std::move(table));
-    // Order and filter are set before the first view is computed, so that it is computed once.
+    // Order and filter are set before the first view is computed, so that it is computed once;
+    // a view the same filter gave on the unchanged table is taken over.
     std::unique_ptr<Cursor> c(new Cursor());
     c->table_ = std::move(table);
     if (!orderField.empty()) {
         KELMORA_ASSIGN_OR_RETURN(c->orderField_, c->field(orderField));
     }
-    if (!filter.empty()) {
-        KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(filter, c->fieldDefs()));
-        c->filter_ = std::move(parsed);
-        c->filtered_ = true;
+    if (filter.empty()) {
+        c->first();
+        return c;
+    }
+    KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(filter, c->fieldDefs()));
+    c->filter_ = std::move(parsed);
+    c->filtered_ = true;
+    // Filters driven by an equality cost what their matches cost; only the others are kept.
+    bool driven = false;
+    for (const auto& cond : c->filter_->conditions)
+        driven = driven || (cond.kind == FilterCondition::Kind::Compare &&
+                            cond.op == FilterCondition::Op::Eq && !cond.literal.isNull());
+    if (driven || c->filter_->conditions.empty()) {
+        c->first();
+        return c;
+    }
+    auto& cached = c->table_->cachedView(filter, c->orderField_);
+    if (cached.version == c->table_->version()) {
+        c->allVisible_ = false;
+        c->visible_ = cached.rows;
+        c->seenVersion_ = cached.version;
+        c->pos_ = 0;
+        c->current_ = c->visible_.empty() ? -1 : c->visible_[0];
+        c->currentVisible_ = !c->visible_.empty();
+        return c;
     }
     c->first();
+    if (!c->allVisible_) cached = {c->table_->version(), c->visible_};
     return c;
 }
 
@@ -95,7 +121,8 @@ void Cursor::refresh() const {
     if (seenVersion_ == table_->version()) return;
     const bool atEnd = pos_ >= view().size() && seenVersion_ != 0;
     // A filtered view in key order follows single changes without a new walk of the table.
-    auto changed = !allVisible_ && orderField_ < 0 ? table_->changedSince(seenVersion_) : std::nullopt;
+    auto changed =
+        !allVisible_ && orderField_ < 0 ? table_->changedSince(seenVersion_) : std::nullopt;
     if (changed) {
         for (int row : *changed) {
             auto it = std::lower_bound(visible_.begin(), visible_.end(), row);
@@ -255,12 +282,12 @@ Status Cursor::checkFits(const std::string& name, const std::string& t) const {
     if (def.type != paradox::FieldType::Alpha) return Status::ok();
     auto bytes = table_->table().codePage().encode(t);
     if (!bytes.isOk())
-        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() +
-                                       " kann \"" + t + "\" nicht aufnehmen");
+        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() + " kann \"" +
+                                       t + "\" nicht aufnehmen");
     if (bytes.value().size() > static_cast<std::size_t>(def.size))
-        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() + " fasst nur " +
-                                       std::to_string(def.size) + " Zeichen, \"" + t + "\" hat " +
-                                       std::to_string(bytes.value().size()));
+        return Status::invalidArgument("Das Feld " + def.name + " in " + fileName() +
+                                       " fasst nur " + std::to_string(def.size) + " Zeichen, \"" +
+                                       t + "\" hat " + std::to_string(bytes.value().size()));
     return Status::ok();
 }
 

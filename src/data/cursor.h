@@ -23,7 +23,8 @@ class Cursor {
     // A cursor in the order of `orderField` with `filter` switched on (both may be empty),
     // on its first visible record.
     static Result<std::unique_ptr<Cursor>> create(std::shared_ptr<OpenTable> table,
-                                                  const std::string& orderField, const std::string& filter);
+                                                  const std::string& orderField,
+                                                  const std::string& filter);
 
     const std::string& fileName() const { return table_->table().displayName(); }
     const std::vector<paradox::FieldDef>& fieldDefs() const { return table_->table().fields(); }

@@ -39,7 +39,8 @@ void OpenTable::sortOrder(int field, std::vector<int>& rows) {
 const std::vector<int>& OpenTable::order(int field) {
     if (field < 0) {
         // Rows only ever join at the end between resets: extend, do not rebuild.
-        while (physical_.size() < rowCount()) physical_.push_back(static_cast<int>(physical_.size()));
+        while (physical_.size() < rowCount())
+            physical_.push_back(static_cast<int>(physical_.size()));
         return physical_;
     }
     auto it = orders_.find(field);
@@ -81,7 +82,8 @@ void OpenTable::invalidate() {
 
 std::optional<std::vector<int>> OpenTable::changedSince(std::uint64_t version) const {
     if (version < resetVersion_) return std::nullopt;
-    auto it = std::upper_bound(journal_.begin(), journal_.end(), std::make_pair(version, INT32_MAX));
+    auto it =
+        std::upper_bound(journal_.begin(), journal_.end(), std::make_pair(version, INT32_MAX));
     std::vector<int> rows;
     for (; it != journal_.end(); ++it) rows.push_back(it->second);
     return rows;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +42,16 @@ class OpenTable {
     // view must be rebuilt).
     std::optional<std::vector<int>> changedSince(std::uint64_t version) const;
 
+    // Views of filters that must walk the whole table ("not GESPERRT"), shared by the cursors
+    // of this table: steps open the same filtered view again and again.
+    struct CachedView {
+        std::uint64_t version = 0;
+        std::vector<int> rows;
+    };
+    CachedView& cachedView(const std::string& filter, int orderField) {
+        return views_[filter + '\x1F' + std::to_string(orderField)];
+    }
+
     Result<int> append(const std::vector<paradox::Value>& values);
     Status update(int row, const std::map<int, paradox::Value>& changes);
 
@@ -59,6 +69,7 @@ class OpenTable {
     std::map<int, FieldMap> maps_;
     std::map<int, std::vector<int>> orders_;
     std::map<int, std::vector<int>> positions_;
+    std::map<std::string, CachedView> views_;
     std::vector<int> physical_;
     std::vector<int> physicalPositions_;
     static const std::vector<int> kEmpty;

@@ -71,6 +71,7 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
         std::string lower = t->fields_[i].name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         t->fieldByLowerName_.emplace(lower, static_cast<int>(i));  // the first of equal names wins
+        t->fieldByName_.emplace(t->fields_[i].name, static_cast<int>(i));
     }
     KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
 
@@ -101,6 +102,8 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
 }
 
 int Table::fieldIndex(const std::string& name) const {
+    // Most callers spell a name as the table does: that needs no case folding.
+    if (auto exact = fieldByName_.find(name); exact != fieldByName_.end()) return exact->second;
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto it = fieldByLowerName_.find(lower);

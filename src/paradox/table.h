@@ -5,10 +5,10 @@
 // between any two of its writes.
 
 #include <map>
-#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/code_page.h"
@@ -20,8 +20,8 @@
 #include "paradox/index_tree.h"
 #include "paradox/key_order.h"
 #include "paradox/secondary_index.h"
-#include "paradox/table_family.h"
 #include "paradox/table_creator.h"
+#include "paradox/table_family.h"
 #include "paradox/value.h"
 
 namespace kelmora::paradox {
@@ -35,7 +35,7 @@ struct OpenOptions {
 };
 
 class Table {
-public:
+  public:
     static Result<std::unique_ptr<Table>> open(FileSystem& fs, const std::string& dbPath,
                                                const OpenOptions& options);
     ~Table();
@@ -64,7 +64,7 @@ public:
     // Changes some fields of a record in place; primary-key fields cannot change.
     Status update(std::size_t row, const std::map<int, Value>& changes);
 
-private:
+  private:
     Table() = default;
     Status beginWrite();
     Result<std::vector<std::uint8_t>> encode(const std::vector<std::uint8_t>& base,
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<DataFile> data_;
     std::shared_ptr<const CodePage> cp_;
     std::vector<FieldDef> fields_;  // names in UTF-8
-    std::unordered_map<std::string, int> fieldByLowerName_;
+    std::unordered_map<std::string, int> fieldByName_, fieldByLowerName_;
     TableFamily family_;
     std::unique_ptr<BlobFile> blobs_;
     Status blobStatus_;  // why the .MB is unavailable

@@ -215,6 +215,19 @@ TEST_F(CursorTest, WalkingWhileEditingTheFilterFieldVisitsEveryRecordOnce) {
     EXPECT_EQ(c->recordCount(), 0u);
 }
 
+TEST_F(CursorTest, ReopenedFilterSeesChangesMadeMeanwhile) {
+    auto first = session_->open(dir_.path(), "GP_PSTUFEN.DB", "", "not AKTIV").value();
+    EXPECT_EQ(first->recordCount(), 2u);
+    auto writer = session_->open(dir_.path(), "GP_PSTUFEN.DB").value();
+    ASSERT_TRUE(writer->locate("KBZ", Value("Abel")).value());
+    ASSERT_TRUE(writer->edit().isOk());
+    ASSERT_TRUE(writer->set("AKTIV", Value(false)).isOk());
+    ASSERT_TRUE(writer->post().isOk());
+    auto again = session_->open(dir_.path(), "GP_PSTUFEN.DB", "", "not AKTIV").value();
+    EXPECT_EQ(again->recordCount(), 3u);
+    EXPECT_EQ(first->recordCount(), 3u);
+}
+
 TEST(Session, FileNamesIgnoreLetterCase) {
     test::TempDir dir;
     ASSERT_TRUE(paradox::createTable(paradox::realFileSystem(), dir.file("gp_btrstamm.db"),
