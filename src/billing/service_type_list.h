@@ -4,6 +4,8 @@
 // switched-off service types (ABR_LaDetail.DB KZ11) left out, and the prefix check: no active
 // service type's short name may already begin with the prefix.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "core/result.h"
