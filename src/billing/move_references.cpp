@@ -5,6 +5,7 @@
 // the key date to 31.12.3000.
 
 #include <ctime>
+#include <unordered_set>
 
 #include "billing/copy_support.h"
 #include "billing/service_type_copy.h"
@@ -41,11 +42,14 @@ Status ServiceTypeCopy::changeStayCodes() {
             const std::string intnr = residents->text("INTNR").value();
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
             std::unique_ptr<data::Cursor> stays;
-            if (haveStays) {
+            auto openStays = [&]() -> Status {
+                if (!haveStays) return Status::ok();
                 KELMORA_ASSIGN_OR_RETURN(stays, openTarget(tables::kStays, "BNR=" + intnr));
-            }
+                return Status::ok();
+            };
             std::string werk, saso;
             if (env_.stays.hasMoreThanOneStay(intnr)) {
+                KELMORA_RETURN_IF_ERROR(openStays());
                 if (!stays) continue;
                 stays->last();
                 if (stays->eof()) continue;
@@ -68,6 +72,7 @@ Status ServiceTypeCopy::changeStayCodes() {
                 if (residents->text("AusGrund").value().empty())
                     KELMORA_RETURN_IF_ERROR(residents->setText("AusGrund", "PG Umstellung"));
                 KELMORA_RETURN_IF_ERROR(residents->post());
+                KELMORA_RETURN_IF_ERROR(openStays());
                 if (!stays) continue;  // the master's stay stays ended
             }
             stays->append();
@@ -98,10 +103,21 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
     env_.log.write(range + oldKz + "\" auf \"" + newKz + "\" beginnt.");
     if (env_.session.exists(targetDir_, tables::kResidents) &&
         env_.session.exists(targetDir_, file)) {
+        // Only residents with a record of the old short name can change; finding them first
+        // spares a look into the table for every other resident.
+        std::unordered_set<std::string> withOldCode;
+        {
+            KELMORA_ASSIGN_OR_RETURN(auto all, openTarget(file));
+            KELMORA_RETURN_IF_ERROR(all->setFilter(equalsFilter(*all, "LstKBZ", oldKz)));
+            all->setFiltered(true);
+            for (all->first(); !all->eof(); all->next())
+                withOldCode.insert(all->text("BNR").value());
+        }
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         data::MemTable successors("MT12");
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
+            if (!withOldCode.count(intnr)) continue;
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
             KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file, "BNR = " + intnr));
             KELMORA_RETURN_IF_ERROR(refill(successors, *table));
