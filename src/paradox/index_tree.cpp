@@ -1,5 +1,6 @@
 #include "paradox/index_tree.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "paradox/bytes.h"
@@ -117,6 +118,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
     }
     t->lastAllocated_ = h.lastBlock;
     t->lastWrittenBlocks_ = h.totalBlocks;
+    t->writtenHeader_.assign(h.raw.begin(),
+                             h.raw.begin() + std::min<std::size_t>(h.raw.size(), hdr::kFixedEnd));
     KELMORA_RETURN_IF_ERROR(t->verify(data));
     return t;
 }
@@ -439,12 +442,14 @@ Status IndexTree::writeChanges(FileSystem& fs) {
                     .withContext(name_ + ": index block " + std::to_string(b)));
         }
     }
-    // The counters all lie in the fixed part of the header.
-    KELMORA_RETURN_IF_ERROR(
-        file_
-            ->writeAt(0, std::span(header_.raw.data(),
-                                   std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd)))
-            .withContext(name_ + ": header"));
+    // The counters all lie in the fixed part of the header; it is written when they changed
+    // (a record that only raises a count leaves the header as it was).
+    const std::span<const std::uint8_t> fixed(
+        header_.raw.data(), std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd));
+    if (!std::equal(fixed.begin(), fixed.end(), writtenHeader_.begin(), writtenHeader_.end())) {
+        KELMORA_RETURN_IF_ERROR(file_->writeAt(0, fixed).withContext(name_ + ": header"));
+        writtenHeader_.assign(fixed.begin(), fixed.end());
+    }
     dirty_.clear();
     lastWrittenBlocks_ = header_.totalBlocks;
     return Status::ok();
@@ -463,6 +468,9 @@ Status IndexTree::writeWhole(FileSystem& fs) {
         KELMORA_RETURN_IF_ERROR(out->sync());
     }
     KELMORA_RETURN_IF_ERROR(fs.rename(tmp, path_));
+    writtenHeader_.assign(
+        header_.raw.begin(),
+        header_.raw.begin() + std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd));
     file_.reset();
     dirty_.clear();
     lastWrittenBlocks_ = header_.totalBlocks;

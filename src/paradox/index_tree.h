@@ -21,7 +21,7 @@
 namespace kelmora::paradox {
 
 class IndexTree {
-public:
+  public:
     // Loads an index file and checks it against its data file: every data block in chain
     // order, first keys, counts. A mismatch fails with a message naming the index block.
     static Result<std::unique_ptr<IndexTree>> load(FileSystem& fs, const std::string& path,
@@ -43,9 +43,11 @@ public:
     Status writeChanges(FileSystem& fs);
     // Writes the whole index to a new file and renames it over the old one.
     Status writeWhole(FileSystem& fs);
-    void setCounter(int value) { header_.raw[hdr::kIndexCounter] = static_cast<std::uint8_t>(value); }
+    void setCounter(int value) {
+        header_.raw[hdr::kIndexCounter] = static_cast<std::uint8_t>(value);
+    }
 
-private:
+  private:
     struct Entry {
         std::string key;
         int child = 0;
@@ -77,7 +79,8 @@ private:
     std::map<int, Node> nodes_;
     std::map<int, int> leafOf_;  // data block -> index block holding its entry
     int lastAllocated_ = 0;
-    int lastWrittenBlocks_ = 0;  // blocks the file on disk already has
+    int lastWrittenBlocks_ = 0;                // blocks the file on disk already has
+    std::vector<std::uint8_t> writtenHeader_;  // the header's fixed part as last written
     std::set<int> dirty_;
     std::unique_ptr<File> file_;
 };
