@@ -178,13 +178,18 @@ int DataFile::allocateBlock() {
 }
 
 Status DataFile::writeBlock(int block) {
-    std::vector<std::uint8_t> copy(blockBytes(block), blockBytes(block) + header_.blockSize);
-    if (header_.encryptionKey != 0)
-        encryptDataBlock(copy, header_.encryptionKey, static_cast<std::uint32_t>(block));
-    return file_
-        ->writeAt(header_.headerSize + static_cast<std::uint64_t>(block - 1) * header_.blockSize,
-                  copy)
-        .withContext(name_ + ": block " + std::to_string(block));
+    const std::uint64_t offset =
+        header_.headerSize + static_cast<std::uint64_t>(block - 1) * header_.blockSize;
+    std::span<const std::uint8_t> bytes(blockBytes(block),
+                                        static_cast<std::size_t>(header_.blockSize));
+    std::vector<std::uint8_t> encrypted;
+    if (header_.encryptionKey != 0) {
+        encrypted.assign(bytes.begin(), bytes.end());
+        encryptDataBlock(encrypted, header_.encryptionKey, static_cast<std::uint32_t>(block));
+        bytes = encrypted;
+    }
+    Status s = file_->writeAt(offset, bytes);
+    return s.isOk() ? s : s.withContext(name_ + ": block " + std::to_string(block));
 }
 
 Status DataFile::writeHeader() {

@@ -434,12 +434,10 @@ Status IndexTree::writeChanges(FileSystem& fs) {
         for (int b : dirty_) {
             const bool fresh = b > lastWrittenBlocks_;
             if ((pass == 0) != fresh) continue;
-            KELMORA_RETURN_IF_ERROR(
-                file_
-                    ->writeAt(
-                        header_.headerSize + static_cast<std::uint64_t>(b - 1) * header_.blockSize,
-                        serialize(b))
-                    .withContext(name_ + ": index block " + std::to_string(b)));
+            Status s = file_->writeAt(
+                header_.headerSize + static_cast<std::uint64_t>(b - 1) * header_.blockSize,
+                serialize(b));
+            if (!s.isOk()) return s.withContext(name_ + ": index block " + std::to_string(b));
         }
     }
     // The counters all lie in the fixed part of the header; it is written when they changed
