@@ -18,15 +18,19 @@ namespace {
 using kelmora::cli::RunOptions;
 
 int usage(const QString& message) {
-    std::cerr
-        << "Fehler: " << message.toStdString() << "\n"
-        << "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
-        << "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] "
-           "[--list]\n"
-        << "                         [--select proposed|all|none|invert] [--deselect ID,...]\n"
-        << "                         [--include ID,...] [--grade ID=Gn,...]\n"
-        << "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
-        << "        kelmora-cli check PFAD... [--password P]\n";
+    static const char* const kUsage =
+        "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
+        "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] [--list]\n"
+        "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include ID,...]\n"
+        "                 [--grade ID=Gn,...]\n"
+        "        kelmora-cli billing --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] [--prefix P]\n"
+        "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select all|none|invert]\n"
+        "                 [--deselect KBZ,...] [--include KBZ,...]\n"
+        "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR [--client N]\n"
+        "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
+        "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
+        "        kelmora-cli check PFAD... [--password P]\n";
+    std::cerr << "Fehler: " << message.toStdString() << "\n" << kUsage;
     return 2;
 }
 
