@@ -111,33 +111,14 @@ std::string CareGradeOverview::countAndPropose(const std::string& code, bool eak
 Status CareGradeOverview::fillResidentLines(data::Cursor& master, data::Cursor& master2,
                                             data::Cursor& stations) {
     totals_ = {};
-    residents_.close();
-    residents_.clearDefinitions();
-    residents_.addField("INTNR", FieldType::AutoInc);
-    residents_.addField("BNR", FieldType::Long);
-    residents_.addField("Name", FieldType::Alpha, 80);
-    residents_.addField("Vorname", FieldType::Alpha, 80);
-    residents_.addField("GebDat", FieldType::Date);
-    residents_.addField("PStufe", FieldType::Alpha, 20);
-    residents_.addField("Station", FieldType::Alpha, 80);
-    residents_.addField("EAK", FieldType::Alpha, 1);
-    residents_.addField("PG", FieldType::Alpha, 20);
-    residents_.addIndex({"internal", "INTNR", true, false});
-    residents_.addIndex({"ps_kbz", "PStufe; Name", false, true});
-    residents_.addIndex({"stn_ps_kbz", "Station; PStufe; Name", false, true});
-    KELMORA_RETURN_IF_ERROR(residents_.open());
-    KELMORA_RETURN_IF_ERROR(residents_.setOrder("Station; PStufe; Name"));
+    KELMORA_RETURN_IF_ERROR(
+        openResidentLines(residents_, {{"EAK", FieldType::Alpha}, {"PG", FieldType::Alpha}}));
     KELMORA_RETURN_IF_ERROR(ensureStaysLoaded(conversion_, session_, clientDir_));
 
     for (master.first(); !master.eof(); master.next()) {
         const std::string resident = textOf(master.text("INTNR"));
         if (!conversion_.stays().presentOn(resident, keyDate_)) continue;
-        residents_.append();
-        KELMORA_RETURN_IF_ERROR(residents_.setText("BNR", resident));
-        for (const char* field : {"Name", "Vorname", "GebDat"}) {
-            KELMORA_ASSIGN_OR_RETURN(Value v, master.value(field));
-            KELMORA_RETURN_IF_ERROR(residents_.set(field, v));
-        }
+        KELMORA_RETURN_IF_ERROR(beginResidentLine(residents_, master, resident));
         const bool eak = eakFlag(master2, resident);
         if (eak) ++totals_.eak;
         KELMORA_RETURN_IF_ERROR(residents_.setText("EAK", eak ? "Y" : "N"));

@@ -51,4 +51,36 @@ std::string stationName(data::Cursor& stations, const std::string& station) {
     return kbz.isOk() ? kbz.value() : std::string();
 }
 
+Status openResidentLines(data::MemTable& lines,
+                         const std::vector<std::pair<const char*, paradox::FieldType>>& extra) {
+    using paradox::FieldType;
+    lines.close();
+    lines.clearDefinitions();
+    lines.addField("INTNR", FieldType::AutoInc);
+    lines.addField("BNR", FieldType::Long);
+    lines.addField("Name", FieldType::Alpha, 80);
+    lines.addField("Vorname", FieldType::Alpha, 80);
+    lines.addField("GebDat", FieldType::Date);
+    lines.addField("PStufe", FieldType::Alpha, 20);
+    lines.addField("Station", FieldType::Alpha, 80);
+    for (const auto& [name, type] : extra)
+        lines.addField(name, type, type == FieldType::Alpha ? 80 : 0);
+    lines.addIndex({"internal", "INTNR", true, false});
+    lines.addIndex({"ps_kbz", "PStufe; Name", false, true});
+    lines.addIndex({"stn_ps_kbz", "Station; PStufe; Name", false, true});
+    KELMORA_RETURN_IF_ERROR(lines.open());
+    return lines.setOrder("Station; PStufe; Name");
+}
+
+Status beginResidentLine(data::MemTable& lines, const data::Cursor& master,
+                         const std::string& resident) {
+    lines.append();
+    KELMORA_RETURN_IF_ERROR(lines.setText("BNR", resident));
+    for (const char* field : {"Name", "Vorname", "GebDat"}) {
+        KELMORA_ASSIGN_OR_RETURN(paradox::Value v, master.value(field));
+        KELMORA_RETURN_IF_ERROR(lines.set(field, v));
+    }
+    return Status::ok();
+}
+
 }  // namespace kelmora::reports

@@ -8,6 +8,7 @@
 #include "care/care_conversion.h"
 #include "core/feedback.h"
 #include "data/cursor.h"
+#include "data/mem_table.h"
 #include "data/session.h"
 
 namespace kelmora::reports {
@@ -30,6 +31,15 @@ std::string careLevelCode(care::CareLevelConversion& conversion, const data::Cur
 
 // Check2 of the resident's first record in the second master part (in its current order).
 bool eakFlag(data::Cursor& master2, const std::string& resident);
+
+// Opens `lines` empty as the resident lines of an overview: INTNR, BNR, Name, Vorname,
+// GebDat, PStufe, Station, then `extra`, in the order "Station; PStufe; Name".
+Status openResidentLines(data::MemTable& lines,
+                         const std::vector<std::pair<const char*, paradox::FieldType>>& extra);
+
+// Starts a line for the master's current resident with BNR, Name, Vorname and GebDat.
+Status beginResidentLine(data::MemTable& lines, const data::Cursor& master,
+                         const std::string& resident);
 
 // KBZ of the first station whose INR is `station`; empty for a blank or unknown number.
 std::string stationName(data::Cursor& stations, const std::string& station);
