@@ -102,12 +102,6 @@ bool conditionHolds(const FilterCondition& c, const Value& v) {
     return false;
 }
 
-bool Filter::matches(const std::vector<Value>& record) const {
-    for (const auto& c : conditions)
-        if (!conditionHolds(c, record[static_cast<std::size_t>(c.field)])) return false;
-    return true;
-}
-
 Result<Filter> parseFilter(const std::string& text, const std::vector<paradox::FieldDef>& fields) {
     Filter filter;
     auto bad = [&](const std::string& why) {

@@ -25,7 +25,6 @@ struct FilterCondition {
 
 struct Filter {
     std::vector<FilterCondition> conditions;  // all must hold
-    bool matches(const std::vector<paradox::Value>& record) const;
 };
 
 // Parses `text` against the fields of a table (names matched without regard to case).

@@ -79,11 +79,6 @@ Result<std::vector<std::uint8_t>> BlobFile::readRange(std::uint64_t offset,
         buf.begin() + static_cast<std::ptrdiff_t>(offset - start + length));
 }
 
-Status BlobFile::verify(const BlobPointer& ptr) const {
-    auto r = read(ptr);
-    return r.isOk() ? Status::ok() : r.status();
-}
-
 Result<Bytes> BlobFile::read(const BlobPointer& ptr) const {
     const std::string where = name_ + ": offset " + std::to_string(ptr.offset);
     if (ptr.offset == 0 || ptr.offset % kChunk != 0)

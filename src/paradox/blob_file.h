@@ -30,8 +30,6 @@ public:
     Result<Bytes> read(const BlobPointer& ptr) const;
     // Stores a new blob and returns the pointer to put into the record.
     Result<BlobPointer> write(const Bytes& data);
-    // Checks a pointer without reading the data (for `check`).
-    Status verify(const BlobPointer& ptr) const;
 
 private:
     BlobFile() = default;
