@@ -178,26 +178,68 @@ int DataFile::allocateBlock() {
 }
 
 Status DataFile::writeBlock(int block) {
-    const std::uint64_t offset =
-        header_.headerSize + static_cast<std::uint64_t>(block - 1) * header_.blockSize;
-    std::span<const std::uint8_t> bytes(blockBytes(block),
-                                        static_cast<std::size_t>(header_.blockSize));
-    std::vector<std::uint8_t> encrypted;
-    if (header_.encryptionKey != 0) {
-        encrypted.assign(bytes.begin(), bytes.end());
-        encryptDataBlock(encrypted, header_.encryptionKey, static_cast<std::uint32_t>(block));
-        bytes = encrypted;
+    if (combining_) {
+        pendingBlocks_.insert(block);
+        return Status::ok();
     }
-    Status s = file_->writeAt(offset, bytes);
-    return s.isOk() ? s : s.withContext(name_ + ": block " + std::to_string(block));
+    return writeBlocks({block});
+}
+
+Status DataFile::writeBlocks(const std::vector<int>& ascending) {
+    const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
+    std::vector<std::uint8_t> run;
+    for (std::size_t i = 0; i < ascending.size();) {
+        std::size_t j = i + 1;
+        while (j < ascending.size() && ascending[j] == ascending[j - 1] + 1) ++j;
+        const int first = ascending[i];
+        run.assign(blockBytes(first), blockBytes(first) + (j - i) * bs);
+        if (header_.encryptionKey != 0)
+            for (std::size_t k = 0; k < j - i; ++k)
+                encryptDataBlock(std::span(run.data() + k * bs, bs), header_.encryptionKey,
+                                 static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k));
+        const std::uint64_t offset =
+            header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
+        Status s = file_->writeAt(offset, run);
+        if (!s.isOk()) return s.withContext(name_ + ": block " + std::to_string(first));
+        i = j;
+    }
+    return Status::ok();
 }
 
 Status DataFile::writeHeader() {
+    if (combining_) {
+        headerPending_ = true;
+        return Status::ok();
+    }
+    return writeHeaderNow();
+}
+
+Status DataFile::writeHeaderNow() {
     header_.store();
     // Only the fixed part and its extension change after a table is created.
     const std::size_t changing = std::min<std::size_t>(header_.raw.size(), hdr::kExtEnd);
     return file_->writeAt(0, std::span(header_.raw.data(), changing))
         .withContext(name_ + ": header");
+}
+
+Status DataFile::combineWrites(bool on) {
+    if (on && !combining_) blocksOnDisk_ = header_.totalBlocks;
+    if (!on) KELMORA_RETURN_IF_ERROR(flush());
+    combining_ = on;
+    return Status::ok();
+}
+
+Status DataFile::flush() {
+    if (!hasPendingWrites()) return Status::ok();
+    std::vector<int> fresh, rewritten;
+    for (int b : pendingBlocks_) (b > blocksOnDisk_ ? fresh : rewritten).push_back(b);
+    KELMORA_RETURN_IF_ERROR(writeBlocks(fresh));
+    if (headerPending_) KELMORA_RETURN_IF_ERROR(writeHeaderNow());
+    KELMORA_RETURN_IF_ERROR(writeBlocks(rewritten));
+    pendingBlocks_.clear();
+    headerPending_ = false;
+    blocksOnDisk_ = header_.totalBlocks;
+    return Status::ok();
 }
 
 Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,

@@ -1,14 +1,20 @@
 #pragma once
 // The records of a .DB or .X file: header plus a chain of data blocks, loaded whole and kept
-// decrypted in memory. Every change is written through at once, in an order that leaves a
-// readable file if the process dies between two writes: new blocks first (past the end of
-// the chain, invisible), then the header, then the existing block whose rewrite makes the
-// change visible. New blocks are always taken at the end of the file, never from the free
-// list, so a torn write can never hand a live block to the free list.
+// decrypted in memory. Every change is written in an order that leaves a readable file if
+// the process dies between two writes: new blocks first (past the end of the chain,
+// invisible), then the header, then the existing blocks whose rewrite makes the change
+// visible. New blocks are always taken at the end of the file, never from the free list, so
+// a torn write can never hand a live block to the free list.
+//
+// Changes are written through at once, or, while writes are combined, kept until flush(),
+// which writes each changed block once in that same order. Records only ever move from
+// existing blocks into new ones, so any subset of the rewritten existing blocks still shows
+// each record of the batch whole or not at all.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,7 +40,7 @@ struct BlockEvent {
 using RecordLess = std::function<bool(const std::uint8_t*, const std::uint8_t*)>;
 
 class DataFile {
-public:
+  public:
     // Reads and checks the header and the block chain. Structural damage (pointers out of
     // range, loops, impossible record offsets) fails with file, block and offset; a header
     // record count that disagrees with the chain is kept as a problem (see problems()).
@@ -80,13 +86,22 @@ public:
     Status writeHeader();
     File* file() { return file_.get(); }
 
-private:
+    // While on, block and header writes wait for flush(); switching off flushes.
+    Status combineWrites(bool on);
+    // Writes what waits: new blocks, then the header, then rewritten existing blocks, each
+    // run of neighbouring blocks in one write.
+    Status flush();
+    bool hasPendingWrites() const { return headerPending_ || !pendingBlocks_.empty(); }
+
+  private:
     DataFile() = default;
     Status loadChain(std::uint64_t fileSize);
     void setCount(int block, int count);
     std::uint8_t* blockData(int block);
     int allocateBlock();
     Status writeBlock(int block);
+    Status writeHeaderNow();
+    Status writeBlocks(const std::vector<int>& ascending);
     void invalidateRows() { rowsValid_ = false; }
     void buildRows() const;
 
@@ -99,6 +114,10 @@ private:
     std::unique_ptr<File> file_;
     mutable std::vector<RecordPos> rows_;
     mutable bool rowsValid_ = false;
+    bool combining_ = false;
+    std::set<int> pendingBlocks_;
+    bool headerPending_ = false;
+    int blocksOnDisk_ = 0;  // blocks the file held at the last flush
 };
 
 }  // namespace kelmora::paradox

@@ -425,6 +425,16 @@ std::vector<std::uint8_t> IndexTree::serialize(int block) const {
 }
 
 Status IndexTree::writeChanges(FileSystem& fs) {
+    return combining_ ? Status::ok() : flush(fs);
+}
+
+Status IndexTree::combineWrites(FileSystem& fs, bool on) {
+    if (!on && combining_) KELMORA_RETURN_IF_ERROR(flush(fs));
+    combining_ = on;
+    return Status::ok();
+}
+
+Status IndexTree::flush(FileSystem& fs) {
     if (!file_) {
         KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
     }

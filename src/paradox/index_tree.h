@@ -39,8 +39,12 @@ class IndexTree {
 
     // Follows what changed in the data file; the nodes touched become dirty.
     Status apply(const std::vector<BlockEvent>& events, const DataFile& data);
-    // Writes new and changed index blocks, then the header, to the open file.
+    // Writes new and changed index blocks, then the header, to the open file; while writes
+    // are combined, they wait for flush().
     Status writeChanges(FileSystem& fs);
+    // While on, writeChanges() only collects; switching off flushes.
+    Status combineWrites(FileSystem& fs, bool on);
+    Status flush(FileSystem& fs);
     // Writes the whole index to a new file and renames it over the old one.
     Status writeWhole(FileSystem& fs);
     void setCounter(int value) {
@@ -82,6 +86,7 @@ class IndexTree {
     int lastWrittenBlocks_ = 0;                // blocks the file on disk already has
     std::vector<std::uint8_t> writtenHeader_;  // the header's fixed part as last written
     std::set<int> dirty_;
+    bool combining_ = false;
     std::unique_ptr<File> file_;
 };
 

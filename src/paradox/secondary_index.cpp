@@ -172,7 +172,11 @@ Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
         yh = std::move(old).value();
     }
     KELMORA_ASSIGN_OR_RETURN(y_, IndexTree::build(yh, yPath_, *x_));
-    return y_->writeWhole(fs);
+    KELMORA_RETURN_IF_ERROR(y_->writeWhole(fs));
+    // The rebuilt files take further changes as the old ones did.
+    KELMORA_RETURN_IF_ERROR(x_->beginWrite(fs));
+    KELMORA_RETURN_IF_ERROR(x_->combineWrites(combining_));
+    return y_->combineWrites(fs, combining_);
 }
 
 Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block) {
@@ -207,6 +211,18 @@ Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std:
     (void)pos;
     KELMORA_RETURN_IF_ERROR(y_->apply(events, *x_));
     return y_->writeChanges(fs);
+}
+
+Status SecondaryIndex::combineWrites(FileSystem& fs, bool on) {
+    combining_ = on;
+    KELMORA_RETURN_IF_ERROR(x_->combineWrites(on));
+    return y_ ? y_->combineWrites(fs, on) : Status::ok();
+}
+
+Status SecondaryIndex::flush(FileSystem& fs) {
+    if (!order_ || !y_) return Status::ok();  // not maintained by this program
+    KELMORA_RETURN_IF_ERROR(x_->flush());
+    return y_ ? y_->flush(fs) : Status::ok();
 }
 
 void SecondaryIndex::setCounter(int value) {

@@ -21,7 +21,7 @@
 namespace kelmora::paradox {
 
 class SecondaryIndex {
-public:
+  public:
     static Result<std::unique_ptr<SecondaryIndex>> load(FileSystem& fs, const std::string& xPath,
                                                         const std::string& yPath,
                                                         const DataFile& table,
@@ -41,8 +41,11 @@ public:
     // Consistency for `check`: order, content against the table, tree against the records.
     Status check(const DataFile& table) const;
     void setCounter(int value);
+    // While on, the .X and .Y writes wait for flush(); switching off flushes.
+    Status combineWrites(FileSystem& fs, bool on);
+    Status flush(FileSystem& fs);
 
-private:
+  private:
     SecondaryIndex() = default;
     Status rebuild(FileSystem& fs, const DataFile& table);
     std::vector<std::vector<std::uint8_t>> expectedRecords(const DataFile& table) const;
@@ -53,9 +56,10 @@ private:
     std::unique_ptr<IndexTree> y_;
     Status yStatus_;  // why the .Y did not load, if it did not
     std::optional<KeyOrder> order_;
-    std::vector<int> sourceField_;  // per X field but the last: table field index
+    std::vector<int> sourceField_;           // per X field but the last: table field index
     std::vector<FieldDef> sourceFieldDefs_;  // the table's fields
     int tableKeyFields_ = 0;
+    bool combining_ = false;
 };
 
 }  // namespace kelmora::paradox

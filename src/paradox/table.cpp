@@ -44,7 +44,11 @@ std::string codePageNameFor(const Header& h) {
     return "CP437";
 }
 
-Table::~Table() = default;
+Table::~Table() {
+    // Callers flush and report; this only keeps changes from being dropped when a caller
+    // forgot to (a failure here has no one left to tell).
+    if (combining_ && writing_ && broken_.isOk()) (void)flush();
+}
 
 Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& dbPath,
                                            const OpenOptions& options) {
@@ -236,7 +240,36 @@ Status Table::beginWrite() {
         for (auto& si : secondary_) si->setCounter((after + delta) & 0xFF);
     }
     writing_ = true;
+    return applyCombining();
+}
+
+Status Table::applyCombining() {
+    KELMORA_RETURN_IF_ERROR(data_->combineWrites(combining_));
+    if (primary_) KELMORA_RETURN_IF_ERROR(primary_->combineWrites(*fs_, combining_));
+    for (auto& si : secondary_) KELMORA_RETURN_IF_ERROR(si->combineWrites(*fs_, combining_));
     return Status::ok();
+}
+
+Status Table::combineWrites(bool on) {
+    combining_ = on;
+    if (!writing_) return Status::ok();  // applied when writing begins
+    if (!broken_.isOk()) return broken_;
+    Status s = applyCombining();
+    if (!s.isOk()) broken_ = s;
+    return s;
+}
+
+Status Table::flush() {
+    if (!writing_) return Status::ok();
+    if (!broken_.isOk()) return broken_;
+    Status s = data_->flush();
+    if (s.isOk() && primary_) s = primary_->flush(*fs_);
+    for (auto& si : secondary_) {
+        if (!s.isOk()) break;
+        s = si->flush(*fs_);
+    }
+    if (!s.isOk()) broken_ = s;
+    return s;
 }
 
 Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>& base,

@@ -2,7 +2,9 @@
 // One Paradox table with its family: records read from the .DB, memos and blobs from the
 // .MB, and on writing the .PX and every secondary index kept valid. Appends and edits are
 // stored at once (no transactions); each leaves the files readable if the process dies
-// between any two of its writes.
+// between any two of its writes. A caller that changes many records can combine the
+// writes: changed blocks are then written once per flush(), in the same safe order, and a
+// process dying during a flush leaves each record of the batch whole or absent.
 
 #include <map>
 #include <memory>
@@ -64,12 +66,20 @@ class Table {
     // Changes some fields of a record in place; primary-key fields cannot change.
     Status update(std::size_t row, const std::map<int, Value>& changes);
 
+    // While on, the changes of appends and edits reach the .DB, .PX and secondary index
+    // files only on flush() (memos and blobs are still written at once, before the record
+    // that names them). Switching off flushes.
+    Status combineWrites(bool on);
+    // Writes the changes that wait: the .DB first, then its indexes.
+    Status flush();
+
   private:
     Table() = default;
     Status beginWrite();
     Result<std::vector<std::uint8_t>> encode(const std::vector<std::uint8_t>& base,
                                              const std::map<int, Value>& values, bool appending);
     Status afterChange(const std::vector<BlockEvent>& events);
+    Status applyCombining();
 
     FileSystem* fs_ = nullptr;
     std::unique_ptr<DataFile> data_;
@@ -83,6 +93,7 @@ class Table {
     std::unique_ptr<IndexTree> primary_;
     std::vector<std::unique_ptr<SecondaryIndex>> secondary_;
     bool writing_ = false;
+    bool combining_ = false;
     Status broken_;  // a failed write: nothing more is written through this object
 };
 

@@ -14,7 +14,9 @@
 namespace kelmora::paradox {
 namespace {
 
-FileSystem& disk() { return realFileSystem(); }
+FileSystem& disk() {
+    return realFileSystem();
+}
 
 std::unique_ptr<Table> openTable(const std::string& path, const std::string& password = "") {
     auto t = Table::open(disk(), path, OpenOptions{password, ""});
@@ -63,7 +65,8 @@ TEST_P(KeyedInsert, RandomKeyOrderKeepsTableAndIndexesSound) {
     {
         auto t = openTable(path);
         for (int k : keys) {
-            const std::string name = (k % 3 ? "Müller " : "Zander ") + std::to_string(k * 7919 % 10007);
+            const std::string name =
+                (k % 3 ? "Müller " : "Zander ") + std::to_string(k * 7919 % 10007);
             auto row = t->append({Value(k), Value(name), Value(k * 1.25), Value(Date{730000 + k}),
                                   Value(k % 2 == 0)});
             ASSERT_TRUE(row.isOk()) << row.status().message();
@@ -87,7 +90,8 @@ TEST_P(KeyedInsert, RandomKeyOrderKeepsTableAndIndexesSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyedInsert,
-                         ::testing::Values(Layout{7, 1, "ascii", 0x00}, Layout{5, 2, "ANSIINTL", 0x62},
+                         ::testing::Values(Layout{7, 1, "ascii", 0x00},
+                                           Layout{5, 2, "ANSIINTL", 0x62},
                                            Layout{4, 4, "intl850", 0x54}));
 
 TEST(TableWrite, AutoIncrementComesFromTheHeaderCounter) {
@@ -95,7 +99,8 @@ TEST(TableWrite, AutoIncrementComesFromTheHeaderCounter) {
     const std::string path = dir.file("log.db");
     CreateOptions o;
     o.blockSizeKiB = 1;
-    ASSERT_TRUE(createTable(disk(), path, {{"INTNR", FieldType::AutoInc, 0}, {"Text", FieldType::Alpha, 40}}, o)
+    ASSERT_TRUE(createTable(disk(), path,
+                            {{"INTNR", FieldType::AutoInc, 0}, {"Text", FieldType::Alpha, 40}}, o)
                     .isOk());
     auto t = openTable(path);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(t->append({Value(), Value("Zeile")}).isOk());
@@ -110,13 +115,33 @@ TEST(TableWrite, AutoIncrementComesFromTheHeaderCounter) {
     EXPECT_EQ(t->value(101, 0).value().as<std::int64_t>(), 501);
 }
 
+TEST(TableWrite, AnIndexRebuiltDuringAnEditTakesFurtherChanges) {
+    // The only index record of a block cannot be moved in place: the edit rebuilds the
+    // index, and the rebuilt one must go on taking inserts.
+    test::TempDir dir;
+    const std::string path = dir.file("PERSON.DB");
+    CreateOptions o;
+    o.keyFields = 1;
+    o.secondary = {{{1}, "", false}};
+    ASSERT_TRUE(createTable(disk(), path, personFields(), o).isOk());
+    {
+        auto t = openTable(path);
+        ASSERT_TRUE(t->append({Value(1), Value("Berger")}).isOk());
+        ASSERT_TRUE(t->update(0, {{1, Value("Adler")}}).isOk());
+        ASSERT_TRUE(t->append({Value(2), Value("Cramer")}).isOk());
+        ASSERT_TRUE(t->update(1, {{1, Value("Dorn")}}).isOk());
+    }
+    expectSound(path);
+}
+
 TEST(TableWrite, MemosAreNeverShared) {
     test::TempDir dir;
     const std::string path = dir.file("NOTIZ.DB");
     CreateOptions o;
     o.keyFields = 1;
-    ASSERT_TRUE(createTable(disk(), path, {{"Nr", FieldType::Long, 0}, {"Text", FieldType::Memo, 20}}, o)
-                    .isOk());
+    ASSERT_TRUE(
+        createTable(disk(), path, {{"Nr", FieldType::Long, 0}, {"Text", FieldType::Memo, 20}}, o)
+            .isOk());
     const std::string small = "kurz";
     const std::string medium(300, 'm');
     const std::string large = std::string(5000, 'g') + "Ende";
@@ -142,13 +167,17 @@ TEST(TableWrite, EncryptedTablesStayEncryptedAndNeedTheirPassword) {
     CreateOptions o;
     o.password = "pandur";
     o.keyFields = 1;
-    ASSERT_TRUE(createTable(disk(), path, {{"Nr", FieldType::Long, 0}, {"Notiz", FieldType::Memo, 10},
-                                           {"Name", FieldType::Alpha, 30}}, o)
+    ASSERT_TRUE(createTable(disk(), path,
+                            {{"Nr", FieldType::Long, 0},
+                             {"Notiz", FieldType::Memo, 10},
+                             {"Name", FieldType::Alpha, 30}},
+                            o)
                     .isOk());
     {
         auto t = openTable(path, "pandur");
         for (int i = 1; i <= 200; ++i)
-            ASSERT_TRUE(t->append({Value(i), Value(std::string(i * 20, 'x')), Value("Name geheim")}).isOk());
+            ASSERT_TRUE(t->append({Value(i), Value(std::string(i * 20, 'x')), Value("Name geheim")})
+                            .isOk());
     }
     expectSound(path, "pandur");
     auto wrong = Table::open(disk(), path, OpenOptions{"falsch", ""});

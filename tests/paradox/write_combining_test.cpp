@@ -1,0 +1,155 @@
+// Combined writes: the changes wait in memory until flush() and then leave exactly the files
+// that writing every change through at once leaves.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <random>
+
+#include "paradox/table.h"
+#include "paradox/table_checker.h"
+#include "paradox/table_creator.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::paradox {
+namespace {
+
+namespace fs = std::filesystem;
+
+FileSystem& disk() {
+    return realFileSystem();
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& path) {
+    return disk().readAll(path).value();
+}
+
+// Every file of the table's family, by extension, with the update time (0x60..0x63, taken
+// from the clock when writing begins) blanked.
+std::map<std::string, std::vector<std::uint8_t>> familyBytes(const std::string& dir) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        auto bytes = bytesOf(entry.path().string());
+        if (bytes.size() > 0x64) std::fill(bytes.begin() + 0x60, bytes.begin() + 0x64, 0);
+        out[entry.path().extension().string()] = std::move(bytes);
+    }
+    return out;
+}
+
+void createFixture(const std::string& path, const std::string& password) {
+    CreateOptions o;
+    o.blockSizeKiB = 1;
+    o.keyFields = 1;
+    o.sortName = "ANSIINTL";
+    o.sortCode = 0x62;
+    o.password = password;
+    o.secondary = {{{1}, "", false}, {{3, 1}, "ByActive", false}};
+    ASSERT_TRUE(createTable(disk(), path,
+                            {{"Nr", FieldType::Long, 0},
+                             {"Name", FieldType::Alpha, 30},
+                             {"Text", FieldType::Memo, 12},
+                             {"Aktiv", FieldType::Logical, 0},
+                             {"Lfd", FieldType::AutoInc, 0}},
+                            o)
+                    .isOk());
+}
+
+// Random-order inserts (block splits in the middle of the chain), memos long and short, and
+// edits of indexed fields; flushes every `flushEvery` changes when combining (0: never).
+void change(Table& t, bool combine, int flushEvery) {
+    if (combine) {
+        ASSERT_TRUE(t.combineWrites(true).isOk());
+    }
+    std::vector<int> keys(600);
+    std::iota(keys.begin(), keys.end(), 1);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(11));
+    int changes = 0;
+    auto maybeFlush = [&] {
+        if (combine && flushEvery > 0 && ++changes % flushEvery == 0) {
+            ASSERT_TRUE(t.flush().isOk());
+        }
+    };
+    for (int k : keys) {
+        const std::string memo =
+            k % 5 == 0 ? std::string(400 + k, 'm') : "kurz " + std::to_string(k);
+        ASSERT_TRUE(t.append({Value(k), Value("Bewohner " + std::to_string(k * 37 % 101)),
+                              Value(memo), Value(k % 2 == 0)})
+                        .isOk());
+        maybeFlush();
+    }
+    for (std::size_t row = 0; row < t.recordCount(); row += 7) {
+        ASSERT_TRUE(
+            t.update(row, {{1, Value("Geändert " + std::to_string(row))}, {3, Value(row % 3 == 0)}})
+                .isOk());
+        maybeFlush();
+    }
+    if (combine) {
+        ASSERT_TRUE(t.combineWrites(false).isOk());
+    }
+}
+
+class CombinedWrites : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CombinedWrites, LeaveTheFilesThatWritingThroughLeaves) {
+    const std::string password = GetParam();
+    test::TempDir through, combined, once;
+    for (const auto* dir : {&through, &combined, &once})
+        createFixture(dir->file("PFLEGE.DB"), password);
+    {
+        auto t = Table::open(disk(), through.file("PFLEGE.DB"), {password, ""}).value();
+        change(*t, false, 0);
+    }
+    {
+        auto t = Table::open(disk(), combined.file("PFLEGE.DB"), {password, ""}).value();
+        change(*t, true, 50);
+    }
+    {
+        auto t = Table::open(disk(), once.file("PFLEGE.DB"), {password, ""}).value();
+        change(*t, true, 0);
+    }
+    const auto expected = familyBytes(through.path());
+    ASSERT_GE(expected.size(), 7u);  // .DB .PX .MB and two secondary indexes
+    EXPECT_TRUE(expected == familyBytes(combined.path()));
+    EXPECT_TRUE(expected == familyBytes(once.path()));
+    EXPECT_TRUE(checkTable(disk(), once.file("PFLEGE.DB"), {password, ""}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Encryption, CombinedWrites, ::testing::Values("", "geheim"),
+                         [](const ::testing::TestParamInfo<std::string>& key) {
+                             return key.param.empty() ? "Plain" : "Encrypted";
+                         });
+
+TEST(CombinedWrites, ReachTheDiskOnlyOnFlush) {
+    test::TempDir dir;
+    const std::string path = dir.file("PFLEGE.DB");
+    createFixture(path, "");
+    auto t = Table::open(disk(), path, {}).value();
+    ASSERT_TRUE(t->append({Value(1), Value("vorher"), Value("x"), Value(true)}).isOk());
+    const auto before = familyBytes(dir.path());
+
+    ASSERT_TRUE(t->combineWrites(true).isOk());
+    for (int k = 2; k < 200; ++k)
+        ASSERT_TRUE(
+            t->append({Value(k), Value("Name"), Value(std::string(k, 'a')), Value(false)}).isOk());
+    ASSERT_TRUE(t->update(0, {{1, Value("nachher")}}).isOk());
+    auto unflushed = familyBytes(dir.path());
+    // Memos are written at once (before the records that name them); nothing else moved.
+    unflushed.erase(".MB");
+    auto withoutMemos = before;
+    withoutMemos.erase(".MB");
+    EXPECT_TRUE(unflushed == withoutMemos);
+    EXPECT_EQ(Table::open(disk(), path, {}).value()->recordCount(), 1u);
+
+    ASSERT_TRUE(t->flush().isOk());
+    auto reread = Table::open(disk(), path, {}).value();
+    ASSERT_EQ(reread->recordCount(), 199u);
+    EXPECT_EQ(reread->value(0, 1).value().as<std::string>(), "nachher");
+    EXPECT_EQ(reread->value(198, 2).value().as<std::string>(), std::string(199, 'a'));
+    EXPECT_TRUE(checkTable(disk(), path, {}).empty());
+}
+
+}  // namespace
+}  // namespace kelmora::paradox
