@@ -32,6 +32,13 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
     CopyEnvironment env{session_, programDir, client_, keyDate_, today_,
                         options_, stays_,     log,     feedback, state};
+    // Each service type is one unit of work: its changes reach the disk together, once per
+    // changed block, before the log calls it converted.
+    KELMORA_RETURN_IF_ERROR(session_.combineWrites(true));
+    struct WriteThroughAgain {
+        data::Session& session;
+        ~WriteThroughAgain() { (void)session.combineWrites(false); }  // only after failures
+    } writeThroughAgain{session_};
     const int total = static_cast<int>(rows.recordCount());
     feedback.progressStarted(total);
     int done = 0;
@@ -55,10 +62,13 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
                   req.newName + "\"");
         ServiceTypeCopy copy(env, req);
         auto outcome = copy.run();
-        if (!outcome.isOk()) {
+        // What a failed step changed is written too: the tables must match what the log says.
+        const Status flushed = session_.flushWrites();
+        if (!outcome.isOk() || !flushed.isOk()) {
+            const Status failure = outcome.isOk() ? flushed : outcome.status();
             rows.first();
-            feedback.message(Severity::Error, outcome.status().message());
-            return outcome.status();
+            feedback.message(Severity::Error, failure.message());
+            return failure;
         }
         if (outcome.value() == ServiceTypeCopy::Outcome::Copied) {
             log.write(old + "\" wurde erfolgreich umgestellt.");
@@ -71,6 +81,7 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
         log.write("---");
         log.write(" ");
     }
+    KELMORA_RETURN_IF_ERROR(session_.combineWrites(false));
     rows.first();
     feedback.progressAdvanced(total);
     log.write(" ");

@@ -1,5 +1,7 @@
 #include "billing/copy_support.h"
 
+#include <algorithm>
+
 namespace kelmora::billing {
 
 using paradox::Value;
@@ -16,6 +18,20 @@ std::string equalsFilter(const data::Cursor& table, const std::string& field,
         quoted += c;
     }
     return field + "=" + quoted + "'";
+}
+
+Result<std::vector<int>> rowsWithValue(data::Cursor& table, const std::vector<std::string>& fields,
+                                       const std::string& value) {
+    std::vector<int> rows;
+    for (const auto& field : fields) {
+        KELMORA_RETURN_IF_ERROR(table.setFilter(equalsFilter(table, field, value)));
+        table.setFiltered(true);
+        for (table.first(); !table.eof(); table.next()) rows.push_back(table.bookmark().row);
+    }
+    table.setFiltered(false);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 std::vector<Value> currentValues(const data::MemTable& table) {
@@ -43,6 +59,17 @@ Status appendToMemory(data::MemTable& memory, const data::Cursor& table) {
 Status refill(data::MemTable& memory, const data::Cursor& table,
               const std::vector<std::pair<std::string, paradox::FieldType>>& extra) {
     memory.close();
+    // The steps refill per resident from the same table: an unchanged layout is kept.
+    const auto& defs = table.fieldDefs();
+    const auto& have = memory.fields();
+    bool same = have.size() == defs.size() + extra.size();
+    for (std::size_t i = 0; same && i < defs.size(); ++i)
+        same = have[i].name == defs[i].name && have[i].type == defs[i].type &&
+               have[i].width == (defs[i].type == paradox::FieldType::Alpha ? defs[i].size : 0);
+    for (std::size_t i = 0; same && i < extra.size(); ++i)
+        same = have[defs.size() + i].name == extra[i].first &&
+               have[defs.size() + i].type == extra[i].second;
+    if (same) return memory.open();
     memory.clearDefinitions();
     memory.addFields(table.fieldDefs());
     for (const auto& [name, type] : extra)

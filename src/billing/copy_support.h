@@ -14,6 +14,11 @@ namespace kelmora::billing {
 // A filter "FIELD=value" that quotes the value for text fields.
 std::string equalsFilter(const data::Cursor& table, const std::string& field,
                          const std::string& value);
+// The rows (ascending, i.e. in table order) whose value in any of `fields` equals `value`,
+// found through the table's value maps instead of a walk. Uses the cursor's filter and
+// leaves it switched off.
+Result<std::vector<int>> rowsWithValue(data::Cursor& table, const std::vector<std::string>& fields,
+                                       const std::string& value);
 // The values of the current row of an in-memory table.
 std::vector<paradox::Value> currentValues(const data::MemTable& table);
 // Starts an append on `target` and copies `values` by position, the first field left to the

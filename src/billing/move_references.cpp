@@ -29,6 +29,21 @@ std::string timeNow() {
 
 }  // namespace
 
+Result<std::unordered_set<std::string>> ServiceTypeCopy::residentsNaming(
+    const char* file, const std::string& residentField, const std::vector<std::string>& fields,
+    const std::string& value) {
+    std::unordered_set<std::string> residents;
+    if (!env_.session.exists(targetDir_, file)) return residents;
+    KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file));
+    KELMORA_ASSIGN_OR_RETURN(auto rows, rowsWithValue(*table, fields, value));
+    for (int row : rows) {
+        table->gotoBookmark({row});
+        KELMORA_ASSIGN_OR_RETURN(std::string resident, table->text(residentField));
+        residents.insert(std::move(resident));
+    }
+    return residents;
+}
+
 Status ServiceTypeCopy::changeStayCodes() {
     const std::string& oldKz = req_.kbz;
     const std::string& newKz = req_.newKbz;
@@ -36,10 +51,18 @@ Status ServiceTypeCopy::changeStayCodes() {
     env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
                    "\" beginnt.");
     if (env_.session.exists(targetDir_, tables::kResidents)) {
+        // Only residents whose master record or one of whose stays names the old code can
+        // change; the others are passed over without opening their stays.
+        KELMORA_ASSIGN_OR_RETURN(auto candidates, residentsNaming(tables::kResidents, "INTNR",
+                                                                  {"ANW_Werk", "ANW_SaSo"}, oldKz));
+        KELMORA_ASSIGN_OR_RETURN(auto withStays, residentsNaming(tables::kStays, "BNR",
+                                                                 {"ANW_Werk", "ANW_SaSo"}, oldKz));
+        candidates.merge(withStays);
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         const bool haveStays = env_.session.exists(targetDir_, tables::kStays);
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
+            if (!oldKz.empty() && !candidates.count(intnr)) continue;
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
             std::unique_ptr<data::Cursor> stays;
             auto openStays = [&]() -> Status {
@@ -105,14 +128,8 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
         env_.session.exists(targetDir_, file)) {
         // Only residents with a record of the old short name can change; finding them first
         // spares a look into the table for every other resident.
-        std::unordered_set<std::string> withOldCode;
-        {
-            KELMORA_ASSIGN_OR_RETURN(auto all, openTarget(file));
-            KELMORA_RETURN_IF_ERROR(all->setFilter(equalsFilter(*all, "LstKBZ", oldKz)));
-            all->setFiltered(true);
-            for (all->first(); !all->eof(); all->next())
-                withOldCode.insert(all->text("BNR").value());
-        }
+        KELMORA_ASSIGN_OR_RETURN(const auto withOldCode,
+                                 residentsNaming(file, "BNR", {"LstKBZ"}, oldKz));
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         data::MemTable successors("MT12");
         for (residents->first(); !residents->eof(); residents->next()) {
@@ -210,10 +227,22 @@ Status ServiceTypeCopy::changeResidentPositions() {
     int count = 0;
     if (env_.session.exists(targetDir_, tables::kResidents) &&
         env_.session.exists(targetDir_, tables::kResidentPositions)) {
+        // Only residents with a position that refers to a copied billing position can change.
+        std::unordered_set<std::string> candidates;
+        if (positions_.isOpen())
+            for (positions_.first(); !positions_.eof(); positions_.next()) {
+                const std::string number = positions_.text("INTNR").value();
+                if (number.empty()) continue;
+                KELMORA_ASSIGN_OR_RETURN(auto naming,
+                                         residentsNaming(tables::kResidentPositions, "IntBTRNr",
+                                                         {"IntBerPosNr"}, number));
+                candidates.merge(naming);
+            }
         KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
         data::MemTable successors("MT12");
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
+            if (!candidates.count(intnr)) continue;
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
             KELMORA_ASSIGN_OR_RETURN(auto table,
                                      openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "billing/billing_conversion.h"
 #include "care/stay_cache.h"
@@ -75,6 +77,13 @@ class ServiceTypeCopy {
                                                      const std::string& filter = "");
     Result<std::unique_ptr<data::Cursor>> openTarget(const char* file,
                                                      const std::string& filter = "");
+    // The residents (the text of `residentField`) of the target table's rows that hold
+    // `value` in any of `fields`: the only residents a step can change, found without a look
+    // into the table per resident.
+    Result<std::unordered_set<std::string>> residentsNaming(const char* file,
+                                                            const std::string& residentField,
+                                                            const std::vector<std::string>& fields,
+                                                            const std::string& value);
     bool validOnKeyDate(const paradox::Value& von, const paradox::Value& bis) const;
     std::string dayBeforeKeyDate() const;
     Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors);

@@ -49,11 +49,13 @@ void MemTable::close() {
 
 void MemTable::clearDefinitions() {
     fields_.clear();
+    fieldByLowerName_.clear();
     indexes_.clear();
     orderFields_.clear();
 }
 
 void MemTable::addField(const std::string& name, FieldType type, int width) {
+    fieldByLowerName_.emplace(lower(name), static_cast<int>(fields_.size()));
     fields_.push_back({name, type, width});
 }
 
@@ -78,10 +80,8 @@ Status MemTable::open() {
 }
 
 int MemTable::fieldIndex(const std::string& name) const {
-    const std::string want = lower(name);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-        if (lower(fields_[i].name) == want) return static_cast<int>(i);
-    return -1;
+    auto it = fieldByLowerName_.find(lower(name));
+    return it == fieldByLowerName_.end() ? -1 : it->second;
 }
 
 Result<std::vector<int>> MemTable::parseFieldList(const std::string& list) const {

@@ -100,6 +100,7 @@ class MemTable {
 
     std::string name_;
     std::vector<MemField> fields_;
+    std::unordered_map<std::string, int> fieldByLowerName_;  // the first of equal names
     std::vector<MemIndex> indexes_;
     bool open_ = false;
     std::vector<std::vector<paradox::Value>> rows_;

@@ -46,10 +46,30 @@ Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std:
     if (!shared) {
         KELMORA_ASSIGN_OR_RETURN(auto table,
                                  paradox::Table::open(fs_, path, {config_.tablePassword, ""}));
+        KELMORA_RETURN_IF_ERROR(table->combineWrites(combining_));
         shared = std::make_shared<OpenTable>(std::move(table));
         open_[path] = shared;
     }
     return Cursor::create(shared, orderField, filter);
+}
+
+Status Session::combineWrites(bool on) {
+    combining_ = on;
+    Status first;
+    for (auto& [path, table] : open_) {
+        Status s = table->table().combineWrites(on);
+        if (first.isOk()) first = s;
+    }
+    return first;
+}
+
+Status Session::flushWrites() {
+    Status first;
+    for (auto& [path, table] : open_) {
+        Status s = table->table().flush();
+        if (first.isOk()) first = s;
+    }
+    return first;
 }
 
 }  // namespace kelmora::data

@@ -38,6 +38,14 @@ class Session {
                                          const std::string& filter = "");
     const SessionConfig& config() const { return config_; }
 
+    // While on, the tables of this session (open now or opened later) keep their changes
+    // until flushWrites(): a conversion writes each changed block once per unit of work
+    // instead of once per record. Switching off flushes.
+    Status combineWrites(bool on);
+    // Writes every table's waiting changes; the first failure is returned, and the tables
+    // after it are still flushed.
+    Status flushWrites();
+
   private:
     Session(SessionConfig config, paradox::FileSystem& fs) : config_(std::move(config)), fs_(fs) {}
     SessionConfig config_;
@@ -48,6 +56,7 @@ class Session {
     // Where a directory's file names were found (names in lower case); the suite's tables
     // neither appear nor vanish while a conversion runs.
     mutable std::map<std::string, std::string> resolved_;
+    bool combining_ = false;
 };
 
 // The German message shown when the session cannot be started.
