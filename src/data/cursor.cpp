@@ -42,6 +42,7 @@ Result<std::unique_ptr<Cursor>> Cursor::create(std::shared_ptr<OpenTable> table,
     auto& cached = c->table_->cachedView(filter, c->orderField_);
     if (cached.version == c->table_->version()) {
         c->allVisible_ = false;
+        c->viewStale_ = false;
         c->visible_ = cached.rows;
         c->seenVersion_ = cached.version;
         c->pos_ = 0;
@@ -72,6 +73,7 @@ bool Cursor::rowVisible(int row) const {
 }
 
 void Cursor::computeVisible() const {
+    viewStale_ = false;
     seenVersion_ = table_->version();
     allVisible_ = !filtered_ || !filter_ || filter_->conditions.empty();
     if (allVisible_) {
@@ -157,17 +159,22 @@ Status Cursor::setOrder(const std::string& fieldName) {
 Status Cursor::setFilter(const std::string& text) {
     KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(text, fieldDefs()));
     filter_ = std::move(parsed);
+    viewStale_ = true;
     if (filtered_) first();
     return Status::ok();
 }
 
 void Cursor::setFiltered(bool on) {
     filtered_ = on;
+    viewStale_ = true;
     first();
 }
 
 void Cursor::first() {
-    computeVisible();
+    if (viewStale_)
+        computeVisible();
+    else
+        refresh();
     const auto& v = view();
     pos_ = 0;
     current_ = v.empty() ? -1 : v[0];
@@ -218,7 +225,12 @@ Result<Value> Cursor::valueAt(int f) const {
     if (f < 0 || f >= static_cast<int>(fieldDefs().size()))
         return Status::invalidArgument(fileName() + ": Feld " + std::to_string(f + 1) +
                                        " gibt es nicht");
-    if (mode_ != Mode::Browse) return buffer_[static_cast<std::size_t>(f)];
+    if (mode_ == Mode::Append) return buffer_[static_cast<std::size_t>(f)];
+    if (mode_ == Mode::Edit) {
+        // The record being edited: its changed fields, the others as stored.
+        if (auto it = changed_.find(f); it != changed_.end()) return it->second;
+        return table_->table().value(static_cast<std::size_t>(current_), f);
+    }
     refresh();
     if (current_ < 0) return Value();
     return table_->table().value(static_cast<std::size_t>(current_), f);
@@ -306,7 +318,6 @@ Status Cursor::edit() {
     refresh();
     if (current_ < 0)
         return Status::invalidArgument(fileName() + ": kein Datensatz zum Bearbeiten");
-    KELMORA_ASSIGN_OR_RETURN(buffer_, values());
     mode_ = Mode::Edit;
     changed_.clear();
     return Status::ok();
@@ -322,7 +333,7 @@ Status Cursor::setAt(int f, const Value& v) {
     auto coerced = coerceValue(def.type, v);
     if (!coerced.isOk())
         return coerced.status().withContext(fileName() + ": Feld \"" + def.name + "\"");
-    buffer_[static_cast<std::size_t>(f)] = coerced.value();
+    if (mode_ == Mode::Append) buffer_[static_cast<std::size_t>(f)] = coerced.value();
     changed_[f] = std::move(coerced).value();
     return Status::ok();
 }

@@ -95,13 +95,14 @@ class Cursor {
     bool filtered_ = false;
     mutable std::vector<int> visible_;
     mutable bool allVisible_ = true;  // visible_ unused: the order itself is the view
+    mutable bool viewStale_ = true;   // filter or filtering changed since the view was made
     mutable std::uint64_t seenVersion_ = 0;
     mutable std::size_t pos_ = 0;
     mutable int current_ = -1;
     mutable bool currentVisible_ = false;  // false after posting a record the filter hides
     Mode mode_ = Mode::Browse;
-    std::vector<paradox::Value> buffer_;
-    std::map<int, paradox::Value> changed_;
+    std::vector<paradox::Value> buffer_;     // the record being appended
+    std::map<int, paradox::Value> changed_;  // the fields set since append or edit
 };
 
 }  // namespace kelmora::data

@@ -186,8 +186,12 @@ TEST_F(CursorTest, AppendStaysCurrentAndEditIsSeenByOtherCursors) {
 
     // Closing the old record the day before the key date.
     writer->first();
+    const std::string level = writer->text("PSTUFE").value();
     ASSERT_TRUE(writer->edit().isOk());
     ASSERT_TRUE(writer->setText("BIS", "31.12.2016").isOk());
+    // While editing, a field reads as set, the others as stored.
+    EXPECT_EQ(writer->text("BIS").value(), "31.12.2016");
+    EXPECT_EQ(writer->text("PSTUFE").value(), level);
     ASSERT_TRUE(writer->post().isOk());
     auto check = session_
                      ->open(dir_.path(), "GP_PSTUFEN.DB", "",
