@@ -23,6 +23,12 @@ std::string equalsFilter(const data::Cursor& table, const std::string& field,
 Result<std::vector<int>> rowsWithValue(data::Cursor& table, const std::vector<std::string>& fields,
                                        const std::string& value) {
     std::vector<int> rows;
+    if (value.empty()) {
+        // A blank value is not a filter literal: every row is a candidate.
+        table.setFiltered(false);
+        for (table.first(); !table.eof(); table.next()) rows.push_back(table.bookmark().row);
+        return rows;
+    }
     for (const auto& field : fields) {
         KELMORA_RETURN_IF_ERROR(table.setFilter(equalsFilter(table, field, value)));
         table.setFiltered(true);

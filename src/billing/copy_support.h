@@ -15,8 +15,8 @@ namespace kelmora::billing {
 std::string equalsFilter(const data::Cursor& table, const std::string& field,
                          const std::string& value);
 // The rows (ascending, i.e. in table order) whose value in any of `fields` equals `value`,
-// found through the table's value maps instead of a walk. Uses the cursor's filter and
-// leaves it switched off.
+// found through the table's value maps instead of a walk; for a blank value, every row.
+// Callers check each row themselves. Uses the cursor's filter and leaves it switched off.
 Result<std::vector<int>> rowsWithValue(data::Cursor& table, const std::vector<std::string>& fields,
                                        const std::string& value);
 // The values of the current row of an in-memory table.

@@ -62,7 +62,7 @@ Status ServiceTypeCopy::changeStayCodes() {
         const bool haveStays = env_.session.exists(targetDir_, tables::kStays);
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
-            if (!oldKz.empty() && !candidates.count(intnr)) continue;
+            if (!candidates.count(intnr)) continue;
             if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
             std::unique_ptr<data::Cursor> stays;
             auto openStays = [&]() -> Status {

@@ -129,7 +129,10 @@ Status ServiceTypeCopy::checkFieldWidths(bool& fits) {
         for (const char* file : {tables::kResidents, tables::kStays}) {
             if (!env_.session.exists(targetDir_, file)) continue;
             KELMORA_ASSIGN_OR_RETURN(auto t, openTarget(file));
-            for (t->first(); !t->eof(); t->next()) {
+            KELMORA_ASSIGN_OR_RETURN(auto rows,
+                                     rowsWithValue(*t, {"ANW_Werk", "ANW_SaSo"}, req_.kbz));
+            for (int row : rows) {
+                t->gotoBookmark({row});
                 const std::string werk = t->text("ANW_Werk").value();
                 const std::string saso = t->text("ANW_SaSo").value();
                 if (werk != req_.kbz && saso != req_.kbz) continue;

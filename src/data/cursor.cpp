@@ -333,8 +333,10 @@ Status Cursor::setAt(int f, const Value& v) {
     auto coerced = coerceValue(def.type, v);
     if (!coerced.isOk())
         return coerced.status().withContext(fileName() + ": Feld \"" + def.name + "\"");
-    if (mode_ == Mode::Append) buffer_[static_cast<std::size_t>(f)] = coerced.value();
-    changed_[f] = std::move(coerced).value();
+    if (mode_ == Mode::Append)
+        buffer_[static_cast<std::size_t>(f)] = std::move(coerced).value();
+    else
+        changed_[f] = std::move(coerced).value();
     return Status::ok();
 }
 

@@ -102,7 +102,7 @@ class Cursor {
     mutable bool currentVisible_ = false;  // false after posting a record the filter hides
     Mode mode_ = Mode::Browse;
     std::vector<paradox::Value> buffer_;     // the record being appended
-    std::map<int, paradox::Value> changed_;  // the fields set since append or edit
+    std::map<int, paradox::Value> changed_;  // the fields set since edit
 };
 
 }  // namespace kelmora::data

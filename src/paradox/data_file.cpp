@@ -179,7 +179,10 @@ int DataFile::allocateBlock() {
 
 Status DataFile::writeBlock(int block) {
     if (combining_) {
-        pendingBlocks_.insert(block);
+        const auto b = static_cast<std::size_t>(block);
+        if (isPending_.size() <= b) isPending_.resize(b + 1, false);
+        if (!isPending_[b]) pendingBlocks_.push_back(block);
+        isPending_[b] = true;
         return Status::ok();
     }
     return writeBlocks({block});
@@ -231,12 +234,14 @@ Status DataFile::combineWrites(bool on) {
 
 Status DataFile::flush() {
     if (!hasPendingWrites()) return Status::ok();
+    std::sort(pendingBlocks_.begin(), pendingBlocks_.end());
     std::vector<int> fresh, rewritten;
     for (int b : pendingBlocks_) (b > blocksOnDisk_ ? fresh : rewritten).push_back(b);
     KELMORA_RETURN_IF_ERROR(writeBlocks(fresh));
     if (headerPending_) KELMORA_RETURN_IF_ERROR(writeHeaderNow());
     KELMORA_RETURN_IF_ERROR(writeBlocks(rewritten));
     pendingBlocks_.clear();
+    isPending_.clear();
     headerPending_ = false;
     blocksOnDisk_ = header_.totalBlocks;
     return Status::ok();

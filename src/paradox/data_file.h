@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -115,7 +114,8 @@ class DataFile {
     mutable std::vector<RecordPos> rows_;
     mutable bool rowsValid_ = false;
     bool combining_ = false;
-    std::set<int> pendingBlocks_;
+    std::vector<int> pendingBlocks_;  // unordered, each once
+    std::vector<bool> isPending_;     // by block number
     bool headerPending_ = false;
     int blocksOnDisk_ = 0;  // blocks the file held at the last flush
 };

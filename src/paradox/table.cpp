@@ -75,7 +75,6 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
         std::string lower = t->fields_[i].name;
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         t->fieldByLowerName_.emplace(lower, static_cast<int>(i));  // the first of equal names wins
-        t->fieldByName_.emplace(t->fields_[i].name, static_cast<int>(i));
     }
     KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
 
@@ -106,8 +105,10 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
 }
 
 int Table::fieldIndex(const std::string& name) const {
-    // Most callers spell a name as the table does: that needs no case folding.
-    if (auto exact = fieldByName_.find(name); exact != fieldByName_.end()) return exact->second;
+    // Most callers spell a name as the table does: that needs no case folding, and a scan of
+    // the few names beats hashing.
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == name) return static_cast<int>(i);
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     auto it = fieldByLowerName_.find(lower);
@@ -273,33 +274,34 @@ Status Table::flush() {
 }
 
 Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>& base,
-                                                const std::map<int, Value>& values,
+                                                const std::vector<const Value*>& values,
                                                 bool appending) {
     std::vector<std::uint8_t> rec = base;
     Header& h = data_->header();
     // Plain fields first: a value that does not fit must fail before any blob is written.
-    for (const auto& [i, v] : values) {
-        const FieldDef& f = fields_[static_cast<std::size_t>(i)];
-        if (isBlobType(f.type)) continue;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& f = fields_[i];
+        if (!values[i] || isBlobType(f.type)) continue;
         KELMORA_RETURN_IF_ERROR(
-            encodeField(f, v, *cp_, rec.data() + f.offset).withContext(displayName()));
+            encodeField(f, *values[i], *cp_, rec.data() + f.offset).withContext(displayName()));
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const FieldDef& f = fields_[i];
         if (f.type != FieldType::AutoInc || !appending) continue;
-        auto it = values.find(static_cast<int>(i));
-        if (it == values.end() || it->second.isNull()) {
+        const Value* given = values[i];
+        if (!given || given->isNull()) {
             const std::uint32_t next = h.autoInc + 1;
             KELMORA_RETURN_IF_ERROR(encodeField(f, Value(static_cast<std::int64_t>(next)), *cp_,
                                                 rec.data() + f.offset));
             h.autoInc = next;
-        } else if (it->second.is<std::int64_t>() && it->second.as<std::int64_t>() > h.autoInc) {
-            h.autoInc = static_cast<std::uint32_t>(it->second.as<std::int64_t>());
+        } else if (given->is<std::int64_t>() && given->as<std::int64_t>() > h.autoInc) {
+            h.autoInc = static_cast<std::uint32_t>(given->as<std::int64_t>());
         }
     }
-    for (const auto& [i, v] : values) {
-        const FieldDef& f = fields_[static_cast<std::size_t>(i)];
-        if (!isBlobType(f.type)) continue;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const FieldDef& f = fields_[i];
+        if (!values[i] || !isBlobType(f.type)) continue;
+        const Value& v = *values[i];
         std::uint8_t* p = rec.data() + f.offset;
         std::memset(p, 0, static_cast<std::size_t>(f.size));
         if (v.isNull()) continue;
@@ -344,8 +346,8 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
     if (values.size() > fields_.size())
         return Status::invalidArgument(displayName() + ": " + std::to_string(values.size()) +
                                        " values for " + std::to_string(fields_.size()) + " fields");
-    std::map<int, Value> byField;
-    for (std::size_t i = 0; i < values.size(); ++i) byField[static_cast<int>(i)] = values[i];
+    std::vector<const Value*> byField(fields_.size(), nullptr);
+    for (std::size_t i = 0; i < values.size(); ++i) byField[i] = &values[i];
     const std::uint32_t autoIncBefore = data_->header().autoInc;
     std::vector<std::uint8_t> blank(static_cast<std::size_t>(header().recordSize), 0);
     auto encoded = encode(blank, byField, true);
@@ -360,7 +362,10 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
         auto less = [this](const std::uint8_t* a, const std::uint8_t* b) {
             return keyOrder_->less(a, b);
         };
-        const std::size_t at = data_->lowerBound(rec.data(), less);
+        // Appending after the last key (numbered records) needs no search for a duplicate.
+        const std::size_t n = recordCount();
+        const bool afterLast = n == 0 || keyOrder_->less(data_->record(n - 1), rec.data());
+        const std::size_t at = afterLast ? n : data_->lowerBound(rec.data(), less);
         if (at < recordCount() && keyOrder_->compare(data_->record(at), rec.data()) == 0) {
             data_->header().autoInc = autoIncBefore;
             return Status::invalidArgument(displayName() +
@@ -404,7 +409,9 @@ Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
     const RecordPos pos = data_->position(row);
     const std::vector<std::uint8_t> before(data_->record(row),
                                            data_->record(row) + header().recordSize);
-    KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> after, encode(before, changes, false));
+    std::vector<const Value*> byField(fields_.size(), nullptr);
+    for (const auto& [i, v] : changes) byField[static_cast<std::size_t>(i)] = &v;
+    KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> after, encode(before, byField, false));
     if (keyOrder_ && keyOrder_->compare(before.data(), after.data()) != 0)
         return Status::unsupported(displayName() +
                                    ": changing the primary key of a record is "

@@ -76,8 +76,10 @@ class Table {
   private:
     Table() = default;
     Status beginWrite();
+    // `values` holds one entry per field: the new value, or null to keep the base's bytes.
     Result<std::vector<std::uint8_t>> encode(const std::vector<std::uint8_t>& base,
-                                             const std::map<int, Value>& values, bool appending);
+                                             const std::vector<const Value*>& values,
+                                             bool appending);
     Status afterChange(const std::vector<BlockEvent>& events);
     Status applyCombining();
 
@@ -85,7 +87,7 @@ class Table {
     std::unique_ptr<DataFile> data_;
     std::shared_ptr<const CodePage> cp_;
     std::vector<FieldDef> fields_;  // names in UTF-8
-    std::unordered_map<std::string, int> fieldByName_, fieldByLowerName_;
+    std::unordered_map<std::string, int> fieldByLowerName_;
     TableFamily family_;
     std::unique_ptr<BlobFile> blobs_;
     Status blobStatus_;  // why the .MB is unavailable
