@@ -5,8 +5,30 @@
 namespace kelmora::billing {
 
 namespace {
+
 const std::string kSeparator(90, '=');
-}
+
+// Holds a service type's log lines until its changes are on disk, so that the log never
+// reports a change the tables do not hold (a process that dies mid-way leaves a log that ends
+// with the last service type written).
+class HeldLog final : public LineLog {
+  public:
+    explicit HeldLog(LineLog& target) : target_(target) {}
+    bool write(const std::string& message) override {
+        held_.push_back(message);
+        return true;
+    }
+    void release() {
+        for (const auto& line : held_) target_.write(line);
+        held_.clear();
+    }
+
+  private:
+    LineLog& target_;
+    std::vector<std::string> held_;
+};
+
+}  // namespace
 
 BillingConversion::BillingConversion(data::Session& session, std::string clientDir,
                                      std::string client, std::string keyDate, std::string today,
@@ -30,8 +52,9 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
 
     // The client directory is the program directory followed directly by the client number.
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
+    HeldLog held(log);
     CopyEnvironment env{session_, programDir, client_, keyDate_, today_,
-                        options_, stays_,     log,     feedback, state};
+                        options_, stays_,     held,    feedback, state};
     // Each service type is one unit of work: its changes reach the disk together, once per
     // changed block, before the log calls it converted.
     KELMORA_RETURN_IF_ERROR(session_.combineWrites(true));
@@ -55,15 +78,16 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
         req.newKbz = options_.prefix + req.kbz;
         req.newName = options_.keepTexts ? req.name : options_.prefix + req.name;
         const std::string old = "Leistungsart #" + number + " \"" + req.kbz + " - " + req.name;
-        log.write(" ");
-        log.write("---");
-        log.write(old + "\" wird umgestellt.");
-        log.write("Kopie der Leistungsart erhält neuen Namen: \"" + req.newKbz + " - " +
-                  req.newName + "\"");
+        held.write(" ");
+        held.write("---");
+        held.write(old + "\" wird umgestellt.");
+        held.write("Kopie der Leistungsart erhält neuen Namen: \"" + req.newKbz + " - " +
+                   req.newName + "\"");
         ServiceTypeCopy copy(env, req);
         auto outcome = copy.run();
         // What a failed step changed is written too: the tables must match what the log says.
         const Status flushed = session_.flushWrites();
+        held.release();
         if (!outcome.isOk() || !flushed.isOk()) {
             const Status failure = outcome.isOk() ? flushed : outcome.status();
             rows.first();

@@ -9,6 +9,7 @@
 
 #include "billing/billing_conversion.h"
 #include "billing/text_adjustment.h"
+#include "paradox/table.h"
 #include "support/suite_fixture.h"
 
 namespace kelmora::billing {
@@ -375,6 +376,57 @@ TEST_F(BillingTest, RefusedCopiesAreReportedAndTheRunGoesOn) {
     // Nothing of the refused service types was written.
     EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_LANGESKBZX").size(), 0u);
     EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_UV").size(), 1u);
+}
+
+// Records in `file` of the client directory as the disk holds them (not the session's view)
+// whose `field` reads `value`.
+std::size_t onDisk(const std::string& clientDir, const std::string& file, const std::string& field,
+                   const std::string& value) {
+    auto table = paradox::Table::open(paradox::realFileSystem(), clientDir + "/" + file, {});
+    if (!table.isOk()) return 0;
+    const int f = table.value()->fieldIndex(field);
+    std::size_t n = 0;
+    for (std::size_t row = 0; row < table.value()->recordCount(); ++row) {
+        auto v = table.value()->value(row, f);
+        n += v.isOk() && v.value().is<std::string>() && v.value().as<std::string>() == value;
+    }
+    return n;
+}
+
+TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
+    // The run combines its writes per service type: a log line about a resident must not be
+    // written before the change it reports has reached the disk.
+    struct DiskWatcher : Recorder {
+        std::string clientDir;
+        std::vector<std::string> unwritten;
+        bool write(const std::string& m) override {
+            const std::pair<const char*, const char*> reports[] = {
+                {"Umstellung Zuordnung der Leistungsart\"", "ABR_BTR_LA.DB"},
+                {"Umstellung Absetzung der Leistungsart\"", "ABR_BTR_ABS.DB"},
+                {"Umstellung \"ANW\" auf \"PG_ANW\" ist erfolgt", "GP_EAZeiten.DB"}};
+            for (const auto& [start, file] : reports) {
+                const char* field = std::string(file) == "GP_EAZeiten.DB" ? "ANW_Werk" : "LstKBZ";
+                if (m.rfind(start, 0) == 0 && onDisk(clientDir, file, field, "PG_ANW") == 0)
+                    unwritten.push_back(m);
+            }
+            return Recorder::write(m);
+        }
+    } rec;
+    rec.clientDir = fx_.clientDir();
+    auto result = convert(rec);
+    ASSERT_TRUE(result.isOk()) << result.status().message();
+    EXPECT_TRUE(
+        rec.logged("Umstellung Zuordnung der Leistungsart\"ANW\" auf \"PG_ANW\" ist "
+                   "erfolgt für: (1001) ANNA"));
+    EXPECT_EQ(rec.unwritten, std::vector<std::string>{});
+    // After the run the disk holds what the session shows.
+    for (const char* file : {"ABR_BTR_LA.DB", "ABR_BTR_ABS.DB", "GP_EAZeiten.DB", "ABR_BERPOS.DB",
+                             "ABR_BTR_BERPOS.DB", "GP_ANWFormen.DB"}) {
+        auto table =
+            paradox::Table::open(paradox::realFileSystem(), fx_.clientDir() + "/" + file, {});
+        ASSERT_TRUE(table.isOk()) << file;
+        EXPECT_EQ(table.value()->recordCount(), fx_.rows(file).size()) << file;
+    }
 }
 
 }  // namespace
