@@ -63,7 +63,7 @@ Status ServiceTypeCopy::changeStayCodes() {
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
             if (!candidates.count(intnr)) continue;
-            if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
+            if (!env_.stays.presentOn(intnr, keyDay_)) continue;
             std::unique_ptr<data::Cursor> stays;
             auto openStays = [&]() -> Status {
                 if (!haveStays) return Status::ok();
@@ -135,7 +135,7 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
             if (!withOldCode.count(intnr)) continue;
-            if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
+            if (!env_.stays.presentOn(intnr, keyDay_)) continue;
             KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file, "BNR = " + intnr));
             KELMORA_RETURN_IF_ERROR(refill(successors, *table));
             bool done = false;
@@ -243,7 +243,7 @@ Status ServiceTypeCopy::changeResidentPositions() {
         for (residents->first(); !residents->eof(); residents->next()) {
             const std::string intnr = residents->text("INTNR").value();
             if (!candidates.count(intnr)) continue;
-            if (!env_.stays.presentOn(intnr, env_.keyDate)) continue;
+            if (!env_.stays.presentOn(intnr, keyDay_)) continue;
             KELMORA_ASSIGN_OR_RETURN(auto table,
                                      openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
             KELMORA_RETURN_IF_ERROR(refill(successors, *table));

@@ -14,6 +14,7 @@ ServiceTypeCopy::ServiceTypeCopy(CopyEnvironment& env, CopyRequest request)
     sourceDir_ = env_.programDir + env_.sourceClient;
     targetDir_ = env_.programDir + req_.targetClient;
     keyDay_ = parseGermanDate(env_.keyDate).value_or(0);
+    dayBeforeKeyDate_ = germanDate(keyDay_ - 1);
 }
 
 std::string ServiceTypeCopy::sourceCaption() const {
@@ -37,8 +38,8 @@ bool ServiceTypeCopy::validOnKeyDate(const Value& von, const Value& bis) const {
     return fromOk && toOk;
 }
 
-std::string ServiceTypeCopy::dayBeforeKeyDate() const {
-    return germanDate(keyDay_ - 1);
+const std::string& ServiceTypeCopy::dayBeforeKeyDate() const {
+    return dayBeforeKeyDate_;
 }
 
 bool ServiceTypeCopy::checkDestFiles() const {

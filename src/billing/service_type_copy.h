@@ -85,7 +85,7 @@ class ServiceTypeCopy {
                                                             const std::vector<std::string>& fields,
                                                             const std::string& value);
     bool validOnKeyDate(const paradox::Value& von, const paradox::Value& bis) const;
-    std::string dayBeforeKeyDate() const;
+    const std::string& dayBeforeKeyDate() const;
     Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors);
     Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
                            int& count);
@@ -94,6 +94,7 @@ class ServiceTypeCopy {
     CopyRequest req_;
     std::string sourceDir_, targetDir_;
     std::int32_t keyDay_ = 0;
+    std::string dayBeforeKeyDate_;
     std::int64_t newNumber_ = -1;  // INTNR of the new service type
     data::MemTable options_{"MT1"}, links_{"MT2"}, positions_{"MT3"}, prices_{"MT4"},
         formulas_{"MT5"}, accounts_{"MT6"};

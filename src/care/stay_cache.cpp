@@ -54,12 +54,15 @@ const std::vector<Stay>* StayCache::staysOf(const std::string& resident) const {
 }
 
 bool StayCache::presentOn(const std::string& resident, const std::string& day) const {
-    if (resident.empty() || day.empty()) return false;
-    const auto d = parseGermanDate(day);
-    const auto* stays = staysOf(resident);
-    if (!d || !stays) return false;
+    const auto d = day.empty() ? std::nullopt : parseGermanDate(day);
+    return d && presentOn(resident, *d);
+}
+
+bool StayCache::presentOn(const std::string& resident, std::int32_t day) const {
+    const auto* stays = resident.empty() ? nullptr : staysOf(resident);
+    if (!stays) return false;
     for (const Stay& s : *stays)
-        if ((!s.entry || *s.entry <= *d) && (!s.exit || *s.exit >= *d)) return true;
+        if ((!s.entry || *s.entry <= day) && (!s.exit || *s.exit >= day)) return true;
     return false;
 }
 

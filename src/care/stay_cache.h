@@ -33,6 +33,8 @@ class StayCache {
     }
 
     bool presentOn(const std::string& resident, const std::string& day) const;
+    // The same for a day number (steps that ask for every resident parse the day once).
+    bool presentOn(const std::string& resident, std::int32_t day) const;
     std::string latestEntryDate(const std::string& resident) const;
     bool hasMoreThanOneStay(const std::string& resident) const;
     const std::vector<Stay>* staysOf(const std::string& resident) const;

@@ -80,6 +80,9 @@ Status MemTable::open() {
 }
 
 int MemTable::fieldIndex(const std::string& name) const {
+    // Names are mostly spelt as declared: a scan of the few names needs no folding.
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name == name) return static_cast<int>(i);
     auto it = fieldByLowerName_.find(lower(name));
     return it == fieldByLowerName_.end() ? -1 : it->second;
 }
