@@ -1,7 +1,8 @@
 #pragma once
 // A table object of the conversions: a cursor over one suite table with an order, an
 // optional filter, navigation, field access by name or position, locate, bookmarks and
-// Append/Edit/Post. Posts are stored at once. Several cursors may share one open table;
+// Append/Edit/Post. Posts reach the table at once (and its files at once, or at the session's
+// next flush while it combines writes). Several cursors may share one open table;
 // a cursor notices changes made through another and keeps its place.
 
 #include <cstdint>
