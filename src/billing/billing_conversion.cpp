@@ -1,6 +1,7 @@
 #include "billing/billing_conversion.h"
 
 #include "billing/service_type_copy.h"
+#include "core/calendar.h"
 
 namespace kelmora::billing {
 
@@ -44,6 +45,10 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
                                                 Feedback& feedback) {
     BillingRunResult result;
     BillingRunState state;
+    // The steps compare days with the key date; callers check it, this guards the rest.
+    if (!parseGermanDate(keyDate_))
+        return Status::invalidArgument("Der Stichtag \"" + keyDate_ +
+                                       "\" ist kein gültiges Datum.");
     log.write(kSeparator);
     log.write("Umstellung Pflegestufen in Pflegegrade für Abrechnungsschema KMV.velbo gestartet.");
     data::MemTable& rows = list.rows();
@@ -88,6 +93,9 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
         // What a failed step changed is written too: the tables must match what the log says.
         const Status flushed = session_.flushWrites();
         held.release();
+        if (!flushed.isOk())
+            log.write("FEHLER!!! " + old + "\": Die Änderungen konnten nicht vollständig " +
+                      "gespeichert werden: " + flushed.message());
         if (!outcome.isOk() || !flushed.isOk()) {
             const Status failure = outcome.isOk() ? flushed : outcome.status();
             rows.first();

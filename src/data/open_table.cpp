@@ -92,6 +92,7 @@ std::optional<std::vector<int>> OpenTable::changedSince(std::uint64_t version) c
 Result<int> OpenTable::append(const std::vector<paradox::Value>& values) {
     const std::size_t before = rowCount();
     KELMORA_ASSIGN_OR_RETURN(std::size_t row, table_->append(values));
+    noteChange();
     const int r = static_cast<int>(row);
     if (row != before) {
         // Inserted in the middle of the key order: every later row moved.
@@ -115,6 +116,7 @@ Status OpenTable::update(int row, const std::map<int, paradox::Value>& changes) 
     std::map<int, paradox::Value> before;
     for (const auto& [field, v] : changes) before[field] = value(row, field);
     KELMORA_RETURN_IF_ERROR(table_->update(static_cast<std::size_t>(row), changes));
+    noteChange();
     journal_.emplace_back(++version_, row);
     for (const auto& [field, old] : before) {
         if (auto m = maps_.find(field); m != maps_.end()) {

@@ -55,12 +55,23 @@ class OpenTable {
     Result<int> append(const std::vector<paradox::Value>& values);
     Status update(int row, const std::map<int, paradox::Value>& changes);
 
+    // The session's count of changes, so that tables whose writes wait can be flushed in the
+    // order they were first changed: the records a step creates first (a service type, its
+    // billing positions) then reach the disk before the records that refer to them.
+    void setChangeClock(std::uint64_t* clock) { changeClock_ = clock; }
+    // When the first change since the last flush was made (0: none).
+    std::uint64_t firstUnflushedChange() const { return firstUnflushedChange_; }
+    void markFlushed() { firstUnflushedChange_ = 0; }
+
   private:
     struct FieldMap {
         std::unordered_map<std::string, std::vector<int>> rows;
     };
     void invalidate();
     void sortOrder(int field, std::vector<int>& rows);
+    void noteChange() {
+        if (changeClock_ && firstUnflushedChange_ == 0) firstUnflushedChange_ = ++*changeClock_;
+    }
 
     std::unique_ptr<paradox::Table> table_;
     std::uint64_t version_ = 1;
@@ -72,6 +83,8 @@ class OpenTable {
     std::map<std::string, CachedView> views_;
     std::vector<int> physical_;
     std::vector<int> physicalPositions_;
+    std::uint64_t* changeClock_ = nullptr;
+    std::uint64_t firstUnflushedChange_ = 0;
     static const std::vector<int> kEmpty;
 };
 

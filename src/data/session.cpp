@@ -1,5 +1,6 @@
 #include "data/session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -48,12 +49,14 @@ Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std:
                                  paradox::Table::open(fs_, path, {config_.tablePassword, ""}));
         KELMORA_RETURN_IF_ERROR(table->combineWrites(combining_));
         shared = std::make_shared<OpenTable>(std::move(table));
+        shared->setChangeClock(&changeClock_);
         open_[path] = shared;
     }
     return Cursor::create(shared, orderField, filter);
 }
 
 Status Session::combineWrites(bool on) {
+    if (!on) KELMORA_RETURN_IF_ERROR(flushWrites());  // in order, before the tables do it
     combining_ = on;
     Status first;
     for (auto& [path, table] : open_) {
@@ -64,12 +67,17 @@ Status Session::combineWrites(bool on) {
 }
 
 Status Session::flushWrites() {
-    Status first;
-    for (auto& [path, table] : open_) {
-        Status s = table->table().flush();
-        if (first.isOk()) first = s;
+    std::vector<OpenTable*> changed;
+    for (auto& [path, table] : open_)
+        if (table->firstUnflushedChange() != 0) changed.push_back(table.get());
+    std::sort(changed.begin(), changed.end(), [](const OpenTable* a, const OpenTable* b) {
+        return a->firstUnflushedChange() < b->firstUnflushedChange();
+    });
+    for (OpenTable* table : changed) {
+        KELMORA_RETURN_IF_ERROR(table->table().flush());
+        table->markFlushed();
     }
-    return first;
+    return Status::ok();
 }
 
 }  // namespace kelmora::data

@@ -42,8 +42,8 @@ class Session {
     // until flushWrites(): a conversion writes each changed block once per unit of work
     // instead of once per record. Switching off flushes.
     Status combineWrites(bool on);
-    // Writes every table's waiting changes; the first failure is returned, and the tables
-    // after it are still flushed.
+    // Writes the waiting changes table by table, in the order the tables were first changed
+    // since the last flush; stops at the first failure (the tables after it keep theirs).
     Status flushWrites();
 
   private:
@@ -57,6 +57,7 @@ class Session {
     // neither appear nor vanish while a conversion runs.
     mutable std::map<std::string, std::string> resolved_;
     bool combining_ = false;
+    std::uint64_t changeClock_ = 0;
 };
 
 // The German message shown when the session cannot be started.

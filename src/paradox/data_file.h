@@ -7,9 +7,11 @@
 // a torn write can never hand a live block to the free list.
 //
 // Changes are written through at once, or, while writes are combined, kept until flush(),
-// which writes each changed block once in that same order. Records only ever move from
-// existing blocks into new ones, so any subset of the rewritten existing blocks still shows
-// each record of the batch whole or not at all.
+// which writes each changed block once in that same order. In a table's .DB, records only
+// ever move from existing blocks into new ones, so any subset of the rewritten existing blocks
+// still shows each record of the batch whole or not at all. (In an .X, an edit of an indexed
+// field may move an index record between existing blocks; an index a crash left out of step
+// with its table is rebuilt before the next write, as the .PX is.)
 
 #include <cstdint>
 #include <functional>

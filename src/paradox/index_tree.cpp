@@ -435,10 +435,17 @@ Status IndexTree::combineWrites(FileSystem& fs, bool on) {
 }
 
 Status IndexTree::flush(FileSystem& fs) {
+    updateHeader();
+    // The counters all lie in the fixed part of the header; it is written when they changed
+    // (a record that only raises a count leaves the header as it was).
+    const std::span<const std::uint8_t> fixed(
+        header_.raw.data(), std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd));
+    const bool headerChanged =
+        !std::equal(fixed.begin(), fixed.end(), writtenHeader_.begin(), writtenHeader_.end());
+    if (dirty_.empty() && !headerChanged) return Status::ok();
     if (!file_) {
         KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
     }
-    updateHeader();
     // New blocks (beyond the old end) first, then rewritten ones, then the header.
     for (int pass = 0; pass < 2; ++pass) {
         for (int b : dirty_) {
@@ -450,11 +457,7 @@ Status IndexTree::flush(FileSystem& fs) {
             if (!s.isOk()) return s.withContext(name_ + ": index block " + std::to_string(b));
         }
     }
-    // The counters all lie in the fixed part of the header; it is written when they changed
-    // (a record that only raises a count leaves the header as it was).
-    const std::span<const std::uint8_t> fixed(
-        header_.raw.data(), std::min<std::size_t>(header_.raw.size(), hdr::kFixedEnd));
-    if (!std::equal(fixed.begin(), fixed.end(), writtenHeader_.begin(), writtenHeader_.end())) {
+    if (headerChanged) {
         KELMORA_RETURN_IF_ERROR(file_->writeAt(0, fixed).withContext(name_ + ": header"));
         writtenHeader_.assign(fixed.begin(), fixed.end());
     }

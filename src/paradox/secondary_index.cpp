@@ -23,6 +23,7 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
     si->xPath_ = xPath;
     si->yPath_ = yPath;
     si->name_ = baseName(xPath);
+    si->table_ = &table;
     KELMORA_ASSIGN_OR_RETURN(si->x_, DataFile::load(fs, xPath));
     const Header& xh = si->x_->header();
     if (!xh.isSecondaryData())
@@ -180,7 +181,7 @@ Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
 }
 
 Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block) {
-    if (!order_ || !y_) return Status::ok();
+    if (!order_ || !y_ || rebuildPending_) return Status::ok();
     const auto xrec = indexRecord(rec, block);
     std::vector<BlockEvent> events;
     auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return order_->less(a, b); };
@@ -192,7 +193,14 @@ Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block
 
 Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
                                const std::uint8_t* after, int block) {
-    if (!order_ || !y_) return Status::ok();
+    if (!order_ || !y_ || rebuildPending_) return Status::ok();
+    // A rebuild writes the whole index from the table's records in memory: while writes are
+    // combined it must wait until the table's own blocks are on disk.
+    auto rebuildNowOrAtFlush = [&] {
+        if (!combining_) return rebuild(fs, table);
+        rebuildPending_ = true;
+        return Status::ok();
+    };
     const auto oldRec = indexRecord(before, block);
     const auto newRec = indexRecord(after, block);
     const std::size_t keyLen = static_cast<std::size_t>(order_->keyLength());
@@ -200,10 +208,10 @@ Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std:
     auto less = [this](const std::uint8_t* a, const std::uint8_t* b) { return order_->less(a, b); };
     const std::size_t row = x_->lowerBound(oldRec.data(), less);
     if (row >= x_->recordCount() || std::memcmp(x_->record(row), oldRec.data(), keyLen) != 0)
-        return rebuild(fs, table);
+        return rebuildNowOrAtFlush();
     std::vector<BlockEvent> events;
     Status removed = x_->remove(x_->position(row), events);
-    if (removed.code() == Status::Code::Unsupported) return rebuild(fs, table);
+    if (removed.code() == Status::Code::Unsupported) return rebuildNowOrAtFlush();
     KELMORA_RETURN_IF_ERROR(removed);
     KELMORA_RETURN_IF_ERROR(y_->apply(events, *x_));
     events.clear();
@@ -214,15 +222,22 @@ Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std:
 }
 
 Status SecondaryIndex::combineWrites(FileSystem& fs, bool on) {
+    if (!on) KELMORA_RETURN_IF_ERROR(flush(fs));
     combining_ = on;
+    if (!order_ || !y_) return Status::ok();  // not maintained by this program
     KELMORA_RETURN_IF_ERROR(x_->combineWrites(on));
-    return y_ ? y_->combineWrites(fs, on) : Status::ok();
+    return y_->combineWrites(fs, on);
 }
 
 Status SecondaryIndex::flush(FileSystem& fs) {
     if (!order_ || !y_) return Status::ok();  // not maintained by this program
+    if (rebuildPending_) {
+        // Supersedes whatever the old files had waiting.
+        rebuildPending_ = false;
+        return rebuild(fs, *table_);
+    }
     KELMORA_RETURN_IF_ERROR(x_->flush());
-    return y_ ? y_->flush(fs) : Status::ok();
+    return y_->flush(fs);
 }
 
 void SecondaryIndex::setCounter(int value) {

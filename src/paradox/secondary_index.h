@@ -41,7 +41,8 @@ class SecondaryIndex {
     // Consistency for `check`: order, content against the table, tree against the records.
     Status check(const DataFile& table) const;
     void setCounter(int value);
-    // While on, the .X and .Y writes wait for flush(); switching off flushes.
+    // While on, the .X and .Y writes wait for flush(); switching off flushes. A rebuild that
+    // an edit needs waits for the flush too, so that it follows the table's own writes.
     Status combineWrites(FileSystem& fs, bool on);
     Status flush(FileSystem& fs);
 
@@ -59,7 +60,9 @@ class SecondaryIndex {
     std::vector<int> sourceField_;           // per X field but the last: table field index
     std::vector<FieldDef> sourceFieldDefs_;  // the table's fields
     int tableKeyFields_ = 0;
+    const DataFile* table_ = nullptr;  // the table's records, owned by the table
     bool combining_ = false;
+    bool rebuildPending_ = false;  // the index records no longer follow the table until flush
 };
 
 }  // namespace kelmora::paradox

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "billing/billing_conversion.h"
 #include "billing/text_adjustment.h"
+#include "data/field_text.h"
 #include "paradox/table.h"
+#include "support/fault_file_system.h"
 #include "support/suite_fixture.h"
 
 namespace kelmora::billing {
@@ -426,6 +430,83 @@ TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
             paradox::Table::open(paradox::realFileSystem(), fx_.clientDir() + "/" + file, {});
         ASSERT_TRUE(table.isOk()) << file;
         EXPECT_EQ(table.value()->recordCount(), fx_.rows(file).size()) << file;
+    }
+}
+
+// The values of one field of every record of a table on disk, as text.
+std::vector<std::string> columnOnDisk(const std::string& clientDir, const std::string& file,
+                                      const std::string& field) {
+    auto table = paradox::Table::open(paradox::realFileSystem(), clientDir + "/" + file, {});
+    EXPECT_TRUE(table.isOk()) << file << ": " << table.status().message();
+    std::vector<std::string> out;
+    if (!table.isOk()) return out;
+    const int f = table.value()->fieldIndex(field);
+    for (std::size_t row = 0; row < table.value()->recordCount(); ++row) {
+        auto v = table.value()->value(row, f);
+        EXPECT_TRUE(v.isOk()) << file << " record " << row + 1 << ": " << v.status().message();
+        out.push_back(v.isOk() ? data::valueAsText(v.value()) : std::string());
+    }
+    return out;
+}
+
+TEST_F(BillingTest, AProcessDyingDuringTheRunLeavesNoDanglingReferences) {
+    // The run writes per service type, table by table. Stopped at any write, the tables on
+    // disk must read, and every reference must name a record that is there: the service
+    // types and positions a step creates reach the disk before what refers to them.
+    namespace sfs = std::filesystem;
+    auto runOn = [](const std::string& programDir, paradox::FileSystem& fs) {
+        auto session = data::Session::start({programDir + "/tmp", programDir, ""}, fs).value();
+        const std::string clientDir = programDir + "/9999";
+        ServiceTypeList list(*session, clientDir);
+        if (!list.fill("PG_").isOk()) return false;
+        list.selectAll();
+        BillingConversion conversion(*session, clientDir, "9999", "01.01.2017", "13.12.2026",
+                                     {"PG_", true, true});
+        Recorder rec;
+        return conversion.run(list, rec, rec).isOk();
+    };
+    auto copyOfFixture = [&](const test::TempDir& dir) {
+        sfs::copy(fx_.programDir(), dir.path(), sfs::copy_options::recursive);
+        return dir.path();
+    };
+    long writes = 0;
+    {
+        test::TempDir dir;
+        test::FaultFileSystem counting(-1);
+        ASSERT_TRUE(runOn(copyOfFixture(dir), counting));
+        writes = counting.writes();
+    }
+    ASSERT_GT(writes, 20);
+    const std::pair<const char*, const char*> serviceTypeRefs[] = {
+        {"ABR_BTR_LA.DB", "LstArtNr"},
+        {"ABR_BTR_ABS.DB", "LstArtNr"},
+        {"ABR_LaDetail.DB", "LANR"},
+        {"ABR_LSTART_BERPOS.DB", "LA_NR"}};
+    const std::pair<const char*, const char*> positionRefs[] = {
+        {"ABR_LSTART_BERPOS.DB", "BERPOS_NR"},
+        {"ABR_BERPREISE.DB", "LEISTNR"},
+        {"ABR_BERFORMEL.DB", "LEISTNR"},
+        {"ABR_BTR_BERPOS.DB", "IntBerPosNr"},
+        {"ABR_KSTPF_BERPOS.DB", "IntBerPosNr"}};
+    for (long n = 1; n <= writes; ++n) {
+        SCOPED_TRACE("process stopped at write " + std::to_string(n));
+        test::TempDir dir;
+        const std::string programDir = copyOfFixture(dir);
+        test::FaultFileSystem faulty(n);
+        EXPECT_FALSE(runOn(programDir, faulty));
+        const std::string clientDir = programDir + "/9999";
+        const auto types = columnOnDisk(clientDir, "GP_ANWFormen.DB", "INTNR");
+        const auto positions = columnOnDisk(clientDir, "ABR_BERPOS.DB", "INTNR");
+        auto expectAllIn = [&](const auto& refs, const std::vector<std::string>& targets) {
+            const std::set<std::string> known(targets.begin(), targets.end());
+            for (const auto& [file, field] : refs)
+                for (const auto& value : columnOnDisk(clientDir, file, field))
+                    EXPECT_TRUE(value.empty() || known.count(value))
+                        << file << "." << field << " = " << value << " names nothing";
+        };
+        expectAllIn(serviceTypeRefs, types);
+        expectAllIn(positionRefs, positions);
+        if (HasFailure()) break;  // one stop point tells the story
     }
 }
 

@@ -151,5 +151,28 @@ TEST(CombinedWrites, ReachTheDiskOnlyOnFlush) {
     EXPECT_TRUE(checkTable(disk(), path, {}).empty());
 }
 
+TEST(CombinedWrites, AnIndexRebuildWaitsForTheTablesOwnWrites) {
+    // Editing the only index record of a block makes the index rebuild; the rebuilt index
+    // describes the records in memory, so it must not reach the disk before they do.
+    test::TempDir dir;
+    const std::string path = dir.file("PFLEGE.DB");
+    createFixture(path, "");
+    auto t = Table::open(disk(), path, {}).value();
+    ASSERT_TRUE(t->append({Value(1), Value("Berger"), Value("x"), Value(true)}).isOk());
+    const auto before = familyBytes(dir.path());
+
+    ASSERT_TRUE(t->combineWrites(true).isOk());
+    ASSERT_TRUE(t->update(0, {{1, Value("Adler")}}).isOk());
+    ASSERT_TRUE(t->append({Value(2), Value("Cramer"), Value("y"), Value(false)}).isOk());
+    EXPECT_TRUE(familyBytes(dir.path()) == before);
+
+    ASSERT_TRUE(t->flush().isOk());
+    EXPECT_TRUE(checkTable(disk(), path, {}).empty());
+    ASSERT_TRUE(t->update(1, {{1, Value("Dorn")}}).isOk());
+    ASSERT_TRUE(t->combineWrites(false).isOk());
+    const auto problems = checkTable(disk(), path, {});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
 }  // namespace
 }  // namespace kelmora::paradox
