@@ -1,17 +1,15 @@
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "core/text_case.h"
 #include "paradox/table_checker.h"
 
 namespace kelmora::cli {
 namespace {
 
 bool isTableFile(const std::filesystem::path& p) {
-    std::string ext = p.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".db";
+    return equalsIgnoringCase(p.extension().string(), ".db");
 }
 
 }  // namespace

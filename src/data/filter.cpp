@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/text_case.h"
 #include "data/field_text.h"
 
 namespace kelmora::data {
@@ -16,15 +17,6 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool iequals(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Splits at " and " (any case) outside quotes.
 std::vector<std::string> splitConditions(const std::string& text) {
     std::vector<std::string> parts;
@@ -34,7 +26,7 @@ std::vector<std::string> splitConditions(const std::string& text) {
         const char c = text[i];
         if (c == '\'') quoted = !quoted;
         if (!quoted && std::isspace(static_cast<unsigned char>(c)) && i + 5 <= text.size() &&
-            iequals(text.substr(i + 1, 3), "and") && i + 4 < text.size() &&
+            equalsIgnoringCase(text.substr(i + 1, 3), "and") && i + 4 < text.size() &&
             std::isspace(static_cast<unsigned char>(text[i + 4]))) {
             parts.push_back(current);
             current.clear();
@@ -49,7 +41,7 @@ std::vector<std::string> splitConditions(const std::string& text) {
 
 int findField(const std::vector<paradox::FieldDef>& fields, const std::string& name) {
     for (std::size_t i = 0; i < fields.size(); ++i)
-        if (iequals(fields[i].name, name)) return static_cast<int>(i);
+        if (equalsIgnoringCase(fields[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -122,7 +114,7 @@ Result<Filter> parseFilter(const std::string& text, const std::vector<paradox::F
         if (opPos == std::string::npos) {
             std::string name = cond;
             c.kind = FilterCondition::Kind::IsTrue;
-            if (name.size() > 4 && iequals(name.substr(0, 4), "not ")) {
+            if (name.size() > 4 && equalsIgnoringCase(name.substr(0, 4), "not ")) {
                 c.kind = FilterCondition::Kind::IsNotTrue;
                 name = trim(name.substr(4));
             }

@@ -1,8 +1,8 @@
 #include "data/mem_table.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/text_case.h"
 #include "data/field_text.h"
 #include "data/value_order.h"
 
@@ -12,11 +12,6 @@ using paradox::FieldType;
 using paradox::Value;
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::vector<std::string> splitList(const std::string& list) {
     std::vector<std::string> out;
@@ -55,7 +50,7 @@ void MemTable::clearDefinitions() {
 }
 
 void MemTable::addField(const std::string& name, FieldType type, int width) {
-    fieldByLowerName_.emplace(lower(name), static_cast<int>(fields_.size()));
+    fieldByLowerName_.emplace(lowerCase(name), static_cast<int>(fields_.size()));
     fields_.push_back({name, type, width});
 }
 
@@ -83,7 +78,7 @@ int MemTable::fieldIndex(const std::string& name) const {
     // Names are mostly spelt as declared: a scan of the few names needs no folding.
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].name == name) return static_cast<int>(i);
-    auto it = fieldByLowerName_.find(lower(name));
+    auto it = fieldByLowerName_.find(lowerCase(name));
     return it == fieldByLowerName_.end() ? -1 : it->second;
 }
 
@@ -121,10 +116,10 @@ Status MemTable::setOrder(const std::string& fieldList) {
     // A defined index with the same list (letter case ignored) brings its options.
     orderCaseInsensitive_ = false;
     std::vector<std::string> wanted;
-    for (const auto& n : splitList(fieldList)) wanted.push_back(lower(n));
+    for (const auto& n : splitList(fieldList)) wanted.push_back(lowerCase(n));
     for (const auto& idx : indexes_) {
         std::vector<std::string> have;
-        for (const auto& n : splitList(idx.fields)) have.push_back(lower(n));
+        for (const auto& n : splitList(idx.fields)) have.push_back(lowerCase(n));
         if (have == wanted) orderCaseInsensitive_ = idx.caseInsensitive;
     }
     std::vector<int> rows(rows_.size());
@@ -268,7 +263,7 @@ Result<bool> MemTable::locate(const std::string& fieldList, const std::vector<Va
     if (fields.size() != values.size())
         return Status::invalidArgument(name_ + ": Locate mit " + std::to_string(values.size()) +
                                        " Werten für " + std::to_string(fields.size()) + " Felder");
-    auto& map = locateMaps_[lower(fieldList)];
+    auto& map = locateMaps_[lowerCase(fieldList)];
     if (map.empty() && !rows_.empty()) {
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             std::string key;

@@ -1,9 +1,9 @@
 #include "data/session.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
+#include "core/text_case.h"
 #include "paradox/table_family.h"
 
 namespace kelmora::data {
@@ -28,8 +28,7 @@ Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
 std::string Session::resolve(const std::string& dir, const std::string& fileName) const {
     std::string d = dir;
     while (d.size() > 1 && (d.back() == '/' || d.back() == '\\')) d.pop_back();
-    std::string key = d + '/';
-    for (char c : fileName) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string key = d + '/' + lowerCase(fileName);
     if (auto it = resolved_.find(key); it != resolved_.end()) return it->second;
     auto found = paradox::findFileIgnoringCase(fs_, d, fileName);
     const std::string path = found.isOk() ? found.value() : std::string();

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "core/calendar.h"
+#include "core/text_case.h"
 #include "demo/suite_layouts.h"
 #include "paradox/bytes.h"
 #include "paradox/table.h"
@@ -1503,11 +1504,6 @@ Status writeClient(const std::string& clientDir, const DemoOptions& o, std::uint
     return stampHeaders(clientDir);
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 Status checkOptions(const std::string& dir, const DemoOptions& o) {
     if (dir.empty()) return Status::invalidArgument("Kein Zielverzeichnis angegeben.");
     if (o.residents < 1)
@@ -1523,7 +1519,7 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
         if (bad)
             return Status::invalidArgument("Ungültige Mandantennummer \"" + c +
                                            "\" (ein bis vier Zeichen, keine Pfadzeichen).");
-        if (!seen.insert(lower(c)).second)
+        if (!seen.insert(lowerCase(c)).second)
             return Status::invalidArgument("Mandant " + c + " ist mehrfach angegeben.");
     }
     std::error_code ec;
@@ -1533,9 +1529,9 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
         // Client directories are found without regard to letter case.
         std::map<std::string, std::string> present;
         for (const auto& entry : fsys::directory_iterator(dir, ec))
-            present[lower(entry.path().filename().string())] = entry.path().filename().string();
+            present[lowerCase(entry.path().filename().string())] = entry.path().filename().string();
         for (const auto& c : o.clients) {
-            auto it = present.find(lower(c));
+            auto it = present.find(lowerCase(c));
             if (it != present.end())
                 return Status::invalidArgument("Das Verzeichnis " + dir +
                                                " enthält bereits den Mandanten " + it->second +

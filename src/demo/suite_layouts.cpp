@@ -1,6 +1,6 @@
 #include "demo/suite_layouts.h"
 
-#include <cctype>
+#include "core/text_case.h"
 
 namespace kelmora::demo {
 namespace {
@@ -219,15 +219,6 @@ std::vector<TableLayout> buildLayouts() {
     return all;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 int TableLayout::fieldIndex(std::string_view name) const {
@@ -243,7 +234,7 @@ const std::vector<TableLayout>& suiteLayouts() {
 
 const TableLayout* findSuiteLayout(std::string_view fileName) {
     for (const auto& t : suiteLayouts())
-        if (sameIgnoringCase(t.fileName, fileName)) return &t;
+        if (equalsIgnoringCase(t.fileName, fileName)) return &t;
     return nullptr;
 }
 

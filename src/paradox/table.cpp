@@ -4,21 +4,13 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/text_case.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/field_codec.h"
 
 namespace kelmora::paradox {
 namespace {
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // The update time at 0x60 keeps the encoding the file already uses (DOS packed or Unix).
 std::uint32_t updateTimeLike(std::uint32_t old) {
@@ -72,9 +64,8 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     t->fields_ = h.fields;
     for (auto& f : t->fields_) f.name = t->cp_->decode(f.name);
     for (std::size_t i = 0; i < t->fields_.size(); ++i) {
-        std::string lower = t->fields_[i].name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        t->fieldByLowerName_.emplace(lower, static_cast<int>(i));  // the first of equal names wins
+        t->fieldByLowerName_.emplace(lowerCase(t->fields_[i].name),
+                                     static_cast<int>(i));  // the first of equal names wins
     }
     KELMORA_ASSIGN_OR_RETURN(t->family_, findTableFamily(fs, dbPath));
 
@@ -109,9 +100,7 @@ int Table::fieldIndex(const std::string& name) const {
     // the few names beats hashing.
     for (std::size_t i = 0; i < fields_.size(); ++i)
         if (fields_[i].name == name) return static_cast<int>(i);
-    std::string lower = name;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto it = fieldByLowerName_.find(lower);
+    auto it = fieldByLowerName_.find(lowerCase(name));
     return it == fieldByLowerName_.end() ? -1 : it->second;
 }
 

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/text_case.h"
+
 namespace kelmora::paradox {
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void splitPath(const std::string& path, std::string& dir, std::string& file) {
     auto slash = path.find_last_of('/');
@@ -26,12 +23,12 @@ std::string join(const std::string& dir, const std::string& name) {
 std::string TableFamily::pathFor(const std::string& extension) const {
     auto dot = db.find_last_of('.');
     std::string stem = db.substr(0, dot);
-    const bool lowerCase = dot != std::string::npos && db.size() > dot + 1 &&
-                           std::islower(static_cast<unsigned char>(db[dot + 1]));
+    const bool lowerExtension = dot != std::string::npos && db.size() > dot + 1 &&
+                                std::islower(static_cast<unsigned char>(db[dot + 1]));
     std::string ext = extension;
     for (char& c : ext)
-        c = static_cast<char>(lowerCase ? std::tolower(static_cast<unsigned char>(c))
-                                        : std::toupper(static_cast<unsigned char>(c)));
+        c = static_cast<char>(lowerExtension ? std::tolower(static_cast<unsigned char>(c))
+                                             : std::toupper(static_cast<unsigned char>(c)));
     return stem + "." + ext;
 }
 
@@ -39,9 +36,9 @@ Result<std::string> findFileIgnoringCase(FileSystem& fs, const std::string& dir,
                                          const std::string& name) {
     if (fs.exists(join(dir, name))) return join(dir, name);
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
-    const std::string want = lower(name);
+    const std::string want = lowerCase(name);
     for (const auto& n : names)
-        if (lower(n) == want) return join(dir, n);
+        if (lowerCase(n) == want) return join(dir, n);
     return std::string();
 }
 
@@ -51,15 +48,15 @@ Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath) {
     TableFamily fam;
     fam.db = dbPath;
     const auto dot = file.find_last_of('.');
-    const std::string stem = lower(file.substr(0, dot));
+    const std::string stem = lowerCase(file.substr(0, dot));
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
     std::sort(names.begin(), names.end());
     std::vector<std::pair<std::string, std::string>> xs;  // lower-case ext, name
     std::vector<std::pair<std::string, std::string>> ys;
     for (const auto& n : names) {
         const auto d = n.find_last_of('.');
-        if (d == std::string::npos || lower(n.substr(0, d)) != stem) continue;
-        const std::string ext = lower(n.substr(d + 1));
+        if (d == std::string::npos || lowerCase(n.substr(0, d)) != stem) continue;
+        const std::string ext = lowerCase(n.substr(d + 1));
         if (ext == "px") fam.px = join(dir, n);
         if (ext == "mb") fam.mb = join(dir, n);
         const bool indexExt =

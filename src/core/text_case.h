@@ -1,0 +1,13 @@
+#pragma once
+// Letter case of names (fields, files, drivers, filter words): folded byte by byte with the C
+// library's tolower, as the suite's names are plain ASCII.
+
+#include <string>
+#include <string_view>
+
+namespace kelmora {
+
+std::string lowerCase(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+}  // namespace kelmora
