@@ -14,6 +14,7 @@
 #include "data/field_text.h"
 #include "paradox/table.h"
 #include "support/fault_file_system.h"
+#include "support/recorder.h"
 #include "support/suite_fixture.h"
 
 namespace kelmora::billing {
@@ -39,26 +40,7 @@ TEST(TextAdjustment, ReplacesFirstOccurrencesInOrder) {
     for (const auto& c : cases) EXPECT_EQ(adjustCareLevelWording(c.in), c.out) << c.in;
 }
 
-struct Recorder : LineLog, Feedback {
-    std::vector<std::string> lines, messages;
-    bool write(const std::string& m) override {
-        lines.push_back(m);
-        return true;
-    }
-    void message(Severity s, const std::string& t) override {
-        messages.push_back((s == Severity::Error     ? "E:"
-                            : s == Severity::Warning ? "W:"
-                                                     : "I:") +
-                           t);
-    }
-    void progressStarted(int) override {}
-    void progressAdvanced(int) override {}
-    void progressFinished() override {}
-    void logLineWritten(const std::string&) override {}
-    bool logged(const std::string& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
-};
+using test::Recorder;
 
 class BillingTest : public ::testing::Test {
   protected:

@@ -6,6 +6,7 @@
 #include "care/care_conversion.h"
 #include "care/grade_mapping.h"
 #include "core/feedback.h"
+#include "support/recorder.h"
 #include "support/suite_fixture.h"
 
 namespace kelmora::care {
@@ -38,24 +39,7 @@ TEST(GradeMapping, TransitionRule) {
         EXPECT_EQ(proposeGrade(c.level, c.eak), c.grade) << c.level << c.eak;
 }
 
-struct Recorder : LineLog, Feedback {
-    std::vector<std::string> lines, messages;
-    int progressTotal = -1, progressLast = -1;
-    bool write(const std::string& m) override {
-        lines.push_back(m);
-        return true;
-    }
-    void message(Severity s, const std::string& t) override {
-        messages.push_back((s == Severity::Error     ? "E:"
-                            : s == Severity::Warning ? "W:"
-                                                     : "I:") +
-                           t);
-    }
-    void progressStarted(int total) override { progressTotal = total; }
-    void progressAdvanced(int done) override { progressLast = done; }
-    void progressFinished() override {}
-    void logLineWritten(const std::string&) override {}
-};
+using test::Recorder;
 
 class CareConversionTest : public ::testing::Test {
   protected:

@@ -63,10 +63,6 @@ void ReportClient::removeTable(const std::string& fileName) {
         ASSERT_NE(lower(entry.path().stem().string()), stem);
 }
 
-void RecordingFeedback::message(Severity s, const std::string& text) {
-    messages.push_back((s == Severity::Error ? "E:" : s == Severity::Warning ? "W:" : "I:") + text);
-}
-
 std::vector<std::string> bodyLines(const Report& report) {
     std::vector<std::string> out;
     for (const Band& band : report.body)

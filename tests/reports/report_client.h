@@ -9,6 +9,7 @@
 
 #include "core/feedback.h"
 #include "reports/report_model.h"
+#include "support/recorder.h"
 #include "support/suite_fixture.h"
 
 namespace kelmora::reports::test {
@@ -51,14 +52,8 @@ class ReportClient {
     int residents_ = 0;
 };
 
-struct RecordingFeedback : Feedback {
-    std::vector<std::string> messages;  // "W:text", "I:text", "E:text"
-    void message(Severity s, const std::string& text) override;
-    void progressStarted(int) override {}
-    void progressAdvanced(int) override {}
-    void progressFinished() override {}
-    void logLineWritten(const std::string&) override {}
-};
+// Messages as "W:text", "I:text", "E:text".
+using RecordingFeedback = kelmora::test::Recorder;
 
 // The printed lines of each body band, in order (one entry per line).
 std::vector<std::string> bodyLines(const Report& report);
