@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/environment.h"
+#include "core/local_time.h"
 #include "core/windows1252.h"
 #include "paradox/file_system.h"
 #include "paradox/table_family.h"
@@ -15,12 +16,7 @@
 namespace kelmora::app {
 
 std::string localTimestamp() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%d.%m.%Y %H:%M:%S", &tm);
-    return buf;
+    return localTimeText("%d.%m.%Y %H:%M:%S");
 }
 
 const std::string& ConversionLog::separator() {

@@ -4,30 +4,17 @@
 // key date ends the day before it; its successor, a copy with the new references, runs from
 // the key date to 31.12.3000.
 
-#include <ctime>
 #include <unordered_set>
 
 #include "billing/copy_support.h"
 #include "billing/service_type_copy.h"
+#include "core/local_time.h"
 #include "data/catalogue.h"
 
 namespace kelmora::billing {
 
 using paradox::Value;
 namespace tables = data::tables;
-
-namespace {
-
-std::string timeNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
-}
-
-}  // namespace
 
 Result<std::unordered_set<std::string>> ServiceTypeCopy::residentsNaming(
     const char* file, const std::string& residentField, const std::vector<std::string>& fields,
@@ -101,7 +88,7 @@ Status ServiceTypeCopy::changeStayCodes() {
             stays->append();
             KELMORA_RETURN_IF_ERROR(stays->setText("BNR", intnr));
             KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
-            KELMORA_RETURN_IF_ERROR(stays->setText("Uhrzeit", timeNow()));
+            KELMORA_RETURN_IF_ERROR(stays->setText("Uhrzeit", localTimeText("%H:%M:%S")));
             KELMORA_RETURN_IF_ERROR(stays->setText("Kuerzel", "KMV"));
             KELMORA_RETURN_IF_ERROR(stays->setText("EDAT", env_.keyDate));
             KELMORA_RETURN_IF_ERROR(stays->setText("EinGrund", "PG Umstellung"));

@@ -3,6 +3,7 @@
 #include "app/conversion_log.h"
 #include "billing/billing_conversion.h"
 #include "cli/console_feedback.h"
+#include "core/local_time.h"
 
 namespace kelmora::cli {
 namespace {}  // namespace

@@ -5,6 +5,7 @@
 #include "care/care_conversion.h"
 #include "cli/care_command.h"
 #include "cli/console_feedback.h"
+#include "core/local_time.h"
 
 namespace kelmora::cli {
 namespace {

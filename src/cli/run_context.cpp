@@ -1,7 +1,5 @@
 #include "cli/run_context.h"
 
-#include <ctime>
-
 #include "app/environment.h"
 #include "app/settings.h"
 #include "core/calendar.h"
@@ -21,13 +19,6 @@ std::vector<std::string> splitComma(const std::string& s) {
     }
     if (!s.empty()) out.push_back(cur);
     return out;
-}
-
-std::string todayText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return germanDate(dayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday));
 }
 
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err) {

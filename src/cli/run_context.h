@@ -30,7 +30,4 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
 // The items of a comma-separated option value ("" gives none).
 std::vector<std::string> splitComma(const std::string& s);
 
-// Today as "dd.MM.yyyy".
-std::string todayText();
-
 }  // namespace kelmora::cli

@@ -19,6 +19,7 @@
 #include "billing/billing_conversion.h"
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
+#include "core/local_time.h"
 #include "data/session.h"
 #include "gui/button_bar.h"
 #include "gui/care_page.h"
@@ -29,15 +30,16 @@
 #include "gui/start_page.h"
 #include "gui/wizard_texts.h"
 
-
 namespace {
 
 // Holds back the messages of a conversion run until the page shows its log: the user reads
 // "Umstellung erfolgreich beendet." (or the engine's error) in front of the log, not the grid.
 class DeferredMessages final : public kelmora::Feedback {
-public:
+  public:
     explicit DeferredMessages(kelmora::Feedback& target) : target_(target) {}
-    void message(kelmora::Severity s, const std::string& text) override { held_.emplace_back(s, text); }
+    void message(kelmora::Severity s, const std::string& text) override {
+        held_.emplace_back(s, text);
+    }
     void progressStarted(int total) override { target_.progressStarted(total); }
     void progressAdvanced(int done) override { target_.progressAdvanced(done); }
     void progressFinished() override { target_.progressFinished(); }
@@ -47,7 +49,7 @@ public:
         held_.clear();
     }
 
-private:
+  private:
     kelmora::Feedback& target_;
     std::vector<std::pair<kelmora::Severity, std::string>> held_;
 };
@@ -66,10 +68,6 @@ std::string textOf(const QLineEdit* edit) {
 }
 
 }  // namespace
-
-std::string todayText() {
-    return germanDateText(QDate::currentDate()).toStdString();
-}
 
 // What a conversion reports reaches the user through the given feedback (messages), the
 // status bar (progress) and the memo of page 2 (log lines); everything is passed on as well.

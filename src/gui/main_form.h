@@ -111,7 +111,4 @@ class MainForm final : public QMainWindow {
     ProgressDisplay* progress_;
 };
 
-// Today as "dd.MM.yyyy".
-std::string todayText();
-
 }  // namespace kelmora::gui
