@@ -23,10 +23,10 @@
 #include "demo/suite_layouts.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
+#include "support/byte_text.h"
 #include "support/temp_dir.h"
 
 #ifdef KELMORA_HAVE_PXLIB
-#include <iconv.h>
 extern "C" {
 #include <paradox.h>
 }
@@ -756,21 +756,6 @@ TEST_F(SuiteContent, EveryReferenceResolves) {
 
 #ifdef KELMORA_HAVE_PXLIB
 
-std::string cp1252ToUtf8(const std::string& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "CP1252");
-    if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return "#NO-ICONV";
-    std::string out(bytes.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) return "#ICONV-FAILED";
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // pxlib, an independent reader, reads every table: record counts, and the text and integer
 // values of every record agree with the engine's.
 TEST_F(SuiteContent, PxlibReadsEveryTable) {
@@ -803,7 +788,7 @@ TEST_F(SuiteContent, PxlibReadsEveryTable) {
                         EXPECT_TRUE(v.isNull()) << path << " " << fd.px_fname;
                         continue;
                     }
-                    EXPECT_EQ(cp1252ToUtf8(text),
+                    EXPECT_EQ(test::iconvToUtf8(text, "CP1252"),
                               v.is<std::string>() ? v.as<std::string>() : "#BLANK")
                         << path << " " << fd.px_fname;
                     doc->free(doc, text);

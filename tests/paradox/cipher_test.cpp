@@ -16,6 +16,7 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/cipher_tables.h"
+#include "support/byte_text.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -30,17 +31,6 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
         for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
     }
     return ~c;
-}
-
-std::string hex(const std::uint8_t* p, std::size_t n) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) s += ' ';
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
 }
 
 Buffer readSample(const std::string& relative) {
@@ -80,8 +70,8 @@ TEST(Cipher, ConstantTables) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(crc32(c.table.data(), 256), c.crc);
-        EXPECT_EQ(hex(c.table.data(), 8), c.first8);
-        EXPECT_EQ(hex(c.table.data() + 252, 4), c.last4);
+        EXPECT_EQ(test::hexBytes(c.table.data(), 8), c.first8);
+        EXPECT_EQ(test::hexBytes(c.table.data() + 252, 4), c.last4);
         EXPECT_EQ(std::accumulate(c.table.begin(), c.table.end(), 0), c.sum);
         EXPECT_EQ(std::set<std::uint8_t>(c.table.begin(), c.table.end()).size() == 256,
                   c.permutation);
@@ -122,8 +112,9 @@ TEST(Cipher, PasswordKeyMatchesTheRealEncryptedTables) {
 TEST(Cipher, KnownCipherBytesOfAZeroBlock) {
     Buffer block(2048, 0);
     encryptDataBlock(block, 0x0A25E09Au, 1);
-    EXPECT_EQ(hex(block.data(), 16), "48 0D 53 72 2B 8D 7C DA 2B E2 E7 74 03 2A F3 74");
-    EXPECT_EQ(hex(block.data() + 256, 16), "B9 06 5F D0 D4 CF B4 3B 95 95 FE 4A 68 04 FB F6");
+    EXPECT_EQ(test::hexBytes(block.data(), 16), "48 0D 53 72 2B 8D 7C DA 2B E2 E7 74 03 2A F3 74");
+    EXPECT_EQ(test::hexBytes(block.data() + 256, 16),
+              "B9 06 5F D0 D4 CF B4 3B 95 95 FE 4A 68 04 FB F6");
     decryptDataBlock(block, 0x0A25E09Au, 1);
     EXPECT_EQ(block, Buffer(2048, 0));
 }
@@ -135,12 +126,12 @@ TEST(Cipher, DecryptsBlockOneOfARealTable) {
     ASSERT_GE(file.size(), headerSize + blockSize);
     const Buffer cipher(file.begin() + static_cast<std::ptrdiff_t>(headerSize),
                         file.begin() + static_cast<std::ptrdiff_t>(headerSize + blockSize));
-    EXPECT_EQ(hex(cipher.data(), 8), "48 0D 53 72 2B 89 7C DA");
+    EXPECT_EQ(test::hexBytes(cipher.data(), 8), "48 0D 53 72 2B 89 7C DA");
 
     Buffer plain = cipher;
     decryptDataBlock(plain, le32(file.data() + 0x5C), 1);
     // next 0, prev 0, last-record offset 0x66 (three records of 34 bytes), then record 1.
-    EXPECT_EQ(hex(plain.data(), 10), "00 00 00 00 66 00 80 00 00 01");
+    EXPECT_EQ(test::hexBytes(plain.data(), 10), "00 00 00 00 66 00 80 00 00 01");
     EXPECT_EQ(std::string(plain.begin() + 10, plain.begin() + 17), "Value 1");
 
     Buffer again = plain;
@@ -148,7 +139,7 @@ TEST(Cipher, DecryptsBlockOneOfARealTable) {
     EXPECT_EQ(again, cipher) << "re-encrypting must give the stored bytes back";
     Buffer wrongBlock = cipher;
     decryptDataBlock(wrongBlock, passwordKey("123"), 2);
-    EXPECT_NE(hex(wrongBlock.data(), 10), hex(plain.data(), 10));
+    EXPECT_NE(test::hexBytes(wrongBlock.data(), 10), test::hexBytes(plain.data(), 10));
 }
 
 TEST(Cipher, DecryptsTheWholeBlobFileOfARealTable) {
@@ -159,7 +150,7 @@ TEST(Cipher, DecryptsTheWholeBlobFileOfARealTable) {
     decryptBlobChunks(head, passwordKey("123"));
     EXPECT_EQ(head[0], 0) << "header block type";
     EXPECT_EQ(le16(&head[1]), 1) << "header chunks";
-    EXPECT_EQ(hex(&head[5], 6), "82 73 02 00 29 00");
+    EXPECT_EQ(test::hexBytes(&head[5], 6), "82 73 02 00 29 00");
     EXPECT_EQ(le16(&head[0x0B]), 0x1000);
     EXPECT_EQ(le16(&head[0x13]), 0x0800);
     EXPECT_EQ(le16(&head[0x29]), 0x02A1);

@@ -13,6 +13,7 @@
 #include "paradox/field_codec.h"
 #include "paradox/value.h"
 #include "paradox/value_text.h"
+#include "support/byte_text.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -34,21 +35,6 @@ FieldDef field(FieldType type, int sizeByte = 0, const char* name = "F") {
     f.sizeByte = sizeByte;
     f.size = fieldByteSize(type, sizeByte);
     return f;
-}
-
-std::string hex(const std::uint8_t* p, std::size_t n) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) s += ' ';
-        s += digits[p[i] >> 4];
-        s += digits[p[i] & 15];
-    }
-    return s;
-}
-
-std::string hex(const std::vector<std::uint8_t>& b) {
-    return hex(b.data(), b.size());
 }
 
 std::string show(const FieldDef& f, const Value& v) {
@@ -181,7 +167,7 @@ TEST(FieldCodec, EveryTypeRoundTrips) {
         EXPECT_EQ(allZero, c.expected.isNull()) << "blank must be all zeros, values never";
         const Value back = decodeField(c.field, bytes.data(), cp1252());
         EXPECT_EQ(back, c.expected) << show(c.field, back) << " != " << show(c.field, c.expected)
-                                    << " (bytes " << hex(bytes) << ")";
+                                    << " (bytes " << test::hexBytes(bytes) << ")";
     }
 }
 
@@ -244,7 +230,8 @@ TEST(FieldCodec, MatchesTheBytesOfRealTables) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_EQ(c.bytes.size(), static_cast<std::size_t>(c.field.size));
-        EXPECT_EQ(hex(encodeChecked(c.field, c.value, cp1252())), hex(c.bytes));
+        EXPECT_EQ(test::hexBytes(encodeChecked(c.field, c.value, cp1252())),
+                  test::hexBytes(c.bytes));
         EXPECT_EQ(decodeField(c.field, c.bytes.data(), cp1252()), c.value);
     }
 }
@@ -284,8 +271,8 @@ TEST(FieldCodec, EncodedBytesSortLikeTheValues) {
         for (const auto& v : c.ascending) {
             const auto cur = encodeChecked(c.field, v, cp1252());
             EXPECT_LT(std::memcmp(prev.data(), cur.data(), prev.size()), 0)
-                << prevText << " should sort before " << show(c.field, v) << ": " << hex(prev)
-                << " vs " << hex(cur);
+                << prevText << " should sort before " << show(c.field, v) << ": "
+                << test::hexBytes(prev) << " vs " << test::hexBytes(cur);
             prev = cur;
             prevText = show(c.field, v);
         }
@@ -424,7 +411,7 @@ TEST(FieldCodec, BlobPointerLayout) {
     std::vector<std::uint8_t> rec(14, 0x5A);
     const BlobPointer ptr{0x12300, 0x05, 0x01020304, 0xBEEF};
     encodeBlobPointer(f, ptr, rec.data());
-    EXPECT_EQ(hex(rec), "5A 5A 5A 5A 05 23 01 00 04 03 02 01 EF BE");
+    EXPECT_EQ(test::hexBytes(rec), "5A 5A 5A 5A 05 23 01 00 04 03 02 01 EF BE");
     const BlobPointer back = decodeBlobPointer(f, rec.data());
     EXPECT_EQ(back.offset, ptr.offset);
     EXPECT_EQ(back.index, ptr.index);

@@ -36,6 +36,7 @@ extern "C" {
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "support/byte_text.h"
 #include "support/temp_dir.h"
 
 // pxlib internals, exported by libpx.so.0 but not declared in paradox.h: enough to read a .MB
@@ -58,23 +59,6 @@ std::uint32_t le32At(const char* p) {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
     return v;
-}
-
-// Text in a DOS/Windows code page to UTF-8, with iconv (not the engine's code-page tables).
-std::string toUtf8(const std::string& bytes, int codePage) {
-    iconv_t cd = iconv_open("UTF-8", ("CP" + std::to_string(codePage)).c_str());
-    if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)))
-        return "#NO-ICONV-FOR-CP" + std::to_string(codePage);
-    std::string out(bytes.size() * 4 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) return "#ICONV-FAILED";
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 // One file opened read-only through pxlib, with what pxlib reported while using it.
@@ -307,7 +291,8 @@ Value pxValue(const PxFile& px, const pxfield_t& f, char* data, std::string& err
             if (ret > 0 && b) {
                 std::string bytes(b, static_cast<std::size_t>(size));
                 doc->free(doc, b);
-                if (f.px_ftype == pxfMemoBLOb) return Value(toUtf8(bytes, cp));
+                if (f.px_ftype == pxfMemoBLOb)
+                    return Value(test::iconvToUtf8(bytes, "CP" + std::to_string(cp)));
                 return Value(Bytes(bytes.begin(), bytes.end()));
             }
             // A blob of length 0 is blank; pxlib only refuses to read it.
@@ -657,7 +642,9 @@ void expectPxlibReadsWhatTheEngineReads(const std::string& dbPath, const OpenOpt
         if (d.type == FieldType::Bcd) {
             EXPECT_EQ(f.px_fdc, d.sizeByte) << d.name;
         }
-        EXPECT_EQ(toUtf8(f.px_fname ? f.px_fname : "", h.px_doscodepage), d.name);
+        EXPECT_EQ(test::iconvToUtf8(f.px_fname ? f.px_fname : "",
+                                    "CP" + std::to_string(h.px_doscodepage)),
+                  d.name);
     }
 
     const auto records = readRecords(px);
