@@ -52,25 +52,15 @@ Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     return Fill::Filled;
 }
 
-void ServiceTypeList::setMarks(const std::function<std::string(const std::string&)>& change) {
-    if (!list_.isOpen()) return;
-    for (list_.first(); !list_.eof(); list_.next()) {
-        const std::string before = list_.text("X").value();
-        const std::string after = change(before);
-        if (after == before) continue;
-        if (list_.edit().isOk() && list_.setText("X", after).isOk()) (void)list_.post();
-    }
-    list_.first();
-}
-
 void ServiceTypeList::selectAll() {
-    setMarks([](const std::string&) { return std::string("J"); });
+    list_.changeEveryRow("X", [](const std::string&) { return std::string("J"); });
 }
 void ServiceTypeList::selectNone() {
-    setMarks([](const std::string&) { return std::string("N"); });
+    list_.changeEveryRow("X", [](const std::string&) { return std::string("N"); });
 }
 void ServiceTypeList::invertSelection() {
-    setMarks([](const std::string& m) { return std::string(m == "J" ? "N" : "J"); });
+    list_.changeEveryRow("X",
+                         [](const std::string& m) { return std::string(m == "J" ? "N" : "J"); });
 }
 
 void ServiceTypeList::toggle(int position) {

@@ -4,7 +4,6 @@
 // switched-off service types (ABR_LaDetail.DB KZ11) left out, and the prefix check: no active
 // service type's short name may already begin with the prefix.
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,7 +33,6 @@ class ServiceTypeList {
     void toggle(int position);
 
   private:
-    void setMarks(const std::function<std::string(const std::string&)>& change);
     data::Session& session_;
     std::string clientDir_;
     data::MemTable list_{"MT2"};

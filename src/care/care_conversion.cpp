@@ -141,28 +141,15 @@ bool CareLevelConversion::eak(const std::string& resident) {
     return flag.isOk() && flag.value();
 }
 
-void CareLevelConversion::setAllMarks(
-    const std::function<std::string(const std::string&)>& change) {
-    if (!overview_.isOpen()) return;
-    for (overview_.first(); !overview_.eof(); overview_.next()) {
-        const std::string before = textOr(overview_.text("Umstellen"));
-        const std::string after = change(before);
-        if (after == before) continue;
-        if (!overview_.edit().isOk()) continue;
-        (void)overview_.setText("Umstellen", after);
-        (void)overview_.post();
-    }
-    overview_.first();
-}
-
 void CareLevelConversion::selectAll() {
-    setAllMarks([](const std::string&) { return std::string("Y"); });
+    overview_.changeEveryRow("Umstellen", [](const std::string&) { return std::string("Y"); });
 }
 void CareLevelConversion::selectNone() {
-    setAllMarks([](const std::string&) { return std::string("N"); });
+    overview_.changeEveryRow("Umstellen", [](const std::string&) { return std::string("N"); });
 }
 void CareLevelConversion::invertSelection() {
-    setAllMarks([](const std::string& m) { return std::string(m == "Y" ? "N" : "Y"); });
+    overview_.changeEveryRow(
+        "Umstellen", [](const std::string& m) { return std::string(m == "Y" ? "N" : "Y"); });
 }
 
 bool CareLevelConversion::rowUndetermined(int position) const {

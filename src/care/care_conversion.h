@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -52,7 +51,6 @@ class CareLevelConversion {
     enum class WriteOutcome { Written, NothingValid, NoGrade };
     Result<WriteOutcome> writeGrade(std::int64_t resident, const std::string& grade,
                                     const std::string& today);
-    void setAllMarks(const std::function<std::string(const std::string&)>& change);
     std::string validOnFilter(std::int64_t resident) const;
 
     data::Session& session_;

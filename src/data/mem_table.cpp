@@ -199,6 +199,19 @@ Status MemTable::setText(const std::string& name, const std::string& t) {
     return set(name, Value(t));
 }
 
+void MemTable::changeEveryRow(const std::string& field,
+                              const std::function<std::string(const std::string&)>& change) {
+    if (!open_) return;
+    for (first(); !eof(); next()) {
+        auto before = text(field);
+        if (!before.isOk()) return;
+        const std::string after = change(before.value());
+        if (after == before.value()) continue;
+        if (edit().isOk() && setText(field, after).isOk()) (void)post();
+    }
+    first();
+}
+
 Status MemTable::copyRecord(const std::vector<Value>& values) {
     if (mode_ == Mode::Browse)
         return Status::invalidArgument(name_ + ": nicht im Bearbeitungsmodus");

@@ -6,6 +6,7 @@
 // builders) follow the rows through an observer.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,10 @@ class MemTable {
     Status copyRecord(const std::vector<paradox::Value>& values);
     Status post();
     void cancel();
+    // Sets a text field of every row to change(its text), row by row as edits (observers see
+    // each changed row); ends on the first row.
+    void changeEveryRow(const std::string& field,
+                        const std::function<std::string(const std::string&)>& change);
     bool editing() const { return mode_ != Mode::Browse; }
 
     // --- locate: exact, case-sensitive; one value per field of the list ---
