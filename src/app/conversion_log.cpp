@@ -1,12 +1,5 @@
 #include "app/conversion_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <ctime>
-#include <filesystem>
-
 #include "app/environment.h"
 #include "core/local_time.h"
 #include "core/windows1252.h"
@@ -25,17 +18,18 @@ const std::string& ConversionLog::separator() {
 }
 
 ConversionLog::ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
-                             Clock clock)
+                             Clock clock, paradox::FileSystem& fs)
     : programDir_(std::move(programDir)),
       client_(std::move(clientNumber)),
       feedback_(feedback),
-      clock_(clock ? std::move(clock) : Clock(localTimestamp)) {}
+      clock_(clock ? std::move(clock) : Clock(localTimestamp)),
+      fs_(fs) {}
 
 std::string ConversionLog::filePath() const {
     const std::string name = client_ + "_Kelmora.log";
     std::string dir = withSeparator(programDir_);
     dir.pop_back();
-    auto found = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
+    auto found = paradox::findFileIgnoringCase(fs_, dir, name);
     if (found.isOk() && !found.value().empty()) return found.value();
     return withSeparator(programDir_) + name;
 }
@@ -50,15 +44,23 @@ bool ConversionLog::write(const std::string& message) {
     const std::string line = lineFor(message);
     feedback_.logLineWritten(line);
     const std::string path = filePath();
-    std::error_code ec;
-    const bool existed = std::filesystem::exists(path, ec);
-    const std::string bytes = toWindows1252(line) + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-        ok = (::close(fd) == 0) && ok;
-    }
+    const bool existed = fs_.exists(path) || fs_.isDirectory(path);
+    std::string bytes = toWindows1252(line) + "\n";
+    // One write per line, at the end of the file; the file is closed when the call returns.
+    auto append = [&]() -> Status {
+        KELMORA_ASSIGN_OR_RETURN(auto file, fs_.open(path, existed ? paradox::OpenMode::ReadWrite
+                                                                   : paradox::OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, file->size());
+        if (checkTail_ && size > 0) {
+            std::uint8_t last = 0;
+            KELMORA_RETURN_IF_ERROR(file->readAt(size - 1, std::span(&last, 1)));
+            if (last != '\n') bytes.insert(bytes.begin(), '\n');
+        }
+        return file->writeAt(
+            size, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    };
+    const bool ok = append().isOk();
+    checkTail_ = !ok;
     if (!ok) {
         feedback_.message(
             Severity::Error,

@@ -1,7 +1,9 @@
 #include "billing/billing_conversion.h"
 
+#include "billing/run_needs.h"
 #include "billing/service_type_copy.h"
 #include "core/calendar.h"
+#include "data/table_needs.h"
 
 namespace kelmora::billing {
 
@@ -40,6 +42,21 @@ BillingConversion::BillingConversion(data::Session& session, std::string clientD
       keyDate_(std::move(keyDate)),
       today_(std::move(today)),
       options_(std::move(options)) {}
+
+Status BillingConversion::checkBeforeRun(const ServiceTypeList& list) {
+    bool calendar = false;
+    const data::MemTable& rows = list.rows();
+    if (rows.isOpen()) {
+        const int mark = rows.fieldIndex("X"), kalpos = rows.fieldIndex("KALPOS");
+        for (int i = 0; i < static_cast<int>(rows.recordCount()); ++i) {
+            const auto& x = rows.at(i, mark);
+            const auto& k = rows.at(i, kalpos);
+            if (x.is<std::string>() && x.as<std::string>() == "J" && k.is<bool>() && k.as<bool>())
+                calendar = true;
+        }
+    }
+    return data::checkTableNeeds(session_, clientDir_, billingRunNeeds(calendar));
+}
 
 Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& log,
                                                 Feedback& feedback) {

@@ -46,6 +46,11 @@ class BillingConversion {
     BillingConversion(data::Session& session, std::string clientDir, std::string client,
                       std::string keyDate, std::string today, BillingOptions options);
 
+    // Checks, writing nothing, what the run needs: every table it reads or writes with every
+    // field it uses by name, and the files of the tables it writes writable. A German
+    // message naming the file or field when something is missing.
+    Status checkBeforeRun(const ServiceTypeList& list);
+
     // Runs over the marked rows of `list`. Returns the engine's error that stopped the run
     // (already shown through the feedback).
     Result<BillingRunResult> run(ServiceTypeList& list, LineLog& log, Feedback& feedback);

@@ -3,6 +3,7 @@
 #include "care/grade_mapping.h"
 #include "core/calendar.h"
 #include "data/catalogue.h"
+#include "data/table_needs.h"
 
 namespace kelmora::care {
 
@@ -111,6 +112,14 @@ Status CareLevelConversion::loadOverview() {
     }
     overview_.first();
     return Status::ok();
+}
+
+Status CareLevelConversion::checkBeforeRun() {
+    static const std::vector<data::TableNeed> needs = {
+        {kResidents, {"INTNR", "BNR", "Name", "Vorname", "KBZ", "GebDat", "Station", "AKTIV"}},
+        {kCareLevels, {"BNR", "VON", "BIS", "PSTUFE", "Datum", "Kuerzel"}, true},
+    };
+    return data::checkTableNeeds(session_, clientDir_, needs);
 }
 
 std::string CareLevelConversion::careLevelOn(std::int64_t resident, const std::string& day) {

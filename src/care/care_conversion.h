@@ -43,6 +43,11 @@ class CareLevelConversion {
     // Rows whose care level is undetermined are drawn in red and bold.
     bool rowUndetermined(int position) const;
 
+    // Checks, writing nothing, what the run needs: the resident and care-level tables with
+    // every field it uses, and the care-level table's files writable. A German message naming
+    // the file or field when something is missing.
+    Status checkBeforeRun();
+
     // Runs the conversion over the overview. Returns the number of residents converted, or
     // the engine's error that stopped the run (shown to the user already).
     Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);

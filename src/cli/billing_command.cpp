@@ -61,13 +61,23 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 0;
     }
     ConsoleFeedback feedback(out, err);
-    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
     billing::BillingConversion conversion(*ctx.session, ctx.clientDir, ctx.options.client,
                                           ctx.options.keyDate, todayText(),
                                           {o.prefix, o.keepTexts, o.adjustTexts});
-    auto result = conversion.run(list, log, feedback);
-    if (!result.isOk() || feedback.errorShown()) return 1;
-    return result.value().refused > 0 ? 1 : 0;
+    if (Status s = conversion.checkBeforeRun(list); !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
+        return 1;
+    }
+    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    app::RunGuard guard(*ctx.session, clientPlace(ctx), "Abrechnung", log);
+    int refused = 0;
+    const Status done = app::runAllOrNothing(guard, feedback, [&]() -> Status {
+        auto result = conversion.run(list, log, feedback);
+        if (result.isOk()) refused = result.value().refused;
+        return result.status();
+    });
+    if (!done.isOk() || feedback.errorShown()) return 1;
+    return refused > 0 ? 1 : 0;
 }
 
 }  // namespace kelmora::cli

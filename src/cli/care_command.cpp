@@ -72,9 +72,15 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         return 0;
     }
     ConsoleFeedback feedback(out, err);
+    if (Status s = conversion.checkBeforeRun(); !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
+        return 1;
+    }
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
-    auto result = conversion.run(log, feedback, todayText());
-    return result.isOk() && !feedback.errorShown() ? 0 : 1;
+    app::RunGuard guard(*ctx.session, clientPlace(ctx), "Pflegestufen", log);
+    const Status done = app::runAllOrNothing(
+        guard, feedback, [&] { return conversion.run(log, feedback, todayText()).status(); });
+    return done.isOk() && !feedback.errorShown() ? 0 : 1;
 }
 
 }  // namespace kelmora::cli

@@ -1,7 +1,9 @@
 #include "cli/run_context.h"
 
+#include "app/conversion_log.h"
 #include "app/environment.h"
 #include "app/settings.h"
+#include "cli/console_feedback.h"
 #include "core/calendar.h"
 
 namespace kelmora::cli {
@@ -45,7 +47,15 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
         return 1;
     }
     context.session = std::move(session).value();
-    return 0;
+    ConsoleFeedback recovery(err, err);
+    app::ConversionLog log(options.programDir, options.client, recovery);
+    auto recovered = app::recoverUnfinishedRun(context.session->fileSystem(), clientPlace(context),
+                                               log, recovery);
+    return recovered.isOk() ? 0 : 1;
+}
+
+app::ClientPlace clientPlace(const RunContext& context) {
+    return {context.options.programDir, context.options.client, context.clientDir};
 }
 
 }  // namespace kelmora::cli

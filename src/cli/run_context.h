@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_guard.h"
 #include "data/session.h"
 
 namespace kelmora::cli {
@@ -23,9 +24,15 @@ struct RunContext {
     std::unique_ptr<data::Session> session;
 };
 
-// Checks the key date and the client and starts the session. On failure writes the message
-// to err and returns the exit code (2: bad input, 1: the session could not start).
+// Checks the key date and the client, starts the session and puts back the backup of a run
+// of the client that did not finish (its log lines and the warning go to err, so that the
+// command's own output stays as it is). On failure writes the message to err and returns the
+// exit code (2: bad input, 1: the session could not start or the unfinished run could not be
+// put back).
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err);
+
+// Where the context's client lies.
+app::ClientPlace clientPlace(const RunContext& context);
 
 // The items of a comma-separated option value ("" gives none).
 std::vector<std::string> splitComma(const std::string& s);

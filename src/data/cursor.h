@@ -30,6 +30,8 @@ class Cursor {
     const std::string& fileName() const { return table_->table().displayName(); }
     const std::vector<paradox::FieldDef>& fieldDefs() const { return table_->table().fields(); }
     int fieldIndex(const std::string& name) const { return table_->table().fieldIndex(name); }
+    // See paradox::Table::checkWritable.
+    Status checkWritable() const { return table_->table().checkWritable(); }
 
     // --- order and filter ---
     // Orders by one field ("" = key order). The current record stays current.

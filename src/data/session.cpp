@@ -54,6 +54,15 @@ Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std:
     return Cursor::create(shared, orderField, filter);
 }
 
+void Session::forget(const std::string& dir) {
+    std::string prefix = dir;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    prefix += '/';
+    auto inDir = [&](const std::string& path) { return path.rfind(prefix, 0) == 0; };
+    std::erase_if(open_, [&](const auto& entry) { return inDir(entry.first); });
+    std::erase_if(resolved_, [&](const auto& entry) { return inDir(entry.first); });
+}
+
 Status Session::combineWrites(bool on) {
     if (!on) KELMORA_RETURN_IF_ERROR(flushWrites());  // in order, before the tables do it
     combining_ = on;

@@ -37,6 +37,11 @@ class Session {
                                          const std::string& orderField = "",
                                          const std::string& filter = "");
     const SessionConfig& config() const { return config_; }
+    paradox::FileSystem& fileSystem() const { return fs_; }
+    // Drops what the session loaded or found of the tables in `dir`, after their files were
+    // replaced behind its back (a restore from a backup): the next open reads them anew.
+    // Cursors opened before keep the old contents and must not be used for writing.
+    void forget(const std::string& dir);
 
     // While on, the tables of this session (open now or opened later) keep their changes
     // until flushWrites(): a conversion writes each changed block once per unit of work

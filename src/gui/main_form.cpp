@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "app/conversion_log.h"
+#include "app/run_guard.h"
 #include "app/settings.h"
 #include "billing/billing_conversion.h"
 #include "billing/service_type_list.h"
@@ -44,13 +45,24 @@ class DeferredMessages final : public kelmora::Feedback {
     void progressAdvanced(int done) override { target_.progressAdvanced(done); }
     void progressFinished() override { target_.progressFinished(); }
     void logLineWritten(const std::string& line) override { target_.logLineWritten(line); }
+    // The closing information of a run also names the backup written before it.
+    void nameBackup(const std::string& dir) { backupDir_ = dir; }
     void flush() {
-        for (const auto& [s, text] : held_) target_.message(s, text);
+        for (const auto& [s, text] : held_) {
+            const bool closing = s == kelmora::Severity::Information &&
+                                 text.rfind("Umstellung ", 0) == 0 && text.size() > 8 &&
+                                 text.compare(text.size() - 8, 8, "beendet.") == 0;
+            target_.message(
+                s, closing && !backupDir_.empty()
+                       ? text + "\n\nSicherung der Tabellen vor der Umstellung: " + backupDir_
+                       : text);
+        }
         held_.clear();
     }
 
   private:
     kelmora::Feedback& target_;
+    std::string backupDir_;
     std::vector<std::pair<kelmora::Severity, std::string>> held_;
 };
 
@@ -214,6 +226,7 @@ void MainForm::W1Click() {
         return;
     }
     clientDir_ = dir;
+    if (!recoverClient()) return;
     pages_->setCurrentWidget(carePage_);
     carePage_->releaseOverview();
     care_ = std::make_unique<care::CareLevelConversion>(*session_, clientDir_, keyDate_);
@@ -226,8 +239,19 @@ void MainForm::W1Click() {
     layoutStep();
 }
 
+bool MainForm::recoverClient() {
+    app::ConversionLog log(programDir_, client_, *feedback_);
+    return app::recoverUnfinishedRun(session_->fileSystem(), {programDir_, client_, clientDir_},
+                                     log, *feedback_)
+        .isOk();
+}
+
 void MainForm::WB2Click() {
     if (!care_) return;
+    if (Status s = care_->checkBeforeRun(); !s.isOk()) {
+        feedback_->message(Severity::Error, s.message());
+        return;
+    }
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
     carePage_->memo()->clear();
@@ -236,8 +260,12 @@ void MainForm::WB2Click() {
                                  QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
     DeferredMessages messages(*feedback_);
     app::ConversionLog log(programDir_, client_, messages);
+    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
     carePage_->suspendGrid();
-    (void)care_->run(log, messages, todayText());  // an error is among the held messages
+    // An error is among the held messages.
+    (void)app::runAllOrNothing(guard, messages,
+                               [&] { return care_->run(log, messages, todayText()).status(); });
+    messages.nameBackup(guard.backup().dir);
     carePage_->resumeGrid();
     carePage_->showLog();
     carePage_->quit()->setEnabled(true);
@@ -258,6 +286,7 @@ void MainForm::W3Click() {
         return;
     }
     clientDir_ = dir;
+    if (!recoverClient()) return;
     if (!serviceTypes_ || serviceTypesDir_ != dir) {
         serviceTypePage_->releaseList();
         serviceTypes_ = std::make_unique<billing::ServiceTypeList>(*session_, dir);
@@ -282,21 +311,28 @@ void MainForm::W3Click() {
 
 void MainForm::W4Click() {
     if (!serviceTypes_ || !session_) return;
-    serviceTypePage_->next()->setEnabled(false);
-    serviceTypePage_->quit()->setEnabled(false);
-    carePage_->memo()->clear();
-    serviceTypePage_->memo()->clear();
     billing::BillingOptions options;
     options.prefix = textOf(prefixPage_->prefix());
     options.keepTexts = prefixPage_->keepTexts()->isChecked();
     options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
+    billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_, todayText(),
+                                          options);
+    if (Status s = conversion.checkBeforeRun(*serviceTypes_); !s.isOk()) {
+        feedback_->message(Severity::Error, s.message());
+        return;
+    }
+    serviceTypePage_->next()->setEnabled(false);
+    serviceTypePage_->quit()->setEnabled(false);
+    carePage_->memo()->clear();
+    serviceTypePage_->memo()->clear();
     const bool listed = serviceTypes_->rows().isOpen();
     DeferredMessages messages(*feedback_);
     app::ConversionLog log(programDir_, client_, messages);
-    billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_, todayText(),
-                                          options);
+    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
     serviceTypePage_->suspendGrid();
-    auto result = conversion.run(*serviceTypes_, log, messages);
+    const Status result = app::runAllOrNothing(
+        guard, messages, [&] { return conversion.run(*serviceTypes_, log, messages).status(); });
+    messages.nameBackup(guard.backup().dir);
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still
     // be closed through its frame.

@@ -85,6 +85,9 @@ class MainForm final : public QMainWindow {
     void startUp(const MainFormOptions& options);
     bool startSession();
     void takeStartPage();
+    // Puts back the backup of an unfinished run of the chosen client before its tables are
+    // read; false when that failed (the user has been told).
+    bool recoverClient();
     void W1Click();
     void WB2Click();
     void W3Click();

@@ -138,11 +138,15 @@ Result<std::uint16_t> BlobFile::nextModNumber() {
     return mod;
 }
 
+Status BlobFile::openForWrite() {
+    if (writable_) return Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(file_, fs_->open(path_, OpenMode::ReadWrite));
+    writable_ = true;
+    return Status::ok();
+}
+
 Result<BlobPointer> BlobFile::write(const Bytes& data) {
-    if (!writable_) {
-        KELMORA_ASSIGN_OR_RETURN(file_, fs_->open(path_, OpenMode::ReadWrite));
-        writable_ = true;
-    }
+    KELMORA_RETURN_IF_ERROR(openForWrite());
     BlobPointer ptr;
     ptr.length = static_cast<std::uint32_t>(data.size());
     if (static_cast<int>(data.size()) > kSmallLimit) {

@@ -30,6 +30,9 @@ public:
     Result<Bytes> read(const BlobPointer& ptr) const;
     // Stores a new blob and returns the pointer to put into the record.
     Result<BlobPointer> write(const Bytes& data);
+    // Opens the .MB for writing now (before the table changes), so that a read-only .MB
+    // refuses the write up front.
+    Status openForWrite();
 
 private:
     BlobFile() = default;

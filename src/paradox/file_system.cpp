@@ -102,6 +102,25 @@ class PosixFileSystem final : public FileSystem {
         if (ec) return Status::error(dir + ": cannot list directory: " + ec.message());
         return names;
     }
+    Status createDirectories(const std::string& dir) override {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return Status::error(dir + ": cannot create directory: " + ec.message());
+        return Status::ok();
+    }
+    bool isDirectory(const std::string& path) override {
+        std::error_code ec;
+        return std::filesystem::is_directory(path, ec);
+    }
+    Status syncDirectory(const std::string& dir) override {
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return Status::error(dir + ": cannot open directory: " + errnoText());
+        const bool ok = ::fsync(fd) == 0;
+        const std::string why = ok ? std::string() : errnoText();
+        ::close(fd);
+        if (!ok) return Status::error(dir + ": sync failed: " + why);
+        return Status::ok();
+    }
 };
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace kelmora::paradox {
 
 class File {
-public:
+  public:
     virtual ~File() = default;
     virtual Result<std::uint64_t> size() = 0;
     // Reads exactly out.size() bytes at offset; a short read is an error.
@@ -22,17 +22,17 @@ public:
     virtual Status sync() = 0;
     const std::string& path() const { return path_; }
 
-protected:
+  protected:
     explicit File(std::string path) : path_(std::move(path)) {}
 
-private:
+  private:
     std::string path_;
 };
 
 enum class OpenMode { Read, ReadWrite, Create };
 
 class FileSystem {
-public:
+  public:
     virtual ~FileSystem() = default;
     virtual Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) = 0;
     virtual bool exists(const std::string& path) = 0;
@@ -41,6 +41,11 @@ public:
     virtual Status remove(const std::string& path) = 0;
     // Names (not paths) of the entries of a directory.
     virtual Result<std::vector<std::string>> list(const std::string& dir) = 0;
+    // Creates a directory and its missing parents; an existing directory is fine.
+    virtual Status createDirectories(const std::string& dir) = 0;
+    virtual bool isDirectory(const std::string& path) = 0;
+    // Makes the directory's entries (files created, renamed or removed in it) durable.
+    virtual Status syncDirectory(const std::string& dir) = 0;
 
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);

@@ -443,9 +443,7 @@ Status IndexTree::flush(FileSystem& fs) {
     const bool headerChanged =
         !std::equal(fixed.begin(), fixed.end(), writtenHeader_.begin(), writtenHeader_.end());
     if (dirty_.empty() && !headerChanged) return Status::ok();
-    if (!file_) {
-        KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
-    }
+    KELMORA_RETURN_IF_ERROR(openForWrite(fs));
     // New blocks (beyond the old end) first, then rewritten ones, then the header.
     for (int pass = 0; pass < 2; ++pass) {
         for (int b : dirty_) {
@@ -463,6 +461,12 @@ Status IndexTree::flush(FileSystem& fs) {
     }
     dirty_.clear();
     lastWrittenBlocks_ = header_.totalBlocks;
+    return Status::ok();
+}
+
+Status IndexTree::openForWrite(FileSystem& fs) {
+    if (file_) return Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
     return Status::ok();
 }
 

@@ -47,6 +47,9 @@ class IndexTree {
     Status flush(FileSystem& fs);
     // Writes the whole index to a new file and renames it over the old one.
     Status writeWhole(FileSystem& fs);
+    // Opens the index file for writing now, so that a file that cannot be written refuses
+    // before the table itself changes.
+    Status openForWrite(FileSystem& fs);
     void setCounter(int value) {
         header_.raw[hdr::kIndexCounter] = static_cast<std::uint8_t>(value);
     }

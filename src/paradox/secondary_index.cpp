@@ -154,7 +154,7 @@ Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
     KELMORA_RETURN_IF_ERROR(checkOrder());
     if (!check(table).isOk()) KELMORA_RETURN_IF_ERROR(rebuild(fs, table));
     KELMORA_RETURN_IF_ERROR(x_->beginWrite(fs));
-    return Status::ok();
+    return y_ ? y_->openForWrite(fs) : Status::ok();
 }
 
 Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {

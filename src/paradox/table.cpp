@@ -176,6 +176,8 @@ Status Table::beginWrite() {
         return refuse("its header marks it as in need of a rebuild");
     for (const auto& f : fields_)
         if (isBlobType(f.type) && !blobs_) return refuse(blobStatus_.message());
+    // Opening the .DB for writing changes nothing; it comes before any index is rebuilt.
+    KELMORA_RETURN_IF_ERROR(data_->beginWrite(*fs_));
 
     if (keyOrder_) {
         // The stored records must already be in the order this program computes.
@@ -214,7 +216,10 @@ Status Table::beginWrite() {
                           "this index, and try again");
         secondary_.push_back(std::move(si));
     }
-    KELMORA_RETURN_IF_ERROR(data_->beginWrite(*fs_));
+    // Every file of the family is open for writing before the first byte changes: a file
+    // that cannot be written refuses the write while the table is still as it was.
+    if (primary_) KELMORA_RETURN_IF_ERROR(primary_->openForWrite(*fs_));
+    if (blobs_) KELMORA_RETURN_IF_ERROR(blobs_->openForWrite());
 
     // Change counters: the table's goes up once per write session; the primary index keeps
     // the relation to it that it had, and the secondary indexes copy the primary's.
@@ -231,6 +236,28 @@ Status Table::beginWrite() {
     }
     writing_ = true;
     return applyCombining();
+}
+
+Status Table::checkWritable() const {
+    std::vector<std::string> files = {family_.db};
+    if (!family_.px.empty()) files.push_back(family_.px);
+    if (!family_.mb.empty()) files.push_back(family_.mb);
+    for (const auto& pair : family_.secondary) {
+        files.push_back(pair.x);
+        if (fs_->exists(pair.y)) files.push_back(pair.y);
+    }
+    for (const auto& f : fields_)
+        if (isBlobType(f.type) && !blobs_)
+            return Status::unsupported(displayName() + ": die Memo-/Blob-Datei (.MB) fehlt oder " +
+                                       "ist unlesbar: " + blobStatus_.message());
+    for (const auto& path : files) {
+        auto file = fs_->open(path, OpenMode::ReadWrite);
+        if (!file.isOk())
+            return Status::error("Die Datei " + path +
+                                 " kann nicht zum Schreiben geöffnet werden (" +
+                                 file.status().message() + ").");
+    }
+    return Status::ok();
 }
 
 Status Table::applyCombining() {

@@ -66,6 +66,10 @@ class Table {
     // Changes some fields of a record in place; primary-key fields cannot change.
     Status update(std::size_t row, const std::map<int, Value>& changes);
 
+    // Opens every file of the family for writing and closes it again, changing nothing: a
+    // file that is missing, read-only or locked is named before a run writes anything.
+    Status checkWritable() const;
+
     // While on, the changes of appends and edits reach the .DB, .PX and secondary index
     // files only on flush() (memos and blobs are still written at once, before the record
     // that names them). Switching off flushes.

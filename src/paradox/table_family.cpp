@@ -18,7 +18,21 @@ std::string join(const std::string& dir, const std::string& name) {
     return dir == "." ? name : dir + "/" + name;
 }
 
+bool isIndexExtension(const std::string& ext) {
+    return ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') &&
+           ((std::isxdigit(static_cast<unsigned char>(ext[1])) &&
+             std::isxdigit(static_cast<unsigned char>(ext[2]))) ||
+            (ext[1] == 'g' && std::isxdigit(static_cast<unsigned char>(ext[2]))));
+}
+
 }  // namespace
+
+bool isTableFamilyFileName(const std::string& name) {
+    const auto d = name.find_last_of('.');
+    if (d == std::string::npos || d == 0) return false;
+    const std::string ext = lowerCase(name.substr(d + 1));
+    return ext == "db" || ext == "px" || ext == "mb" || isIndexExtension(ext);
+}
 
 std::string TableFamily::pathFor(const std::string& extension) const {
     auto dot = db.find_last_of('.');
@@ -59,12 +73,7 @@ Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath) {
         const std::string ext = lowerCase(n.substr(d + 1));
         if (ext == "px") fam.px = join(dir, n);
         if (ext == "mb") fam.mb = join(dir, n);
-        const bool indexExt =
-            ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') &&
-            ((std::isxdigit(static_cast<unsigned char>(ext[1])) &&
-              std::isxdigit(static_cast<unsigned char>(ext[2]))) ||
-             (ext[1] == 'g' && std::isxdigit(static_cast<unsigned char>(ext[2]))));
-        if (!indexExt) continue;
+        if (!isIndexExtension(ext)) continue;
         (ext[0] == 'x' ? xs : ys).push_back({ext.substr(1), join(dir, n)});
     }
     for (const auto& [suffix, xPath] : xs) {

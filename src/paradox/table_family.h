@@ -23,6 +23,10 @@ struct TableFamily {
     std::string pathFor(const std::string& extension) const;
 };
 
+// True for a name whose extension belongs to a table family (.DB, .PX, .MB, .Xnn, .Ynn,
+// .XGn, .YGn, any case): the files a backup of a client's tables must hold.
+bool isTableFamilyFileName(const std::string& name);
+
 Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath);
 
 // Finds `name` in `dir` without regard to letter case; empty when absent.

@@ -470,8 +470,13 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     // The memo holds exactly the lines of this run, which are also in the file.
     const QStringList shown = lines(child<QPlainTextEdit>(form_.get(), "M1"));
     EXPECT_EQ(shown, toQt(recorder_.lines));
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.front().startsWith("=========="));
+    // The run's first line names the backup written before it; the conversion's frame follows.
+    ASSERT_GE(shown.size(), 2);
+    const std::string backups = suite_.programDir() + "Kelmora-Sicherung/9999/";
+    EXPECT_TRUE(
+        shown[0].contains(QString::fromStdString("| Sicherung vor der Umstellung: " + backups)))
+        << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith("=========="));
     auto endingWith = [&](const std::string& tail) {
         return shown.filter(QString::fromStdString(tail)).size() == 1 &&
                std::any_of(shown.begin(), shown.end(), [&](const QString& l) {
@@ -496,8 +501,15 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     EXPECT_EQ(recorder_.finished, 1);
     EXPECT_EQ(form_->progress()->value(), form_->progress()->maximum());
     EXPECT_FALSE(form_->progress()->isTextVisible());
-    EXPECT_EQ(recorder_.messages,
-              (std::vector<Message>{{Severity::Information, "Umstellung erfolgreich beendet."}}));
+    // The closing information names the backup too.
+    ASSERT_EQ(recorder_.messages.size(), 1u);
+    EXPECT_EQ(recorder_.messages[0].severity, Severity::Information);
+    EXPECT_EQ(recorder_.messages[0].text.rfind(
+                  "Umstellung erfolgreich beendet.\n\nSicherung der Tabellen vor der Umstellung: " +
+                      backups,
+                  0),
+              0u)
+        << recorder_.messages[0].text;
 }
 
 TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
@@ -729,8 +741,9 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     const QStringList shown = lines(m2);
     EXPECT_EQ(shown, toQt(recorder_.lines));
     EXPECT_EQ(shown, lines(child<QPlainTextEdit>(form_.get(), "M1")));
-    ASSERT_GT(shown.size(), 2);
-    EXPECT_TRUE(shown[1].endsWith(
+    ASSERT_GT(shown.size(), 3);
+    EXPECT_TRUE(shown[0].contains("| Sicherung vor der Umstellung: ")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[2].endsWith(
         "Umstellung Pflegestufen in Pflegegrade für Abrechnungsschema KMV.velbo gestartet."));
     int started = 0;
     for (const QString& l : shown) started += l.endsWith("\" wird umgestellt.");

@@ -4,7 +4,7 @@ namespace kelmora::test {
 namespace {
 
 class FaultFile final : public paradox::File {
-public:
+  public:
     FaultFile(std::unique_ptr<paradox::File> inner, FaultFileSystem& fs)
         : File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
     Result<std::uint64_t> size() override { return inner_->size(); }
@@ -12,27 +12,34 @@ public:
         return inner_->readAt(offset, out);
     }
     Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-        if (!fs_.allowWrite()) return Status::error(path() + ": injected write failure");
+        if (!fs_.allowWrite(path())) return Status::error(fs_.failure(path()));
         return inner_->writeAt(offset, data);
     }
     Status sync() override { return inner_->sync(); }
 
-private:
+  private:
     std::unique_ptr<paradox::File> inner_;
     FaultFileSystem& fs_;
 };
 
 }  // namespace
 
-bool FaultFileSystem::allowWrite() {
+bool FaultFileSystem::allowWrite(const std::string& path) {
     ++writes_;
-    return failAt_ < 0 || writes_ < failAt_;
+    const bool fails =
+        failAt_ >= 0 && (fault_ == Fault::Stop ? writes_ >= failAt_ : writes_ == failAt_);
+    if (!fails) written_.push_back(path);
+    return !fails;
+}
+
+std::string FaultFileSystem::failure(const std::string& path) const {
+    return path + (fault_ == Fault::DiskFull ? ": write failed: No space left on device"
+                                             : ": injected write failure");
 }
 
 Result<std::unique_ptr<paradox::File>> FaultFileSystem::open(const std::string& path,
                                                              paradox::OpenMode mode) {
-    if (mode == paradox::OpenMode::Create && !allowWrite())
-        return Status::error(path + ": injected create failure");
+    if (mode == paradox::OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));
     KELMORA_ASSIGN_OR_RETURN(auto inner, paradox::realFileSystem().open(path, mode));
     return std::unique_ptr<paradox::File>(new FaultFile(std::move(inner), *this));
 }
@@ -42,17 +49,31 @@ bool FaultFileSystem::exists(const std::string& path) {
 }
 
 Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
-    if (!allowWrite()) return Status::error(to + ": injected rename failure");
+    if (!allowWrite(to)) return Status::error(failure(to));
     return paradox::realFileSystem().rename(from, to);
 }
 
 Status FaultFileSystem::remove(const std::string& path) {
-    if (!allowWrite()) return Status::error(path + ": injected remove failure");
+    if (!allowWrite(path)) return Status::error(failure(path));
     return paradox::realFileSystem().remove(path);
 }
 
 Result<std::vector<std::string>> FaultFileSystem::list(const std::string& dir) {
     return paradox::realFileSystem().list(dir);
+}
+
+Status FaultFileSystem::createDirectories(const std::string& dir) {
+    if (paradox::realFileSystem().isDirectory(dir)) return Status::ok();
+    if (!allowWrite(dir)) return Status::error(failure(dir));
+    return paradox::realFileSystem().createDirectories(dir);
+}
+
+bool FaultFileSystem::isDirectory(const std::string& path) {
+    return paradox::realFileSystem().isDirectory(path);
+}
+
+Status FaultFileSystem::syncDirectory(const std::string& dir) {
+    return paradox::realFileSystem().syncDirectory(dir);
 }
 
 }  // namespace kelmora::test

@@ -1,30 +1,43 @@
 #pragma once
-// A file system over the real one that stops carrying out writes after a given number: the
-// write with that number and every later one fail without touching the disk, as if the
-// process had died there. Reads keep working.
+// A file system over the real one that fails writes on purpose. Stop: the write with the given
+// number and every later one fail without touching the disk, as if the process had died
+// there. DiskFull: only that write fails ("No space left on device"); later ones go through.
+// Reads keep working. Every write is counted (creating a file, renaming, removing and making
+// a directory count as writes) and the paths written are recorded in order.
 
 #include "paradox/file_system.h"
 
 namespace kelmora::test {
 
 class FaultFileSystem final : public paradox::FileSystem {
-public:
-    explicit FaultFileSystem(long failAt) : failAt_(failAt) {}
+  public:
+    enum class Fault { Stop, DiskFull };
+    explicit FaultFileSystem(long failAt, Fault fault = Fault::Stop)
+        : failAt_(failAt), fault_(fault) {}
     Result<std::unique_ptr<paradox::File>> open(const std::string& path,
                                                 paradox::OpenMode mode) override;
     bool exists(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;
     Result<std::vector<std::string>> list(const std::string& dir) override;
+    Status createDirectories(const std::string& dir) override;
+    bool isDirectory(const std::string& path) override;
+    Status syncDirectory(const std::string& dir) override;
 
     long writes() const { return writes_; }
     bool tripped() const { return failAt_ >= 0 && writes_ >= failAt_; }
-    // Counts one write; false when it must not happen.
-    bool allowWrite();
+    // Counts one write to `path`; false when it must not happen.
+    bool allowWrite(const std::string& path = {});
+    // The paths of the writes carried out, in order.
+    const std::vector<std::string>& written() const { return written_; }
+    // The message of a failed write.
+    std::string failure(const std::string& path) const;
 
-private:
+  private:
     long failAt_;  // -1: never fail
+    Fault fault_;
     long writes_ = 0;
+    std::vector<std::string> written_;
 };
 
 }  // namespace kelmora::test

@@ -1,0 +1,320 @@
+#include "app/backup.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "app/environment.h"
+#include "app/file_copy.h"
+#include "core/text_case.h"
+#include "paradox/table_family.h"
+
+namespace kelmora::app {
+namespace {
+
+constexpr const char* kManifest = "Manifest.tsv";
+constexpr const char* kStateFile = "Zustand.txt";
+constexpr const char* kManifestHeading = "Datei\tBytes\tSHA-256";
+
+// Leftovers of writes that were interrupted: ours (".kelmora-neu") and the engine's
+// (".kelmora-tmp"). They belong to no table and go when a backup is put back.
+bool isInterruptedWrite(const std::string& name) {
+    auto endsWith = [&](const std::string& suffix) {
+        return name.size() > suffix.size() &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith(".kelmora-neu") || endsWith(".kelmora-tmp");
+}
+
+std::string stateKey(BackupState state) {
+    switch (state) {
+        case BackupState::Incomplete:
+            return "unvollständig";
+        case BackupState::Unfinished:
+            return "unvollendet";
+        case BackupState::Finished:
+            return "abgeschlossen";
+        case BackupState::RolledBack:
+            return "zurückgerollt";
+    }
+    return {};
+}
+
+std::string megabytes(std::uint64_t bytes) {
+    std::ostringstream out;
+    out.setf(std::ios::fixed);
+    out.precision(1);
+    out << static_cast<double>(bytes) / (1024.0 * 1024.0);
+    return out.str();
+}
+
+std::string toText(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::string stateText(BackupState state) {
+    return stateKey(state);
+}
+
+std::uint64_t Backup::bytes() const {
+    std::uint64_t total = 0;
+    for (const auto& f : files) total += f.size;
+    return total;
+}
+
+std::string Backup::takenAt() const {
+    if (name.size() < 15) return name;
+    return name.substr(6, 2) + "." + name.substr(4, 2) + "." + name.substr(0, 4) + " " +
+           name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2);
+}
+
+BackupStore::BackupStore(paradox::FileSystem& fs, std::string programDir, std::string client)
+    : fs_(fs), programDir_(withSeparator(programDir)), client_(std::move(client)) {}
+
+std::string BackupStore::root() const {
+    return programDir_ + kBackupFolder + "/" + client_;
+}
+
+std::string BackupStore::clientDir() const {
+    return programDir_ + client_;
+}
+
+Result<Backup> BackupStore::read(const std::string& name) const {
+    Backup backup;
+    backup.name = name;
+    backup.dir = root() + "/" + name;
+    auto state = fs_.readAll(backup.dir + "/" + kStateFile);
+    if (!state.isOk()) return backup;  // written no further than its files: not usable
+    std::istringstream lines(toText(state.value()));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Art: ", 0) == 0) backup.kind = line.substr(5);
+        if (line.rfind("Zustand: ", 0) == 0) {
+            const std::string value = line.substr(9);
+            for (BackupState s : {BackupState::Unfinished, BackupState::Finished,
+                                  BackupState::RolledBack, BackupState::Incomplete})
+                if (value == stateKey(s)) backup.state = s;
+        }
+    }
+    auto manifest = fs_.readAll(backup.dir + "/" + kManifest);
+    if (!manifest.isOk())
+        return Status::corrupt("Die Sicherung " + backup.dir + " hat kein Verzeichnis " +
+                               kManifest + ".");
+    std::istringstream rows(toText(manifest.value()));
+    std::string row;
+    std::getline(rows, row);  // heading
+    while (std::getline(rows, row)) {
+        if (row.empty()) continue;
+        const auto tab1 = row.find('\t'), tab2 = row.rfind('\t');
+        if (tab1 == std::string::npos || tab2 == tab1)
+            return Status::corrupt(backup.dir + "/" + kManifest + ": unlesbare Zeile \"" + row +
+                                   "\"");
+        BackupFile f;
+        f.path = row.substr(0, tab1);
+        f.size = std::stoull(row.substr(tab1 + 1, tab2 - tab1 - 1));
+        f.sha256 = row.substr(tab2 + 1);
+        // A manifest names files of this client only; anything else would lead a restore
+        // out of the client's place.
+        const bool inClient = f.path.rfind(client_ + "/", 0) == 0 &&
+                              f.path.find('/', client_.size() + 1) == std::string::npos;
+        const bool isLog = f.path == client_ + "_Kelmora.log" ||
+                           lowerCase(f.path) == lowerCase(client_ + "_Kelmora.log");
+        if ((!inClient && !isLog) || f.path.find("..") != std::string::npos)
+            return Status::corrupt(backup.dir + "/" + kManifest + ": fremder Pfad \"" + f.path +
+                                   "\"");
+        backup.files.push_back(std::move(f));
+    }
+    return backup;
+}
+
+Result<std::vector<Backup>> BackupStore::list() const {
+    std::vector<Backup> backups;
+    if (!fs_.isDirectory(root())) return backups;
+    KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(root()));
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (const auto& name : names) {
+        if (!fs_.isDirectory(root() + "/" + name)) continue;
+        auto backup = read(name);
+        if (backup.isOk()) {
+            backups.push_back(std::move(backup).value());
+        } else {
+            Backup broken;
+            broken.name = name;
+            broken.dir = root() + "/" + name;
+            backups.push_back(std::move(broken));
+        }
+    }
+    // Names sort by time; a second backup of the same second ("-2") comes after the first.
+    std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
+        const std::string sa = a.name.substr(0, 15), sb = b.name.substr(0, 15);
+        if (sa != sb) return sa > sb;
+        return a.name.size() != b.name.size() ? a.name.size() > b.name.size() : a.name > b.name;
+    });
+    return backups;
+}
+
+Result<Backup> BackupStore::find(const std::string& name) const {
+    if (name.empty() || name.find('/') != std::string::npos ||
+        name.find('\\') != std::string::npos || name == "." || name == ".." ||
+        !fs_.isDirectory(root() + "/" + name))
+        return Status::notFound("Die Sicherung \"" + name + "\" gibt es in " + root() + " nicht.");
+    return read(name);
+}
+
+Status BackupStore::copyInto(const std::string& from, const std::string& to, BackupFile& entry) {
+    auto copied = copyFileDurably(fs_, from, to);
+    if (!copied.isOk())
+        return Status::error(from + " konnte nicht nach " + to +
+                             " gesichert werden: " + copied.status().message());
+    entry.size = copied.value().size;
+    entry.sha256 = copied.value().sha256;
+    return Status::ok();
+}
+
+Result<Backup> BackupStore::create(const std::string& kind, const std::string& stamp) {
+    Backup backup;
+    backup.kind = kind;
+    backup.name = stamp;
+    for (int n = 2; fs_.isDirectory(root() + "/" + backup.name); ++n)
+        backup.name = stamp + "-" + std::to_string(n);
+    backup.dir = root() + "/" + backup.name;
+
+    // What to save: every table-family file of the client directory, and the client's log.
+    KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(clientDir()));
+    std::sort(names.begin(), names.end());
+    std::vector<std::pair<std::string, std::string>> sources;  // absolute path, relative path
+    for (const auto& name : names)
+        if (paradox::isTableFamilyFileName(name) && fs_.exists(clientDir() + "/" + name))
+            sources.push_back({clientDir() + "/" + name, client_ + "/" + name});
+    std::string programDir = programDir_;
+    programDir.pop_back();
+    auto log = paradox::findFileIgnoringCase(fs_, programDir, client_ + "_Kelmora.log");
+    if (log.isOk() && !log.value().empty())
+        sources.push_back({log.value(), log.value().substr(programDir_.size())});
+
+    // Refuse early when the disk cannot hold the copies (with some room to spare).
+    std::uint64_t needed = 0;
+    for (const auto& [from, rel] : sources) {
+        std::error_code ec;
+        needed += std::filesystem::file_size(from, ec);
+    }
+    std::error_code ec;
+    const auto space = std::filesystem::space(programDir, ec);
+    if (!ec && space.available < needed + needed / 20 + (1 << 20))
+        return Status::error("Zu wenig freier Speicher für die Sicherung in " + programDir +
+                             ": nötig sind " + megabytes(needed) + " MB, frei sind " +
+                             megabytes(space.available) + " MB.");
+
+    auto fail = [&](const Status& why) -> Status {
+        // Nothing of a failed backup stays behind; it was never used.
+        if (fs_.isDirectory(backup.dir)) std::filesystem::remove_all(backup.dir, ec);
+        return why;
+    };
+    if (Status s = fs_.createDirectories(backup.dir + "/" + client_); !s.isOk())
+        return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
+                                  " kann nicht angelegt werden: " + s.message()));
+    for (const auto& [from, rel] : sources) {
+        BackupFile entry;
+        entry.path = rel;
+        if (Status s = copyInto(from, backup.dir + "/" + rel, entry); !s.isOk()) return fail(s);
+        backup.files.push_back(std::move(entry));
+    }
+    std::string manifest = std::string(kManifestHeading) + "\n";
+    for (const auto& f : backup.files)
+        manifest += f.path + "\t" + std::to_string(f.size) + "\t" + f.sha256 + "\n";
+    if (Status s = replaceFileAtomically(fs_, backup.dir + "/" + kManifest, manifest); !s.isOk())
+        return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
+                                  " kann nicht geschrieben werden: " + s.message()));
+    if (Status s = fs_.syncDirectory(backup.dir + "/" + client_); !s.isOk()) return fail(s);
+
+    // Read every copy back: only a backup that holds the bytes it names counts.
+    for (const auto& f : backup.files) {
+        auto read = digestFile(fs_, backup.dir + "/" + f.path);
+        if (!read.isOk() || read.value().size != f.size || read.value().sha256 != f.sha256)
+            return fail(Status::corrupt("Die Sicherung von " + f.path + " in " + backup.dir +
+                                        " ließ sich nicht fehlerfrei zurücklesen."));
+    }
+    return backup;
+}
+
+Status BackupStore::writeState(const Backup& backup) {
+    const std::string text = "Art: " + backup.kind + "\nZustand: " + stateKey(backup.state) + "\n";
+    Status s = replaceFileAtomically(fs_, backup.dir + "/" + kStateFile, text);
+    if (!s.isOk())
+        return Status::error("Der Zustand der Sicherung " + backup.dir +
+                             " kann nicht geschrieben werden: " + s.message());
+    return Status::ok();
+}
+
+Status BackupStore::setState(Backup& backup, BackupState state) {
+    const BackupState before = backup.state;
+    backup.state = state;
+    Status s = writeState(backup);
+    if (!s.isOk()) backup.state = before;
+    return s;
+}
+
+Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
+    // First the whole backup must prove sound: a damaged one puts nothing back.
+    for (const auto& f : backup.files) {
+        auto saved = digestFile(fs_, backup.dir + "/" + f.path);
+        if (!saved.isOk() || saved.value().size != f.size || saved.value().sha256 != f.sha256)
+            return Status::corrupt("Die Sicherung " + backup.dir + " ist beschädigt: " + f.path +
+                                   " stimmt nicht mit ihrem Verzeichnis " + kManifest +
+                                   " überein. Es wurde nichts zurückgespielt.");
+    }
+    if (backup.files.empty() && backup.state == BackupState::Incomplete)
+        return Status::corrupt("Die Sicherung " + backup.dir +
+                               " ist unvollständig. Es wurde nichts zurückgespielt.");
+
+    RestoreSummary summary;
+    std::set<std::string> saved;
+    for (const auto& f : backup.files) {
+        if (f.path.rfind(client_ + "/", 0) != 0) continue;  // the log stays as it is
+        const std::string name = f.path.substr(client_.size() + 1);
+        saved.insert(name);
+        const std::string target = clientDir() + "/" + name;
+        auto current = fs_.exists(target) ? digestFile(fs_, target)
+                                          : Result<FileDigest>(Status::notFound(target));
+        if (current.isOk() && current.value().size == f.size &&
+            current.value().sha256 == f.sha256) {
+            ++summary.unchanged;
+            continue;
+        }
+        const std::string tmp = target + ".kelmora-neu";
+        auto copied = copyFileDurably(fs_, backup.dir + "/" + f.path, tmp);
+        if (!copied.isOk() || copied.value().sha256 != f.sha256)
+            return Status::error(
+                target + " konnte nicht aus der Sicherung zurückgespielt werden: " +
+                (copied.isOk() ? std::string("Inhalt weicht ab") : copied.status().message()));
+        if (Status s = fs_.rename(tmp, target); !s.isOk())
+            return Status::error(
+                target + " konnte nicht aus der Sicherung zurückgespielt werden: " + s.message());
+        ++summary.putBack;
+    }
+    KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(clientDir()));
+    for (const auto& name : names) {
+        const bool created = paradox::isTableFamilyFileName(name) && !saved.count(name);
+        if (!created && !isInterruptedWrite(name)) continue;
+        if (!fs_.exists(clientDir() + "/" + name)) continue;  // not a plain file
+        if (Status s = fs_.remove(clientDir() + "/" + name); !s.isOk())
+            return Status::error(
+                clientDir() + "/" + name +
+                " (nach der Sicherung angelegt) konnte nicht entfernt werden: " + s.message());
+        if (created) ++summary.removed;
+    }
+    KELMORA_RETURN_IF_ERROR(fs_.syncDirectory(clientDir()));
+    // What is on disk now must be what was saved.
+    for (const auto& f : backup.files) {
+        if (f.path.rfind(client_ + "/", 0) != 0) continue;
+        auto now = digestFile(fs_, programDir_ + f.path);
+        if (!now.isOk() || now.value().sha256 != f.sha256)
+            return Status::error(programDir_ + f.path +
+                                 " stimmt nach dem Zurückspielen nicht mit der Sicherung überein.");
+    }
+    return summary;
+}
+
+}  // namespace kelmora::app

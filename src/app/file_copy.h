@@ -1,0 +1,31 @@
+#pragma once
+// Durable file copies with digests, for backups and restores: every copy is synced before it
+// counts, and its SHA-256 is taken from the bytes read, so that a manifest can prove later
+// that a file holds exactly what was saved.
+
+#include <cstdint>
+#include <string>
+
+#include "core/result.h"
+#include "paradox/file_system.h"
+
+namespace kelmora::app {
+
+struct FileDigest {
+    std::uint64_t size = 0;
+    std::string sha256;  // lower-case hex
+};
+
+// Copies `from` to `to` (created or replaced), syncs it and returns the digest of the bytes.
+Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
+                                   const std::string& to);
+// The digest of a file's bytes.
+Result<FileDigest> digestFile(paradox::FileSystem& fs, const std::string& path);
+// Replaces `path` by `content` atomically: a temporary file beside it, synced, renamed over
+// it, and the directory synced.
+Status replaceFileAtomically(paradox::FileSystem& fs, const std::string& path,
+                             const std::string& content);
+// The directory part of a "/"-separated path.
+std::string parentDirectory(const std::string& path);
+
+}  // namespace kelmora::app

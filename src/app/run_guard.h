@@ -1,0 +1,75 @@
+#pragma once
+// All or nothing for a conversion run, the same in the wizard and the command line:
+//
+//   recoverUnfinishedRun()  when a client is opened: a run that died half-way (its backup
+//                           still says "unvollendet") is put back before anything is read;
+//   RunGuard::begin()       before the first write: a verified backup, named in the log's
+//                           first line of the run, then the run is marked unfinished;
+//   RunGuard::finish()      after the last write: the run is marked finished;
+//   RunGuard::rollBack()    after a failure: every file back from the backup, byte-identical,
+//                           and the log says which of its lines no longer hold.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/backup.h"
+#include "core/feedback.h"
+#include "core/line_log.h"
+#include "core/result.h"
+#include "data/session.h"
+
+namespace kelmora::app {
+
+// Where a client lies.
+struct ClientPlace {
+    std::string programDir;  // with or without trailing separator
+    std::string client;
+    std::string clientDir;  // programDir + client
+};
+
+// Puts back the backup of an unfinished run of the client, if there is one, logs it and
+// tells the user (a warning). Returns the backup put back. Fails when it cannot be put back:
+// the client must then not be used.
+Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
+                                                   const ClientPlace& place, LineLog& log,
+                                                   Feedback& feedback);
+
+class RunGuard {
+  public:
+    // `kind` names the run in the backup ("Pflegestufen", "Abrechnung").
+    RunGuard(data::Session& session, ClientPlace place, std::string kind, LineLog& log);
+
+    // Writes and verifies the backup, writes the log line that names it, marks the run
+    // unfinished. On failure nothing was written; the status holds the German reason.
+    Status begin();
+    // Marks the run finished.
+    Status finish();
+    // Puts every file back from the backup, marks it rolled back and logs it; the session
+    // forgets what it had loaded of the client. On failure the backup stays unfinished, so
+    // that the next open of the client puts it back.
+    Status rollBack();
+
+    const Backup& backup() const { return backup_; }
+    bool begun() const { return begun_; }
+
+  private:
+    data::Session& session_;
+    ClientPlace place_;
+    std::string kind_;
+    LineLog& log_;
+    BackupStore store_;
+    Backup backup_;
+    bool begun_ = false;
+    std::string firstLineTime_;
+};
+
+// The message shown when the backup before a run could not be written.
+std::string backupRefusedMessage(const Status& why);
+
+// Runs `work` all or nothing: begin(), the work, then finish(), or rollBack() when the work
+// fails. Tells the user when the backup is refused (nothing was written) and whether a
+// failed run was rolled back. Returns the refusal or the work's own status.
+Status runAllOrNothing(RunGuard& guard, Feedback& feedback, const std::function<Status()>& work);
+
+}  // namespace kelmora::app
