@@ -39,6 +39,8 @@ std::string FaultFileSystem::failure(const std::string& path) const {
 
 Result<std::unique_ptr<paradox::File>> FaultFileSystem::open(const std::string& path,
                                                              paradox::OpenMode mode) {
+    if (mode != paradox::OpenMode::Read && readOnly_.count(path))
+        return Status::error(path + ": cannot open: Permission denied");
     if (mode == paradox::OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));
     KELMORA_ASSIGN_OR_RETURN(auto inner, paradox::realFileSystem().open(path, mode));
     return std::unique_ptr<paradox::File>(new FaultFile(std::move(inner), *this));

@@ -5,6 +5,8 @@
 // Reads keep working. Every write is counted (creating a file, renaming, removing and making
 // a directory count as writes) and the paths written are recorded in order.
 
+#include <set>
+
 #include "paradox/file_system.h"
 
 namespace kelmora::test {
@@ -32,12 +34,16 @@ class FaultFileSystem final : public paradox::FileSystem {
     const std::vector<std::string>& written() const { return written_; }
     // The message of a failed write.
     std::string failure(const std::string& path) const;
+    // Opening this file for writing fails with "Permission denied", as for a read-only file
+    // (the tests may run as root, for whom file modes do not count).
+    void makeReadOnly(const std::string& path) { readOnly_.insert(path); }
 
   private:
     long failAt_;  // -1: never fail
     Fault fault_;
     long writes_ = 0;
     std::vector<std::string> written_;
+    std::set<std::string> readOnly_;
 };
 
 }  // namespace kelmora::test

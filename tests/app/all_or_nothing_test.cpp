@@ -1,0 +1,436 @@
+// Whole conversion runs either complete or leave every file as it was: the backup comes
+// before the first write, a failing run rolls back, a run that died is put back at the next
+// open of the client, and a restore gives byte-identical files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "app/backup.h"
+#include "app/conversion_log.h"
+#include "app/file_copy.h"
+#include "app/run_guard.h"
+#include "billing/billing_conversion.h"
+#include "care/care_conversion.h"
+#include "data/table_needs.h"
+#include "demo/demo_suite.h"
+#include "paradox/table_checker.h"
+#include "support/byte_text.h"
+#include "support/fault_file_system.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FaultFileSystem;
+
+using Snapshot = std::map<std::string, std::string>;  // file name -> bytes
+
+std::string bytesOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Snapshot snapshot(const std::string& dir) {
+    Snapshot out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().filename().string()] = bytesOf(e.path());
+    return out;
+}
+
+// A demo suite written once, copied afresh for every run.
+class DemoSuite {
+  public:
+    static const DemoSuite& get() {
+        static DemoSuite suite;
+        return suite;
+    }
+    void copyTo(const std::string& programDir) const {
+        fs::copy(dir_.path(), programDir, fs::copy_options::recursive);
+    }
+
+  private:
+    DemoSuite() {
+        demo::DemoOptions options;
+        options.residents = 24;
+        Status s = demo::writeDemoSuite(dir_.path(), options);
+        EXPECT_TRUE(s.isOk()) << s.message();
+    }
+    test::TempDir dir_;
+};
+
+enum class Kind { Care, Billing };
+
+// One client copied from the demo, and a run on it through a given file system, as the
+// command line and the wizard do it: checks, backup, run, finish or roll back.
+class Client {
+  public:
+    Client() {
+        DemoSuite::get().copyTo(root_.path() + "/suite");
+        before_ = snapshot(clientDir());
+        logBefore_ = logBytes();
+    }
+    std::string programDir() const { return root_.path() + "/suite/"; }
+    std::string clientDir() const { return programDir() + "9999"; }
+    ClientPlace place() const { return {programDir(), "9999", clientDir()}; }
+    std::string logPath() const { return programDir() + "9999_Kelmora.log"; }
+    std::string logBytes() const { return fs::exists(logPath()) ? bytesOf(logPath()) : ""; }
+    const Snapshot& before() const { return before_; }
+    // The log lines written since the copy was made (as UTF-8).
+    std::vector<std::string> newLogLines() const {
+        std::istringstream in(test::iconvToUtf8(logBytes().substr(logBefore_.size()), "CP1252"));
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    Status run(Kind kind, paradox::FileSystem& fsys, test::Recorder& feedback) {
+        auto started = data::Session::start({root_.file("tmp"), programDir(), ""}, fsys);
+        if (!started.isOk()) return started.status();
+        auto session = std::move(started).value();
+        ConversionLog log(programDir(), "9999", feedback, {}, fsys);
+        if (kind == Kind::Care) {
+            care::CareLevelConversion conversion(*session, clientDir(), "01.01.2017");
+            KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
+            KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
+            RunGuard guard(*session, place(), "Pflegestufen", log);
+            return runAllOrNothing(guard, feedback, [&] {
+                return conversion.run(log, feedback, "13.12.2026").status();
+            });
+        }
+        billing::ServiceTypeList list(*session, clientDir());
+        KELMORA_RETURN_IF_ERROR(list.fill("PG_").status());
+        list.selectAll();
+        billing::BillingConversion conversion(*session, clientDir(), "9999", "01.01.2017",
+                                              "13.12.2026", {});
+        KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(list));
+        RunGuard guard(*session, place(), "Abrechnung", log);
+        return runAllOrNothing(guard, feedback,
+                               [&] { return conversion.run(list, log, feedback).status(); });
+    }
+
+    // What the next open of the client does: put back an unfinished run.
+    Result<std::optional<Backup>> open(test::Recorder& feedback) {
+        ConversionLog log(programDir(), "9999", feedback);
+        return recoverUnfinishedRun(paradox::realFileSystem(), place(), log, feedback);
+    }
+
+  private:
+    test::TempDir root_;
+    Snapshot before_;
+    std::string logBefore_;
+};
+
+std::string lastWords(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (*it != " " && *it != ConversionLog::separator()) return *it;
+    return {};
+}
+
+bool everyTableChecks(const std::string& dir) {
+    for (const auto& [name, bytes] : snapshot(dir)) {
+        if (name.size() < 3 || name.substr(name.size() - 3) != ".DB") continue;
+        auto problems = paradox::checkTable(paradox::realFileSystem(), dir + "/" + name, {});
+        if (!problems.empty()) {
+            ADD_FAILURE() << name << ": " << problems.front();
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
+    for (Kind kind : {Kind::Care, Kind::Billing}) {
+        Client client;
+        FaultFileSystem counting(-1);
+        test::Recorder feedback;
+        ASSERT_TRUE(client.run(kind, counting, feedback).isOk());
+        const auto& written = counting.written();
+        const std::string tables = client.clientDir() + "/";
+        const std::string backups = client.programDir() + kBackupFolder + "/9999/";
+        // Nothing but the backup is written until it is complete and the run marked
+        // unfinished; then the log (its first line names the backup) and the tables.
+        const auto firstOther =
+            std::find_if(written.begin(), written.end(),
+                         [&](const std::string& p) { return p.rfind(backups, 0) != 0; });
+        ASSERT_NE(firstOther, written.end());
+        EXPECT_TRUE(std::any_of(firstOther, written.end(),
+                                [&](const std::string& p) { return p.rfind(tables, 0) == 0; }));
+        bool stateWritten = false;
+        for (auto it = written.begin(); it != firstOther; ++it)
+            stateWritten |= it->find("Zustand.txt") != std::string::npos;
+        for (auto it = firstOther; it != written.end(); ++it)
+            EXPECT_TRUE(it->rfind(backups, 0) != 0 || it->find("Zustand.txt") != std::string::npos)
+                << *it << ": backup written after the run began";
+        EXPECT_TRUE(stateWritten) << "the run is marked unfinished before its first write";
+
+        // The backup holds every table-family file and the log as they were, by manifest.
+        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        auto listed = store.list();
+        ASSERT_TRUE(listed.isOk());
+        ASSERT_EQ(listed.value().size(), 1u);
+        const Backup& backup = listed.value()[0];
+        EXPECT_EQ(backup.state, BackupState::Finished);
+        EXPECT_EQ(backup.kind, kind == Kind::Care ? "Pflegestufen" : "Abrechnung");
+        EXPECT_EQ(backup.files.size(), client.before().size());  // the demo has no log yet
+        for (const auto& [name, bytes] : client.before()) {
+            const auto found =
+                std::find_if(backup.files.begin(), backup.files.end(),
+                             [&](const BackupFile& f) { return f.path == "9999/" + name; });
+            ASSERT_NE(found, backup.files.end()) << name;
+            EXPECT_EQ(found->size, bytes.size());
+            EXPECT_EQ(bytesOf(backup.dir + "/9999/" + name), bytes) << name;
+            EXPECT_EQ(
+                found->sha256,
+                digestFile(paradox::realFileSystem(), backup.dir + "/9999/" + name).value().sha256);
+        }
+        // The run's first log line names the backup.
+        const auto lines = client.newLogLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0].find("Sicherung vor der Umstellung: " + backup.dir), std::string::npos)
+            << lines[0];
+    }
+}
+
+TEST(AllOrNothing, AFailedBackupWritesNothing) {
+    // Every write of the backup in turn fails (disk full, no rights): the run is refused and
+    // neither the tables nor the log change.
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
+    const std::string backups = probe.programDir() + kBackupFolder;
+    long backupWrites = 0;
+    for (const auto& p : counting.written())
+        if (p.rfind(backups, 0) == 0)
+            ++backupWrites;
+        else
+            break;
+    ASSERT_GT(backupWrites, 3);
+    for (long n = 1; n <= backupWrites; ++n) {
+        Client client;
+        FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+        test::Recorder feedback;
+        const Status s = client.run(Kind::Care, failing, feedback);
+        EXPECT_FALSE(s.isOk()) << "write " << n;
+        EXPECT_EQ(snapshot(client.clientDir()), client.before()) << "write " << n;
+        EXPECT_TRUE(client.newLogLines().empty()) << "write " << n;
+        ASSERT_FALSE(feedback.messages.empty());
+        EXPECT_EQ(feedback.messages[0].rfind(
+                      "E:Vor der Umstellung konnte keine Sicherung geschrieben werden: ", 0),
+                  0u)
+            << feedback.messages[0];
+        // Nothing of the failed backup is left to be mistaken for a usable one.
+        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        const auto left = store.list();
+        ASSERT_TRUE(left.isOk());
+        for (const auto& b : left.value()) EXPECT_EQ(b.state, BackupState::Incomplete);
+    }
+}
+
+// Stops a whole run at every n-th write (sampled) as if the process died, or fails the n-th
+// write with "disk full"; afterwards the next open of the client must find either the files
+// as they were or the complete run, and the log must not claim work the tables lack.
+class WholeRunFaults : public ::testing::TestWithParam<std::tuple<Kind, FaultFileSystem::Fault>> {};
+
+TEST_P(WholeRunFaults, LeaveTheFilesAsTheyWereOrTheRunComplete) {
+    const auto [kind, fault] = GetParam();
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(kind, counting, ignored).isOk());
+    const long total = static_cast<long>(counting.written().size());
+    // Every one of the first writes (the backup), then evenly spread ones, and the last
+    // writes of the run (where it is marked finished), and one past them.
+    std::set<long> points;
+    for (long n = 1; n <= std::min<long>(total, 40); ++n) points.insert(n);
+    for (long n = 40; n <= total; n += std::max<long>(1, total / 40)) points.insert(n);
+    for (long n = std::max<long>(1, total - 3); n <= total + 1; ++n) points.insert(n);
+    int rolledBack = 0, completed = 0;
+    for (long n : points) {
+        Client client;
+        FaultFileSystem failing(n, fault);
+        test::Recorder during;
+        const Status s = client.run(kind, failing, during);
+        test::Recorder reopening;
+        auto reopened = client.open(reopening);
+        ASSERT_TRUE(reopened.isOk()) << "write " << n << ": " << reopened.status().message();
+        const auto lines = client.newLogLines();
+        if (snapshot(client.clientDir()) == client.before()) {
+            ++rolledBack;
+            // Either the run never wrote its first line, or the log says that it was undone.
+            if (!lines.empty()) {
+                EXPECT_NE(lastWords(lines).find("zurückgespielt"), std::string::npos)
+                    << "write " << n << ": " << lastWords(lines);
+            }
+            if (fault == FaultFileSystem::Fault::DiskFull && s.isOk())
+                ADD_FAILURE() << "write " << n << ": success reported for a run that left nothing";
+        } else {
+            ++completed;
+            EXPECT_TRUE(s.isOk() || fault == FaultFileSystem::Fault::Stop)
+                << "write " << n << ": " << s.message();
+            EXPECT_FALSE(reopened.value().has_value()) << "write " << n;
+            EXPECT_TRUE(everyTableChecks(client.clientDir())) << "write " << n;
+            BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+            EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished) << "write " << n;
+        }
+    }
+    EXPECT_GT(rolledBack, 10);
+    EXPECT_GT(completed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CareAndBilling, WholeRunFaults,
+                         ::testing::Combine(::testing::Values(Kind::Care, Kind::Billing),
+                                            ::testing::Values(FaultFileSystem::Fault::Stop,
+                                                              FaultFileSystem::Fault::DiskFull)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param) == Kind::Care ? "Care"
+                                                                                      : "Billing") +
+                                    (std::get<1>(test.param) == FaultFileSystem::Fault::Stop
+                                         ? "ProcessDies"
+                                         : "DiskFull");
+                         });
+
+TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
+    // The first write into a table fails with "disk full": the run itself puts the files
+    // back, says so, and the next open finds nothing to do.
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(Kind::Billing, counting, ignored).isOk());
+    const auto& written = counting.written();
+    long n = 1;
+    while (written[static_cast<std::size_t>(n - 1)].rfind(probe.clientDir() + "/", 0) != 0) ++n;
+    n += 5;  // a few table writes in
+
+    Client client;
+    FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+    test::Recorder feedback;
+    EXPECT_FALSE(client.run(Kind::Billing, failing, feedback).isOk());
+    EXPECT_EQ(snapshot(client.clientDir()), client.before());
+    const auto lines = client.newLogLines();
+    EXPECT_NE(lastWords(lines).find("Umstellung abgebrochen: alle Tabellen wurden aus der "
+                                    "Sicherung "),
+              std::string::npos)
+        << lastWords(lines);
+    EXPECT_TRUE(std::any_of(feedback.messages.begin(), feedback.messages.end(), [](const auto& m) {
+        return m.rfind("I:Die Umstellung wurde abgebrochen. Alle Tabellen wurden", 0) == 0;
+    }));
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    EXPECT_EQ(store.list().value().at(0).state, BackupState::RolledBack);
+    test::Recorder reopening;
+    auto reopened = client.open(reopening);
+    ASSERT_TRUE(reopened.isOk());
+    EXPECT_FALSE(reopened.value().has_value());
+    EXPECT_TRUE(reopening.messages.empty());
+}
+
+TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
+    Client client;
+    test::Recorder feedback;
+    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    ASSERT_NE(snapshot(client.clientDir()), client.before());
+    // Files that came later: a table family of its own, an index in another letter case, a
+    // leftover of an interrupted write, and a file that is no table at all.
+    for (const char* name :
+         {"GP_NEU.DB", "GP_NEU.PX", "gp_pstufen.x09", "GP_PSTUFEN.PX.kelmora-tmp"})
+        std::ofstream(client.clientDir() + "/" + name) << "neu";
+    std::ofstream(client.clientDir() + "/Notiz.txt") << "bleibt";
+
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    const Backup backup = store.list().value().at(0);
+    auto restored = store.restore(backup);
+    ASSERT_TRUE(restored.isOk()) << restored.status().message();
+    Snapshot now = snapshot(client.clientDir());
+    EXPECT_EQ(now.erase("Notiz.txt"), 1u);
+    EXPECT_EQ(now, client.before());
+    EXPECT_EQ(restored.value().removed, 3);
+    EXPECT_GT(restored.value().putBack, 0);
+    EXPECT_GT(restored.value().unchanged, 0);  // the tables the run only read
+}
+
+TEST(Restore, ADamagedBackupPutsNothingBack) {
+    Client client;
+    test::Recorder feedback;
+    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    const Snapshot converted = snapshot(client.clientDir());
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    const Backup backup = store.list().value().at(0);
+    {
+        std::fstream f(backup.dir + "/9999/GP_PSTUFEN.DB",
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(3000);
+        f.put('\x55');
+    }
+    auto restored = store.restore(backup);
+    ASSERT_FALSE(restored.isOk());
+    EXPECT_NE(restored.status().message().find("9999/GP_PSTUFEN.DB"), std::string::npos)
+        << restored.status().message();
+    EXPECT_EQ(snapshot(client.clientDir()), converted);
+}
+
+// Everything a run needs is checked before it writes: a missing or unwritable table, or a
+// missing field, refuses the run with a message naming it, and nothing changes.
+TEST(RunChecks, RefuseBeforeAnyWrite) {
+    struct Case {
+        Kind kind;
+        std::string remove;    // a file taken away
+        std::string readOnly;  // a file that cannot be opened for writing
+        std::string named;     // what the message must name
+    };
+    const Case cases[] = {
+        {Kind::Care, "GP_PSTUFEN.DB", "", "GP_PSTUFEN.DB"},
+        {Kind::Care, "GP_BTRStamm.DB", "", "GP_BTRStamm.DB"},
+        {Kind::Care, "", "GP_PSTUFEN.DB", "GP_PSTUFEN.DB"},
+        {Kind::Care, "", "GP_PSTUFEN.PX", "GP_PSTUFEN.PX"},
+        {Kind::Billing, "GP_ANWFormen.DB", "", "GP_ANWFormen.DB"},
+        {Kind::Billing, "ABR_BTR_LA.DB", "", "ABR_BTR_LA.DB"},
+        {Kind::Billing, "ABR_KONTIERUNG.DB", "", "ABR_KONTIERUNG.DB"},
+        {Kind::Billing, "", "ABR_BTR_LA.DB", "ABR_BTR_LA.DB"},
+        {Kind::Billing, "", "ABR_BERFORMEL.MB", "ABR_BERFORMEL.MB"},
+        {Kind::Billing, "", "GP_ANWFormen.X02", "GP_ANWFormen.X02"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        if (!c.remove.empty()) {
+            const std::string stem = c.remove.substr(0, c.remove.find('.'));
+            for (const auto& [name, bytes] : client.before())
+                if (name.substr(0, name.find('.')) == stem)
+                    fs::remove(client.clientDir() + "/" + name);
+        }
+        const Snapshot before = snapshot(client.clientDir());
+        FaultFileSystem fsys(-1);
+        if (!c.readOnly.empty()) fsys.makeReadOnly(client.clientDir() + "/" + c.readOnly);
+        test::Recorder feedback;
+        const Status s = client.run(c.kind, fsys, feedback);
+        const std::string what = c.remove + c.readOnly;
+        ASSERT_FALSE(s.isOk()) << what;
+        EXPECT_NE(s.message().find(c.named), std::string::npos) << what << ": " << s.message();
+        EXPECT_TRUE(fsys.written().empty()) << what << ": " << fsys.written().front();
+        EXPECT_EQ(snapshot(client.clientDir()), before) << what;
+        EXPECT_FALSE(fs::exists(client.programDir() + kBackupFolder)) << what;
+    }
+}
+
+TEST(RunChecks, AMissingFieldIsNamed) {
+    Client client;
+    auto started = data::Session::start({client.programDir() + "tmp", client.programDir(), ""});
+    ASSERT_TRUE(started.isOk());
+    auto& session = *started.value();
+    const data::TableNeed needs[] = {{"GP_PSTUFEN.DB", {"BNR", "PSTUFE", "Pflegestufe"}, true}};
+    const Status s = data::checkTableNeeds(session, client.clientDir(), {needs[0]});
+    ASSERT_FALSE(s.isOk());
+    EXPECT_EQ(s.message(), "Der Tabelle GP_PSTUFEN.DB in " + client.clientDir() +
+                               " fehlt das Feld Pflegestufe.");
+}
+
+}  // namespace
+}  // namespace kelmora::app
