@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <csignal>
 #include <iostream>
 
 #include "app/environment.h"
@@ -11,6 +12,7 @@
 #include "cli/care_command.h"
 #include "cli/commands.h"
 #include "cli/report_command.h"
+#include "cli/restore_command.h"
 #include "core/code_page.h"
 
 namespace {
@@ -32,8 +34,10 @@ int usage(const QString& message) {
         "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
         "[--client N]\n"
         "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
+        "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME]\n"
         "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
         "        kelmora-cli check PFAD... [--password P]\n";
+
     std::cerr << "Fehler: " << message.toStdString() << "\n" << kUsage;
     return 2;
 }
@@ -41,6 +45,11 @@ int usage(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that stops early (`| head`) must not kill a run half-way through its writes;
+    // output to a closed pipe is simply lost.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     auto app = kelmora::cli::makeCliApplication(argc, argv);
     QCommandLineParser parser;
     parser.addPositionalArgument("command", "demo | care | dump | check");
@@ -64,6 +73,7 @@ int main(int argc, char** argv) {
         {"no-adjust-texts", "Do not adjust billing-position texts to care grades."},
         {"codepage", "Code page number overriding the table header's.", "N"},
         {"password", "Table password (default: the configured one).", "P"},
+        {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
     });
     if (!parser.parse(app->arguments())) return usage(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -101,40 +111,13 @@ int main(int argc, char** argv) {
         if (rest.empty()) return usage("check erwartet mindestens einen Pfad");
         return kelmora::cli::checkTables(rest, access, std::cout, std::cerr);
     }
-    if (command == "demo") {
-        if (rest.size() != 1) return usage("demo erwartet genau ein Verzeichnis");
-        bool ok = false;
-        const int residents = parser.value("residents").toInt(&ok);
-        if (!ok || residents < 1) return usage("--residents erwartet eine Zahl größer als 0");
-        const qulonglong seed = parser.value("seed").toULongLong(&ok);
-        if (!ok) return usage("--seed erwartet eine Zahl");
-        std::vector<std::string> clients;
-        for (const QString& c : parser.value("clients").split(','))
-            clients.push_back(c.toStdString());
-        return kelmora::cli::runDemo(rest[0], residents, clients, seed, configuredPassword(rest[0]),
-                                     std::cout, std::cerr);
-    }
-    if (command == "care") {
-        if (!rest.empty()) return usage("care erwartet keine weiteren Argumente");
-        kelmora::cli::CareOptions o;
+    if (command == "restore") {
+        if (!rest.empty()) return usage("restore erwartet keine weiteren Argumente");
+        kelmora::cli::RestoreOptions o;
         o.run = run;
         o.list = parser.isSet("list");
-        o.select = parser.value("select").toStdString();
-        o.deselect = parser.value("deselect").toStdString();
-        o.include = parser.value("include").toStdString();
-        o.grades = parser.value("grade").toStdString();
-        return kelmora::cli::runCare(o, std::cout, std::cerr);
-    }
-    if (command == "report") {
-        if (rest.size() != 1)
-            return usage("report erwartet compressed, detailed, station oder protocol");
-        kelmora::cli::ReportOptions o;
-        o.run = run;
-        o.kind = rest[0];
-        o.area = parser.value("area").toStdString();
-        o.pdfFile = parser.value("pdf").toStdString();
-        o.text = parser.isSet("text");
-        return kelmora::cli::runReport(o, std::cout, std::cerr);
+        o.backup = parser.value("backup").toStdString();
+        return kelmora::cli::runRestore(o, std::cout, std::cerr);
     }
     if (command == "billing") {
         if (!rest.empty()) return usage("billing erwartet keine weiteren Argumente");

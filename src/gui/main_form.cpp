@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "app/conversion_log.h"
+#include "app/restore.h"
 #include "app/run_guard.h"
 #include "app/settings.h"
 #include "billing/billing_conversion.h"
@@ -140,6 +141,7 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
 
     connect(startPage_->next(), &QPushButton::clicked, this, &MainForm::W1Click);
+    connect(startPage_->restoreBackup(), &QPushButton::clicked, this, &MainForm::restoreClicked);
     connect(carePage_->next(), &QPushButton::clicked, this, &MainForm::WB2Click);
     connect(prefixPage_->next(), &QPushButton::clicked, this, &MainForm::W3Click);
     connect(serviceTypePage_->next(), &QPushButton::clicked, this, &MainForm::W4Click);
@@ -244,6 +246,46 @@ bool MainForm::recoverClient() {
     return app::recoverUnfinishedRun(session_->fileSystem(), {programDir_, client_, clientDir_},
                                      log, *feedback_)
         .isOk();
+}
+
+void MainForm::restoreClicked() {
+    if (!session_) return;
+    takeStartPage();
+    const std::string dir = app::clientDirectory(programDir_, client_);
+    if (dir.empty()) {
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        return;
+    }
+    clientDir_ = dir;
+    if (!recoverClient()) return;
+    const app::ClientPlace place{programDir_, client_, clientDir_};
+    auto backups = app::restorableBackups(session_->fileSystem(), place);
+    if (!backups.isOk()) {
+        feedback_->message(Severity::Error, backups.status().message());
+        return;
+    }
+    if (backups.value().empty()) {
+        feedback_->message(
+            Severity::Information,
+            "Für Mandant " + client_ + " gibt es keine Sicherung in " +
+                app::BackupStore(session_->fileSystem(), programDir_, client_).root() + ".");
+        return;
+    }
+    const auto chosen = chooseBackup_(this, client_, backups.value());
+    if (!chosen) return;
+    app::ConversionLog log(programDir_, client_, *feedback_);
+    auto restored = app::restoreClient(session_->fileSystem(), place, *chosen, log);
+    // Whatever the session had loaded of the client is stale now.
+    session_->forget(clientDir_);
+    if (!restored.isOk()) {
+        feedback_->message(Severity::Error, restored.status().message());
+        return;
+    }
+    const auto& r = restored.value();
+    feedback_->message(Severity::Information,
+                       "Die Sicherung vom " + r.restored.takenAt() + " (" + r.restored.kind +
+                           ") wurde zurückgespielt. Die Tabellen davor sind in " +
+                           r.safetyCopy.dir + " gesichert.");
 }
 
 void MainForm::WB2Click() {

@@ -16,6 +16,7 @@
 #include "app/environment.h"
 #include "core/feedback.h"
 #include "gui/report_launcher.h"
+#include "gui/restore_dialog.h"
 
 class QTabWidget;
 
@@ -73,6 +74,9 @@ class MainForm final : public QMainWindow {
     ServiceTypePage* serviceTypePage() const { return serviceTypePage_; }
     ProgressDisplay* progress() const { return progress_; }
 
+    // How "Sicherung zurückspielen…" asks which backup to put back (tests answer instead).
+    void setBackupChooser(BackupChooser chooser) { chooseBackup_ = chooser; }
+
     // Grid columns to their contents and stretched; the bottom bars' buttons placed.
     void layoutStep();
 
@@ -88,6 +92,7 @@ class MainForm final : public QMainWindow {
     // Puts back the backup of an unfinished run of the chosen client before its tables are
     // read; false when that failed (the user has been told).
     bool recoverClient();
+    void restoreClicked();
     void W1Click();
     void WB2Click();
     void W3Click();
@@ -105,6 +110,7 @@ class MainForm final : public QMainWindow {
     std::unique_ptr<care::CareLevelConversion> care_;
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;
     std::string serviceTypesDir_;
+    BackupChooser chooseBackup_ = chooseBackupToRestore;
 
     QTabWidget* pages_;
     StartPage* startPage_;

@@ -75,6 +75,12 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     fields->addWidget(e1_, 1, 1, Qt::AlignLeft);
     fields->addWidget(boldLabel("Programmbereich(e)", this), 2, 0, Qt::AlignTop);
     fields->addWidget(rg1_, 2, 1);
+    restore_ = new QPushButton("Sicherung zurückspielen…", this);
+    restore_->setObjectName("RestoreBackup");
+    restore_->setToolTip(
+        "Setzt die Tabellen des Mandanten auf den Stand einer Sicherung zurück, die vor einer "
+        "Umstellung geschrieben wurde.");
+    fields->addWidget(restore_, 3, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
 
     w1_ = new QPushButton(texts::kNext);

@@ -29,6 +29,8 @@ class StartPage final : public QWidget {
     QDateEdit* keyDate() const { return d1_; }
     QLineEdit* client() const { return e1_; }
     QPushButton* next() const { return w1_; }
+    // "Sicherung zurückspielen…": puts the client back to one of its backups.
+    QPushButton* restoreBackup() const { return restore_; }
     ButtonBar* bar() const { return bar_; }
 
   private:
@@ -37,6 +39,7 @@ class StartPage final : public QWidget {
     QGroupBox* rg1_;
     QButtonGroup* areas_;
     QPushButton* w1_;
+    QPushButton* restore_;
     ButtonBar* bar_;
 };
 

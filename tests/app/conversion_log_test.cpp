@@ -80,6 +80,24 @@ TEST(ConversionLog, AppendsToAnExistingFileWhateverItsLetterCase) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("9999_Kelmora.log")));
 }
 
+TEST(ConversionLog, ATornLastLineIsEndedBeforeTheNextLine) {
+    // Disk full or a killed process left half a line; the next run's first line must start on
+    // a line of its own, and only one line break is added.
+    test::TempDir dir;
+    { std::ofstream(dir.file("9999_Kelmora.log"), std::ios::binary) << "ganz\nhalb"; }
+    RecordingFeedback fb;
+    ConversionLog log(dir.path(), "9999", fb, [] { return std::string("01.01.2017 00:00:00"); });
+    ASSERT_TRUE(log.write(" "));
+    ASSERT_TRUE(log.write("weiter"));
+    EXPECT_EQ(fileBytes(dir.file("9999_Kelmora.log")),
+              "ganz\nhalb\n \n9999 | 01.01.2017 00:00:00 | weiter\n");
+    // A complete last line gets nothing added.
+    ConversionLog next(dir.path(), "9999", fb, [] { return std::string("01.01.2017 00:00:00"); });
+    ASSERT_TRUE(next.write(" "));
+    EXPECT_EQ(fileBytes(dir.file("9999_Kelmora.log")),
+              "ganz\nhalb\n \n9999 | 01.01.2017 00:00:00 | weiter\n \n");
+}
+
 TEST(ConversionLog, FailuresAreReportedAndTheStepGoesOn) {
     test::TempDir dir;
     RecordingFeedback fb;

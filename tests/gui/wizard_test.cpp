@@ -28,10 +28,13 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/backup.h"
 #include "app/environment.h"
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
@@ -763,6 +766,59 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_EQ(reports_[0].kind, ReportKind::Protocol);
     EXPECT_EQ(reports_[0].protocolName, "Umstellung Abrechnungsschema (KMV.velbo)");
     EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
+}
+
+// ---------------------------------------------------------------------------------------
+// Putting a backup back from page 1
+
+std::map<std::string, std::string> clientFiles(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        out[e.path().filename().string()] = ss.str();
+    }
+    return out;
+}
+
+// What the user picks in the backup list: the first entry, or cancel.
+std::vector<std::string> offeredBackups;
+std::optional<std::string> pickFirst(QWidget*, const std::string&,
+                                     const std::vector<app::Backup>& backups) {
+    offeredBackups.clear();
+    for (const auto& b : backups) offeredBackups.push_back(b.kind + " " + app::stateText(b.state));
+    return backups.front().name;
+}
+std::optional<std::string> cancel(QWidget*, const std::string&, const std::vector<app::Backup>&) {
+    return std::nullopt;
+}
+
+TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
+    const std::string clientDir = suite_.programDir() + "9999";
+    const auto before = clientFiles(clientDir);
+    child<QPushButton>(form_.get(), "WB2")->click();
+    const auto converted = clientFiles(clientDir);
+    ASSERT_NE(converted, before);
+
+    // A new program start, as the user would make it.
+    Recorder second;
+    MainForm again(MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
+    ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "Sicherung zurückspielen…");
+    again.setBackupChooser(cancel);
+    child<QPushButton>(&again, "RestoreBackup")->click();
+    EXPECT_EQ(clientFiles(clientDir), converted);
+    EXPECT_TRUE(second.messages.empty());
+
+    again.setBackupChooser(pickFirst);
+    child<QPushButton>(&again, "RestoreBackup")->click();
+    EXPECT_EQ(offeredBackups, std::vector<std::string>{"Pflegestufen abgeschlossen"});
+    EXPECT_EQ(clientFiles(clientDir), before);
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_EQ(second.messages[0].severity, Severity::Information);
+    EXPECT_EQ(second.messages[0].text.rfind("Die Sicherung vom ", 0), 0u)
+        << second.messages[0].text;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -93,6 +94,39 @@ INSTANTIATE_TEST_SUITE_P(Layouts, KeyedInsert,
                          ::testing::Values(Layout{7, 1, "ascii", 0x00},
                                            Layout{5, 2, "ANSIINTL", 0x62},
                                            Layout{4, 4, "intl850", 0x54}));
+
+TEST(TableWrite, AnUnwritableFamilyFileRefusesBeforeTheTableChanges) {
+    // The .PX, an index file or the .MB that cannot be opened for writing must stop the
+    // write while the .DB is still as it was (not leave it changed and its index stale).
+    test::TempDir dir;
+    const std::string path = dir.file("MEMO.DB");
+    CreateOptions o;
+    o.keyFields = 1;
+    o.secondary = {{{1}, "", false}};
+    ASSERT_TRUE(createTable(disk(), path,
+                            {{"Nr", FieldType::Long, 0},
+                             {"Name", FieldType::Alpha, 20},
+                             {"Notiz", FieldType::Memo, 20}},
+                            o)
+                    .isOk());
+    {
+        auto t = openTable(path);
+        ASSERT_TRUE(t->append({Value(1), Value("eins"), Value(std::string(300, 'm'))}).isOk());
+    }
+    for (const char* ext : {"PX", "X02", "Y02", "MB"}) {
+        std::vector<std::uint8_t> before = disk().readAll(path).value();
+        test::FaultFileSystem fs(-1);
+        fs.makeReadOnly(dir.file(std::string("MEMO.") + ext));
+        auto t = Table::open(fs, path, {});
+        ASSERT_TRUE(t.isOk()) << t.status().message();
+        EXPECT_TRUE(t.value()->checkWritable().message().find(ext) != std::string::npos) << ext;
+        auto row = t.value()->append({Value(2), Value("zwei"), Value(std::string(300, 'z'))});
+        EXPECT_FALSE(row.isOk()) << ext;
+        EXPECT_TRUE(fs.written().empty()) << ext << ": " << fs.written().front();
+        EXPECT_EQ(disk().readAll(path).value(), before) << ext;
+    }
+    expectSound(path);
+}
 
 TEST(TableWrite, AutoIncrementComesFromTheHeaderCounter) {
     test::TempDir dir;
