@@ -1,6 +1,7 @@
 #include "app/backup.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -108,12 +109,16 @@ Result<Backup> BackupStore::read(const std::string& name) const {
     while (std::getline(rows, row)) {
         if (row.empty()) continue;
         const auto tab1 = row.find('\t'), tab2 = row.rfind('\t');
-        if (tab1 == std::string::npos || tab2 == tab1)
+        BackupFile f;
+        const char* sizeEnd = row.data() + tab2;
+        const bool readable =
+            tab1 != std::string::npos && tab2 != tab1 &&
+            std::from_chars(row.data() + tab1 + 1, sizeEnd, f.size).ptr == sizeEnd &&
+            row.size() - tab2 - 1 == 64;
+        if (!readable)
             return Status::corrupt(backup.dir + "/" + kManifest + ": unlesbare Zeile \"" + row +
                                    "\"");
-        BackupFile f;
         f.path = row.substr(0, tab1);
-        f.size = std::stoull(row.substr(tab1 + 1, tab2 - tab1 - 1));
         f.sha256 = row.substr(tab2 + 1);
         // A manifest names files of this client only; anything else would lead a restore
         // out of the client's place.

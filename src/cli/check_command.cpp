@@ -4,12 +4,21 @@
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "paradox/table_checker.h"
+#include "paradox/table_repair.h"
 
 namespace kelmora::cli {
 namespace {
 
 bool isTableFile(const std::filesystem::path& p) {
     return equalsIgnoringCase(p.extension().string(), ".db");
+}
+
+// A path as one word of a command line to copy.
+std::string shellWord(const std::string& path) {
+    if (path.find_first_of(" \t'\"$`\\") == std::string::npos) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace
@@ -36,7 +45,12 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     paradox::OpenOptions options{access.password, access.codePageOverride};
     bool damaged = false;
     for (const auto& t : tables) {
-        const auto problems = paradox::checkTable(paradox::realFileSystem(), t, options);
+        auto problems = paradox::checkTable(paradox::realFileSystem(), t, options);
+        // Faults that reading tolerates but that a repair mends count as damage too.
+        const auto repair = paradox::planRepair(paradox::realFileSystem(), t, options);
+        if (repair.isOk())
+            problems.insert(problems.end(), repair->unreportedFaults.begin(),
+                            repair->unreportedFaults.end());
         if (problems.empty()) {
             out << t << ": OK\n";
             continue;
@@ -44,6 +58,8 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
         damaged = true;
         out << t << ": " << problems.front();
         for (std::size_t i = 1; i < problems.size(); ++i) out << "; " << problems[i];
+        if (repair.isOk() && !repair->changes.empty())
+            out << " (Reparatur: kelmora-cli repair " << shellWord(t) << ")";
         out << "\n";
     }
     return damaged ? 1 : 0;

@@ -18,6 +18,11 @@ int dumpTable(const std::string& path, const TableAccess& access, std::ostream& 
               std::ostream& err);
 int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,
                 std::ostream& err);
+// Mends each table (a .DB) where that needs no guessing, after a backup of its family beside it;
+// prints per table what changed and what could not be mended. Refuses a table while the suite's
+// lock files lie beside it, unless ignoreLocks.
+int repairTables(const std::vector<std::string>& tables, const TableAccess& access,
+                 bool ignoreLocks, std::ostream& out, std::ostream& err);
 // Writes the demo suite (marker files and one client directory per client) into dir.
 int runDemo(const std::string& dir, int residents, const std::vector<std::string>& clients,
             std::uint64_t seed, const std::string& password, std::ostream& out, std::ostream& err);

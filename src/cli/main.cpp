@@ -36,8 +36,8 @@ int usage(const QString& message) {
         "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
         "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME]\n"
         "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
-        "        kelmora-cli check PFAD... [--password P]\n";
-
+        "        kelmora-cli check PFAD... [--password P]\n"
+        "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n";
     std::cerr << "Fehler: " << message.toStdString() << "\n" << kUsage;
     return 2;
 }
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
         {"codepage", "Code page number overriding the table header's.", "N"},
         {"password", "Table password (default: the configured one).", "P"},
         {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
+        {"ignore-locks", "Go on although the suite's lock files are present."},
     });
     if (!parser.parse(app->arguments())) return usage(parser.errorText());
     const QStringList args = parser.positionalArguments();
@@ -110,6 +111,48 @@ int main(int argc, char** argv) {
         }
         if (rest.empty()) return usage("check erwartet mindestens einen Pfad");
         return kelmora::cli::checkTables(rest, access, std::cout, std::cerr);
+    }
+    if (command == "repair") {
+        if (rest.empty()) return usage("repair erwartet mindestens eine Tabelle");
+        kelmora::cli::TableAccess access;
+        access.password = configuredPassword(run.programDir);
+        return kelmora::cli::repairTables(rest, access, parser.isSet("ignore-locks"), std::cout,
+                                          std::cerr);
+    }
+    if (command == "demo") {
+        if (rest.size() != 1) return usage("demo erwartet genau ein Verzeichnis");
+        bool ok = false;
+        const int residents = parser.value("residents").toInt(&ok);
+        if (!ok || residents < 1) return usage("--residents erwartet eine Zahl größer als 0");
+        const qulonglong seed = parser.value("seed").toULongLong(&ok);
+        if (!ok) return usage("--seed erwartet eine Zahl");
+        std::vector<std::string> clients;
+        for (const QString& c : parser.value("clients").split(','))
+            clients.push_back(c.toStdString());
+        return kelmora::cli::runDemo(rest[0], residents, clients, seed, configuredPassword(rest[0]),
+                                     std::cout, std::cerr);
+    }
+    if (command == "care") {
+        if (!rest.empty()) return usage("care erwartet keine weiteren Argumente");
+        kelmora::cli::CareOptions o;
+        o.run = run;
+        o.list = parser.isSet("list");
+        o.select = parser.value("select").toStdString();
+        o.deselect = parser.value("deselect").toStdString();
+        o.include = parser.value("include").toStdString();
+        o.grades = parser.value("grade").toStdString();
+        return kelmora::cli::runCare(o, std::cout, std::cerr);
+    }
+    if (command == "report") {
+        if (rest.size() != 1)
+            return usage("report erwartet compressed, detailed, station oder protocol");
+        kelmora::cli::ReportOptions o;
+        o.run = run;
+        o.kind = rest[0];
+        o.area = parser.value("area").toStdString();
+        o.pdfFile = parser.value("pdf").toStdString();
+        o.text = parser.isSet("text");
+        return kelmora::cli::runReport(o, std::cout, std::cerr);
     }
     if (command == "restore") {
         if (!rest.empty()) return usage("restore erwartet keine weiteren Argumente");

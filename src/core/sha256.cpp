@@ -134,13 +134,13 @@ CompressFn chooseCompress() {
 
 }  // namespace
 
-Sha256::Sha256()
-    : state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-             0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+Sha256::Sha256(Rounds rounds)
+    : rounds_(rounds), state_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
 
 void Sha256::compress(const std::uint8_t* blocks, std::size_t count) {
-    static const CompressFn fn = chooseCompress();
-    fn(state_, blocks, count);
+    static const CompressFn fastest = chooseCompress();
+    (rounds_ == Rounds::Portable ? compressPortable : fastest)(state_, blocks, count);
 }
 
 void Sha256::update(std::span<const std::uint8_t> bytes) {

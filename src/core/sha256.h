@@ -13,7 +13,10 @@ namespace kelmora {
 
 class Sha256 {
   public:
-    Sha256();
+    // Fastest: the processor's SHA instructions where it has them. Portable: always the plain
+    // rounds (tests compare the two).
+    enum class Rounds { Fastest, Portable };
+    explicit Sha256(Rounds rounds = Rounds::Fastest);
     void update(std::span<const std::uint8_t> bytes);
     // The digest of everything passed to update(); the object is spent afterwards.
     std::array<std::uint8_t, 32> finish();
@@ -24,6 +27,7 @@ class Sha256 {
 
   private:
     void compress(const std::uint8_t* blocks, std::size_t count);
+    Rounds rounds_;
     std::array<std::uint32_t, 8> state_;
     std::array<std::uint8_t, 64> pending_{};
     std::size_t pendingSize_ = 0;

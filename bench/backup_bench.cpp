@@ -1,0 +1,85 @@
+// kelmora_backup_bench [RESIDENTS [REPEATS]]: the backup written before a run (copy, SHA-256,
+// sync, read back and compare) of a demo client, against copying the same files with cp.
+// Target: the backup costs less than twice the cp (median of the repeats).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/backup.h"
+#include "demo/demo_suite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int residents = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const fs::path root = fs::temp_directory_path() / "kelmora-backup-bench";
+    fs::remove_all(root);
+    kelmora::demo::DemoOptions options;
+    options.residents = residents;
+    std::printf("Demo-Mandant mit %d Betreuten wird geschrieben ...\n", residents);
+    if (auto s = kelmora::demo::writeDemoSuite(root.string(), options); !s.isOk()) {
+        std::fprintf(stderr, "Fehler: %s\n", s.message().c_str());
+        return 1;
+    }
+    std::uintmax_t bytes = 0;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(root / "9999")) {
+        bytes += e.file_size();
+        ++files;
+    }
+    std::printf("%d Dateien, %.1f MB\n", files, static_cast<double>(bytes) / 1048576.0);
+
+    std::vector<double> cp, cpSync, backup;
+    const std::string copyCommand =
+        "cp -a '" + (root / "9999").string() + "' '" + (root / "cp-copy").string() + "'";
+    for (int r = 0; r < repeats; ++r) {
+        fs::remove_all(root / "cp-copy");
+        auto t = Clock::now();
+        if (std::system(copyCommand.c_str()) != 0) return 1;
+        cp.push_back(seconds(t));
+        fs::remove_all(root / "cp-copy");
+        t = Clock::now();
+        if (std::system((copyCommand + " && sync").c_str()) != 0) return 1;
+        cpSync.push_back(seconds(t));
+        fs::remove_all(root / "cp-copy");
+
+        kelmora::app::BackupStore store(kelmora::paradox::realFileSystem(), root.string(), "9999");
+        t = Clock::now();
+        auto made = store.create("Pflegestufen", "20170101-00000" + std::to_string(r));
+        backup.push_back(seconds(t));
+        if (!made.isOk()) {
+            std::fprintf(stderr, "Fehler: %s\n", made.status().message().c_str());
+            return 1;
+        }
+        fs::remove_all(made.value().dir);
+        std::printf("Lauf %d: cp %.3f s, cp+sync %.3f s, Sicherung %.3f s\n", r + 1, cp.back(),
+                    cpSync.back(), backup.back());
+    }
+    const double ratio = median(backup) / median(cp);
+    std::printf(
+        "Median: cp %.3f s, cp+sync %.3f s, Sicherung %.3f s; Verhältnis Sicherung/cp %.2f "
+        "(Ziel < 2), Sicherung/(cp+sync) %.2f\n",
+        median(cp), median(cpSync), median(backup), ratio, median(backup) / median(cpSync));
+    fs::remove_all(root);
+    return ratio < 2 ? 0 : 1;
+}

@@ -1,0 +1,86 @@
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "core/text_case.h"
+#include "paradox/file_name.h"
+#include "paradox/table_family.h"
+#include "paradox/table_repair.h"
+
+namespace kelmora::cli {
+namespace {
+
+// The suite's lock files beside the table: while one lies there, a program of the suite may
+// have the table open, or died and left it.
+std::string lockFilesBeside(const std::string& table) {
+    const std::filesystem::path path(table);
+    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    std::string found;
+    for (const std::string& name :
+         {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"), path.stem().string() + ".LCK"}) {
+        auto lock = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
+        if (lock.isOk() && !lock.value().empty())
+            found += (found.empty() ? "" : ", ") + paradox::baseName(lock.value());
+    }
+    return found;
+}
+
+// The engine's messages start with the table's name, which the line already shows.
+std::string withoutName(const std::string& message, const std::string& table) {
+    const std::string prefix = paradox::baseName(table) + ": ";
+    return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
+}
+
+}  // namespace
+
+int repairTables(const std::vector<std::string>& tables, const TableAccess& access,
+                 bool ignoreLocks, std::ostream& out, std::ostream& err) {
+    // Every name must be a table before any is touched.
+    for (const auto& t : tables) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(t, ec)) {
+            err << "Fehler: " << t << ": Tabelle nicht gefunden\n";
+            return 2;
+        }
+        if (!equalsIgnoringCase(std::filesystem::path(t).extension().string(), ".db")) {
+            err << "Fehler: " << t << ": ist keine Tabelle (.DB)\n";
+            return 2;
+        }
+    }
+    const paradox::OpenOptions options{access.password, access.codePageOverride};
+    bool unmended = false;
+    for (const auto& t : tables) {
+        const std::string locks = lockFilesBeside(t);
+        if (!locks.empty()) {
+            if (!ignoreLocks) {
+                out << t << ": nicht repariert: im Verzeichnis liegt " << locks
+                    << "; ein Programm der Suite hat die Tabelle womöglich offen. Schließen Sie "
+                       "KMV.curo und KMV.velbo (ist die Datei von einem Absturz übrig: "
+                       "--ignore-locks)\n";
+                unmended = true;
+                continue;
+            }
+            out << t << ": Sperrdateien übergangen (--ignore-locks): " << locks << "\n";
+        }
+        auto repaired = paradox::repairTable(paradox::realFileSystem(), t, options);
+        if (!repaired.isOk()) {
+            out << t << ": nicht repariert: " << withoutName(repaired.status().message(), t)
+                << "\n";
+            unmended = true;
+            continue;
+        }
+        const paradox::RepairReport& report = repaired.value();
+        if (report.inOrder()) {
+            out << t << ": in Ordnung, nichts zu reparieren\n";
+            continue;
+        }
+        if (!report.backupDir.empty())
+            out << t << ": Sicherung der Tabellenfamilie in " << report.backupDir << "\n";
+        for (const auto& change : report.changes) out << t << ": " << change << "\n";
+        for (const auto& left : report.unmendable)
+            out << t << ": nicht reparierbar: " << withoutName(left, t) << "\n";
+        unmended = unmended || !report.unmendable.empty();
+    }
+    return unmended ? 1 : 0;
+}
+
+}  // namespace kelmora::cli
