@@ -1,6 +1,8 @@
-// kelmora_backup_bench [RESIDENTS [REPEATS]]: the backup written before a run (copy, SHA-256,
-// sync, read back and compare) of a demo client, against copying the same files with cp.
-// Target: the backup costs less than twice the cp (median of the repeats).
+// kelmora_backup_bench [RESIDENTS [REPEATS]]: the backup written before a run (copy, read
+// back and compare, SHA-256, sync) of a demo client, against copying the same files with cp,
+// and with cp followed by sync. Target: the backup costs less than twice the cp (median of
+// the repeats). A backup must be on disk before the run writes; cp alone leaves its copy in
+// the page cache, so the figure against cp + sync is printed beside it.
 
 #include <algorithm>
 #include <chrono>

@@ -169,7 +169,7 @@ Result<Backup> BackupStore::find(const std::string& name) const {
 }
 
 Status BackupStore::copyInto(const std::string& from, const std::string& to, BackupFile& entry) {
-    auto copied = copyFileDurably(fs_, from, to);
+    auto copied = copyFileVerified(fs_, from, to);
     if (!copied.isOk())
         return Status::error(from + " konnte nicht nach " + to +
                              " gesichert werden: " + copied.status().message());
@@ -226,6 +226,13 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
         if (Status s = copyInto(from, backup.dir + "/" + rel, entry); !s.isOk()) return fail(s);
         backup.files.push_back(std::move(entry));
     }
+    // All copies are synced together at the end: the disk writes the earlier ones while the
+    // later ones are copied.
+    for (const auto& f : backup.files)
+        if (Status s = syncFile(fs_, backup.dir + "/" + f.path); !s.isOk())
+            return fail(
+                Status::error(backup.dir + "/" + f.path +
+                              " kann nicht auf die Platte geschrieben werden: " + s.message()));
     std::string manifest = std::string(kManifestHeading) + "\n";
     for (const auto& f : backup.files)
         manifest += f.path + "\t" + std::to_string(f.size) + "\t" + f.sha256 + "\n";
@@ -233,14 +240,7 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
         return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
                                   " kann nicht geschrieben werden: " + s.message()));
     if (Status s = fs_.syncDirectory(backup.dir + "/" + client_); !s.isOk()) return fail(s);
-
-    // Read every copy back: only a backup that holds the bytes it names counts.
-    for (const auto& f : backup.files) {
-        auto read = digestFile(fs_, backup.dir + "/" + f.path);
-        if (!read.isOk() || read.value().size != f.size || read.value().sha256 != f.sha256)
-            return fail(Status::corrupt("Die Sicherung von " + f.path + " in " + backup.dir +
-                                        " ließ sich nicht fehlerfrei zurücklesen."));
-    }
+    // Every copy was read back chunk by chunk against the bytes its digest was taken from.
     return backup;
 }
 

@@ -1,5 +1,7 @@
 #include "app/file_copy.h"
 
+#include <cstring>
+#include <future>
 #include <vector>
 
 #include "core/sha256.h"
@@ -16,22 +18,50 @@ std::string parentDirectory(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
-                                   const std::string& to) {
+Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& from,
+                                    const std::string& to) {
     KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(from, paradox::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, in->size());
     KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, paradox::OpenMode::Create));
     Sha256 hash;
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(size, kChunk)));
-    for (std::uint64_t offset = 0; offset < size; offset += kChunk) {
-        const std::span<std::uint8_t> part(
-            buffer.data(), static_cast<std::size_t>(std::min(kChunk, size - offset)));
-        KELMORA_RETURN_IF_ERROR(in->readAt(offset, part));
-        hash.update(part);
-        KELMORA_RETURN_IF_ERROR(out->writeAt(offset, part));
+    // Two buffers take turns: the digest of one chunk is computed on a second thread while
+    // the next chunk is read, written and read back.
+    const std::size_t bufferSize = static_cast<std::size_t>(std::min(size, kChunk));
+    std::vector<std::uint8_t> buffers[2] = {std::vector<std::uint8_t>(bufferSize),
+                                            std::vector<std::uint8_t>(bufferSize)};
+    std::vector<std::uint8_t> readBack(bufferSize);
+    std::future<void> hashing;
+    Status failed;
+    int turn = 0;
+    for (std::uint64_t offset = 0; offset < size && failed.isOk(); offset += kChunk, turn ^= 1) {
+        const std::size_t n = static_cast<std::size_t>(std::min(kChunk, size - offset));
+        const std::span<std::uint8_t> part(buffers[turn].data(), n);
+        failed = in->readAt(offset, part);
+        if (failed.isOk()) failed = out->writeAt(offset, part);
+        if (failed.isOk()) failed = out->readAt(offset, std::span(readBack.data(), n));
+        if (failed.isOk() && std::memcmp(readBack.data(), part.data(), n) != 0)
+            failed = Status::corrupt(to + ": die geschriebenen Bytes ab Position " +
+                                     std::to_string(offset) + " weichen beim Zurücklesen ab");
+        if (hashing.valid()) hashing.get();
+        if (failed.isOk())
+            hashing = std::async(std::launch::async, [&hash, part] { hash.update(part); });
     }
-    KELMORA_RETURN_IF_ERROR(out->sync());
+    if (hashing.valid()) hashing.get();
+    if (!failed.isOk()) return failed;
+    out->startSync();
     return FileDigest{size, hash.finishHex()};
+}
+
+Status syncFile(paradox::FileSystem& fs, const std::string& path) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, paradox::OpenMode::ReadWrite));
+    return file->sync();
+}
+
+Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
+                                   const std::string& to) {
+    KELMORA_ASSIGN_OR_RETURN(auto digest, copyFileVerified(fs, from, to));
+    KELMORA_RETURN_IF_ERROR(syncFile(fs, to));
+    return digest;
 }
 
 Result<FileDigest> digestFile(paradox::FileSystem& fs, const std::string& path) {

@@ -16,7 +16,13 @@ struct FileDigest {
     std::string sha256;  // lower-case hex
 };
 
-// Copies `from` to `to` (created or replaced), syncs it and returns the digest of the bytes.
+// Copies `from` to `to` (created or replaced), reads every chunk back and compares it with
+// what was read, and returns the digest of the bytes copied. Not yet synced.
+Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& from,
+                                    const std::string& to);
+// Makes a file's contents durable.
+Status syncFile(paradox::FileSystem& fs, const std::string& path);
+// copyFileVerified, then syncFile.
 Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
                                    const std::string& to);
 // The digest of a file's bytes.

@@ -90,9 +90,12 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compressShaNi(std::array<std::u
     for (std::size_t b = 0; b < count; ++b, blocks += 64) {
         const __m128i abefSave = state0, cdghSave = state1;
         __m128i msg[4];
+#pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
             msg[i] = _mm_shuffle_epi8(
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * i)), byteSwap);
+            // Unrolled, so that the four message groups stay in registers.
+#pragma GCC unroll 16
         for (int r = 0; r < 16; ++r) {
             // Rounds 4r..4r+3 with the words of group r.
             __m128i m = _mm_add_epi32(

@@ -63,6 +63,12 @@ class PosixFile final : public File {
         return Status::ok();
     }
 
+    void startSync() override {
+#ifdef SYNC_FILE_RANGE_WRITE
+        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+
   private:
     int fd_;
 };

@@ -20,6 +20,9 @@ class File {
     virtual Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
     virtual Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
     virtual Status sync() = 0;
+    // Asks the system to start writing the file's changed pages to disk without waiting, so
+    // that a later sync() has less left to do. May do nothing.
+    virtual void startSync() {}
     const std::string& path() const { return path_; }
 
   protected:
