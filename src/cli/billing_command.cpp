@@ -18,7 +18,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 2;
     }
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err)) return code;
+    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
     billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
     auto filled = list.fill(o.prefix);
     if (!filled.isOk()) {
@@ -72,6 +72,8 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
     app::RunGuard guard(*ctx.session, clientPlace(ctx), "Abrechnung", log);
     int refused = 0;
     const Status done = app::runAllOrNothing(guard, feedback, [&]() -> Status {
+        if (!ctx.ignoredSuiteLocks.empty())
+            log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
         auto result = conversion.run(list, log, feedback);
         if (result.isOk()) refused = result.value().refused;
         return result.status();

@@ -22,7 +22,7 @@ bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
 
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err)) return code;
+    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
     care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
     if (Status s = conversion.loadOverview(); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
@@ -78,8 +78,11 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     }
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
     app::RunGuard guard(*ctx.session, clientPlace(ctx), "Pflegestufen", log);
-    const Status done = app::runAllOrNothing(
-        guard, feedback, [&] { return conversion.run(log, feedback, todayText()).status(); });
+    const Status done = app::runAllOrNothing(guard, feedback, [&] {
+        if (!ctx.ignoredSuiteLocks.empty())
+            log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
+        return conversion.run(log, feedback, todayText()).status();
+    });
     return done.isOk() && !feedback.errorShown() ? 0 : 1;
 }
 

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     run.programDir = kelmora::app::withSeparator(QDir(programDir).absolutePath().toStdString());
     run.client = parser.value("client").toStdString();
     run.keyDate = parser.value("key-date").toStdString();
+    run.ignoreLocks = parser.isSet("ignore-locks");
 
     auto configuredPassword = [&](const std::string& dir) {
         if (parser.isSet("password")) return parser.value("password").toStdString();

@@ -1,5 +1,6 @@
 #include <filesystem>
 
+#include "app/client_lock.h"
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "paradox/file_name.h"
@@ -60,6 +61,15 @@ int repairTables(const std::vector<std::string>& tables, const TableAccess& acce
                 continue;
             }
             out << t << ": Sperrdateien übergangen (--ignore-locks): " << locks << "\n";
+        }
+        // No other Kelmora may write in the directory meanwhile (a run, a restore, a repair).
+        const std::filesystem::path where(t);
+        auto held = app::ClientLock::acquire(where.has_parent_path() ? where.parent_path().string()
+                                                                     : std::string("."));
+        if (!held.isOk()) {
+            out << t << ": nicht repariert: " << held.status().message() << "\n";
+            unmended = true;
+            continue;
         }
         auto repaired = paradox::repairTable(paradox::realFileSystem(), t, options);
         if (!repaired.isOk()) {

@@ -8,7 +8,7 @@ namespace kelmora::cli {
 
 int runRestore(const RestoreOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err)) return code;
+    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
     paradox::FileSystem& fs = ctx.session->fileSystem();
     if (o.list) {
         app::BackupStore store(fs, ctx.options.programDir, ctx.options.client);
@@ -24,6 +24,8 @@ int runRestore(const RestoreOptions& o, std::ostream& out, std::ostream& err) {
     }
     ConsoleFeedback feedback(out, err);
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    if (!ctx.ignoredSuiteLocks.empty())
+        log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
     auto restored = app::restoreClient(fs, clientPlace(ctx), o.backup, log);
     if (!restored.isOk()) {
         err << "Fehler: " << restored.status().message() << "\n";

@@ -23,7 +23,7 @@ std::vector<std::string> splitComma(const std::string& s) {
     return out;
 }
 
-int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err) {
+int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err, Access access) {
     context.options = options;
     const auto key = parseGermanDate(options.keyDate);
     if (!key || *key < dayNumber(2016, 6, 30) || *key > dayNumber(3000, 12, 31)) {
@@ -36,6 +36,22 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     if (context.clientDir.empty()) {
         err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n";
         return 2;
+    }
+    auto lock = app::ClientLock::acquire(context.clientDir);
+    if (!lock.isOk()) {
+        err << "Fehler: " << lock.status().message() << "\n";
+        return 1;
+    }
+    context.lock = std::move(lock).value();
+    if (access == Access::Write) {
+        const auto found = app::suiteLockFiles(paradox::realFileSystem(), context.clientDir);
+        if (!found.empty() && !options.ignoreLocks) {
+            err << "Fehler: " << app::suiteLocksMessage(options.client, found)
+                << " (Wer sicher ist, dass die Dateien von einem Absturz übrig sind: "
+                   "--ignore-locks.)\n";
+            return 1;
+        }
+        context.ignoredSuiteLocks = found;
     }
     auto settings = app::loadSettings(options.programDir);
     auto session = settings.isOk()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client_lock.h"
 #include "app/run_guard.h"
 #include "data/session.h"
 
@@ -16,20 +17,29 @@ struct RunOptions {
     std::string programDir;  // with trailing separator
     std::string client = "9999";
     std::string keyDate = "01.01.2017";
+    bool ignoreLocks = false;  // --ignore-locks: go on despite the suite's lock files
 };
+
+// Whether the command is going to change the client's tables.
+enum class Access { Read, Write };
 
 struct RunContext {
     RunOptions options;
     std::string clientDir;
+    std::unique_ptr<app::ClientLock> lock;       // held for the command's whole duration
+    std::vector<std::string> ignoredSuiteLocks;  // to be logged by the run
     std::unique_ptr<data::Session> session;
 };
 
-// Checks the key date and the client, starts the session and puts back the backup of a run
-// of the client that did not finish (its log lines and the warning go to err, so that the
-// command's own output stays as it is). On failure writes the message to err and returns the
-// exit code (2: bad input, 1: the session could not start or the unfinished run could not be
-// put back).
-int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err);
+// Checks the key date and the client, takes the client's lock (a second Kelmora on the same
+// client is refused), refuses a writing command while the suite's lock files are there
+// (unless ignoreLocks), starts the session and puts back the backup of a run of the client
+// that did not finish (its log lines and the warning go to err, so that the command's own
+// output stays as it is). On failure writes the message to err and returns the exit code
+// (2: bad input; 1: the client is locked, the session could not start or the unfinished run
+// could not be put back).
+int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err,
+               Access access = Access::Read);
 
 // Where the context's client lies.
 app::ClientPlace clientPlace(const RunContext& context);

@@ -1,6 +1,7 @@
 #include "gui/main_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateEdit>
@@ -157,7 +158,10 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
             [this] { openReport(ReportKind::Protocol); });
     connect(serviceTypePage_->protocol(), &QAction::triggered, this,
             [this] { openReport(ReportKind::Protocol); });
-    connect(pages_, &QTabWidget::currentChanged, this, [this] { layoutStep(); });
+    connect(pages_, &QTabWidget::currentChanged, this, [this] {
+        pageShown_.start();
+        layoutStep();
+    });
 
     startUp(options);
 }
@@ -228,7 +232,7 @@ void MainForm::W1Click() {
         return;
     }
     clientDir_ = dir;
-    if (!recoverClient()) return;
+    if (!openClient()) return;
     pages_->setCurrentWidget(carePage_);
     carePage_->releaseOverview();
     care_ = std::make_unique<care::CareLevelConversion>(*session_, clientDir_, keyDate_);
@@ -239,6 +243,37 @@ void MainForm::W1Click() {
     }
     carePage_->showOverview(*care_);
     layoutStep();
+}
+
+bool MainForm::openClient() {
+    if (!clientLock_ || lockedDir_ != clientDir_) {
+        clientLock_.reset();
+        auto lock = app::ClientLock::acquire(clientDir_);
+        if (!lock.isOk()) {
+            feedback_->message(Severity::Error, lock.status().message());
+            return false;
+        }
+        clientLock_ = std::move(lock).value();
+        lockedDir_ = clientDir_;
+    }
+    return recoverClient();
+}
+
+bool MainForm::pageJustChanged() const {
+    return pageShown_.isValid() && pageShown_.elapsed() < QApplication::doubleClickInterval();
+}
+
+bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string>& ignoredLocks) {
+    ignoredLocks = app::suiteLockFiles(session_->fileSystem(), clientDir_);
+    if (!ignoredLocks.empty() &&
+        !ask_(this, "Tabellen geöffnet?",
+              app::suiteLocksMessage(client_, ignoredLocks) +
+                  "\n\nNur fortfahren, wenn sicher ist, dass die Dateien von einem Absturz übrig "
+                  "sind und niemand mit den Tabellen arbeitet.",
+              "Trotzdem fortfahren"))
+        return false;
+    return confirmation.empty() ||
+           ask_(this, "Umstellung starten", confirmation, "Umstellung starten");
 }
 
 bool MainForm::recoverClient() {
@@ -257,7 +292,7 @@ void MainForm::restoreClicked() {
         return;
     }
     clientDir_ = dir;
-    if (!recoverClient()) return;
+    if (!openClient()) return;
     const app::ClientPlace place{programDir_, client_, clientDir_};
     auto backups = app::restorableBackups(session_->fileSystem(), place);
     if (!backups.isOk()) {
@@ -273,7 +308,10 @@ void MainForm::restoreClicked() {
     }
     const auto chosen = chooseBackup_(this, client_, backups.value());
     if (!chosen) return;
+    std::vector<std::string> ignoredLocks;
+    if (!mayWrite("", ignoredLocks)) return;
     app::ConversionLog log(programDir_, client_, *feedback_);
+    if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
     auto restored = app::restoreClient(session_->fileSystem(), place, *chosen, log);
     // Whatever the session had loaded of the client is stale now.
     session_->forget(clientDir_);
@@ -289,11 +327,26 @@ void MainForm::restoreClicked() {
 }
 
 void MainForm::WB2Click() {
-    if (!care_) return;
+    if (!care_ || pageJustChanged()) return;
     if (Status s = care_->checkBeforeRun(); !s.isOk()) {
         feedback_->message(Severity::Error, s.message());
         return;
     }
+    int marked = 0;
+    const data::MemTable& rows = care_->overview();
+    const int mark = rows.fieldIndex("Umstellen");
+    for (int i = 0; i < static_cast<int>(rows.recordCount()); ++i) {
+        const auto& v = rows.at(i, mark);
+        marked += v.is<std::string>() && v.as<std::string>() == "Y";
+    }
+    std::vector<std::string> ignoredLocks;
+    if (!mayWrite(std::to_string(marked) +
+                      " Betreute werden umgestellt. Vorher wird eine "
+                      "Sicherung nach " +
+                      app::BackupStore(session_->fileSystem(), programDir_, client_).root() +
+                      " geschrieben. Umstellung jetzt starten?",
+                  ignoredLocks))
+        return;
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
     carePage_->memo()->clear();
@@ -305,8 +358,10 @@ void MainForm::WB2Click() {
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
     carePage_->suspendGrid();
     // An error is among the held messages.
-    (void)app::runAllOrNothing(guard, messages,
-                               [&] { return care_->run(log, messages, todayText()).status(); });
+    (void)app::runAllOrNothing(guard, messages, [&] {
+        if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
+        return care_->run(log, messages, todayText()).status();
+    });
     messages.nameBackup(guard.backup().dir);
     carePage_->resumeGrid();
     carePage_->showLog();
@@ -315,7 +370,7 @@ void MainForm::WB2Click() {
 }
 
 void MainForm::W3Click() {
-    if (!session_) return;
+    if (!session_ || pageJustChanged()) return;
     const std::string prefix = textOf(prefixPage_->prefix());
     if (prefix.empty()) {
         feedback_->message(Severity::Error, billing::kPrefixMissing);
@@ -328,7 +383,7 @@ void MainForm::W3Click() {
         return;
     }
     clientDir_ = dir;
-    if (!recoverClient()) return;
+    if (!openClient()) return;
     if (!serviceTypes_ || serviceTypesDir_ != dir) {
         serviceTypePage_->releaseList();
         serviceTypes_ = std::make_unique<billing::ServiceTypeList>(*session_, dir);
@@ -352,7 +407,7 @@ void MainForm::W3Click() {
 }
 
 void MainForm::W4Click() {
-    if (!serviceTypes_ || !session_) return;
+    if (!serviceTypes_ || !session_ || pageJustChanged()) return;
     billing::BillingOptions options;
     options.prefix = textOf(prefixPage_->prefix());
     options.keepTexts = prefixPage_->keepTexts()->isChecked();
@@ -363,6 +418,21 @@ void MainForm::W4Click() {
         feedback_->message(Severity::Error, s.message());
         return;
     }
+    int marked = 0;
+    const data::MemTable& rows = serviceTypes_->rows();
+    const int mark = rows.isOpen() ? rows.fieldIndex("X") : -1;
+    for (int i = 0; mark >= 0 && i < static_cast<int>(rows.recordCount()); ++i) {
+        const auto& v = rows.at(i, mark);
+        marked += v.is<std::string>() && v.as<std::string>() == "J";
+    }
+    std::vector<std::string> ignoredLocks;
+    if (!mayWrite(std::to_string(marked) +
+                      " Leistungsarten werden umgestellt. Vorher wird eine "
+                      "Sicherung nach " +
+                      app::BackupStore(session_->fileSystem(), programDir_, client_).root() +
+                      " geschrieben. Umstellung jetzt starten?",
+                  ignoredLocks))
+        return;
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
     carePage_->memo()->clear();
@@ -372,8 +442,10 @@ void MainForm::W4Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
     serviceTypePage_->suspendGrid();
-    const Status result = app::runAllOrNothing(
-        guard, messages, [&] { return conversion.run(*serviceTypes_, log, messages).status(); });
+    const Status result = app::runAllOrNothing(guard, messages, [&] {
+        if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
+        return conversion.run(*serviceTypes_, log, messages).status();
+    });
     messages.nameBackup(guard.backup().dir);
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still

@@ -8,13 +8,16 @@
 // Messages reach the user only through the Feedback given to the constructor; the window
 // adds its own progress display and log memo to what a conversion reports.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/client_lock.h"
 #include "app/environment.h"
 #include "core/feedback.h"
+#include "gui/question.h"
 #include "gui/report_launcher.h"
 #include "gui/restore_dialog.h"
 
@@ -74,8 +77,10 @@ class MainForm final : public QMainWindow {
     ServiceTypePage* serviceTypePage() const { return serviceTypePage_; }
     ProgressDisplay* progress() const { return progress_; }
 
-    // How "Sicherung zurückspielen…" asks which backup to put back (tests answer instead).
+    // How "Sicherung zurückspielen…" asks which backup to put back, and how the window asks
+    // before a run or when the suite's lock files are there (tests answer instead).
     void setBackupChooser(BackupChooser chooser) { chooseBackup_ = chooser; }
+    void setAsk(AskFn ask) { ask_ = ask; }
 
     // Grid columns to their contents and stretched; the bottom bars' buttons placed.
     void layoutStep();
@@ -91,7 +96,16 @@ class MainForm final : public QMainWindow {
     void takeStartPage();
     // Puts back the backup of an unfinished run of the chosen client before its tables are
     // read; false when that failed (the user has been told).
+    // Takes the lock of the chosen client (clientDir_) and puts back an unfinished run; false
+    // when another Kelmora works on the client or the put-back failed (the user was told).
+    bool openClient();
     bool recoverClient();
+    // Before anything is written: the suite's lock files (the user may go on, which the log
+    // then records) and, for a run, the confirmation. False: nothing is to be written.
+    bool mayWrite(const std::string& confirmation, std::vector<std::string>& ignoredLocks);
+    // True while a click may still be the second half of the double click that changed the
+    // page: such a click is ignored.
+    bool pageJustChanged() const;
     void restoreClicked();
     void W1Click();
     void WB2Click();
@@ -111,6 +125,10 @@ class MainForm final : public QMainWindow {
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;
     std::string serviceTypesDir_;
     BackupChooser chooseBackup_ = chooseBackupToRestore;
+    AskFn ask_ = askToGoOn;
+    std::unique_ptr<app::ClientLock> clientLock_;
+    std::string lockedDir_;
+    QElapsedTimer pageShown_;
 
     QTabWidget* pages_;
     StartPage* startPage_;

@@ -4,10 +4,11 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include "gui/question.h"
 
 namespace kelmora::gui {
 namespace {
@@ -19,19 +20,12 @@ QString sizeText(std::uint64_t bytes) {
 }
 
 bool confirmed(QWidget* parent, const std::string& client, const app::Backup& backup) {
-    QMessageBox box(QMessageBox::Warning, "Sicherung zurückspielen",
-                    QString::fromStdString(
-                        "Die Tabellen von Mandant " + client + " werden auf den Stand vom " +
-                        backup.takenAt() + " (" + backup.kind +
-                        ") zurückgesetzt. Alle Änderungen seitdem gehen verloren; die jetzigen "
-                        "Tabellen werden vorher gesichert.\n\nSicherung jetzt zurückspielen?"),
-                    QMessageBox::NoButton, parent);
-    QPushButton* yes = box.addButton("Zurückspielen", QMessageBox::AcceptRole);
-    QPushButton* no = box.addButton("Abbrechen", QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return askToGoOn(parent, "Sicherung zurückspielen",
+                     "Die Tabellen von Mandant " + client + " werden auf den Stand vom " +
+                         backup.takenAt() + " (" + backup.kind +
+                         ") zurückgesetzt. Alle Änderungen seitdem gehen verloren; die jetzigen "
+                         "Tabellen werden vorher gesichert.\n\nSicherung jetzt zurückspielen?",
+                     "Zurückspielen");
 }
 
 }  // namespace

@@ -18,10 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The client's files, but for the lock a command leaves (an empty file, never a table).
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file() || e.path().filename() == "Kelmora.lock") continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();

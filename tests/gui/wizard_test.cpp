@@ -80,6 +80,14 @@ class Recorder final : public Feedback {
     void logLineWritten(const std::string& line) override { lines.push_back(line); }
 };
 
+// The user's answers to the window's questions: what was asked, and yes or no.
+std::vector<std::string> questions;
+bool answerYes = true;
+bool answer(QWidget*, const std::string&, const std::string& text, const std::string&) {
+    questions.push_back(text);
+    return answerYes;
+}
+
 template <typename T>
 T* child(const QObject* parent, const char* name) {
     T* found = parent->findChild<T*>(name);
@@ -298,6 +306,9 @@ class CarePathTest : public ::testing::Test {
             MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
+        form_->setAsk(answer);
+        questions.clear();
+        answerYes = true;
         child<QPushButton>(form_.get(), "W1")->click();
         ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet2");
         model_ = form_->carePage()->model();
@@ -587,6 +598,9 @@ class BillingPathTest : public ::testing::Test {
             MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
+        form_->setAsk(answer);
+        questions.clear();
+        answerYes = true;
         child<QRadioButton>(form_.get(), "RG1_1")->click();
         child<QPushButton>(form_.get(), "W1")->click();
         ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet3");
@@ -768,13 +782,79 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
 }
 
+TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {
+    const std::string clientDir = suite_.programDir() + "9999";
+    const std::string backups = suite_.programDir() + "Kelmora-Sicherung";
+    answerYes = false;
+    child<QPushButton>(form_.get(), "WB2")->click();
+    ASSERT_EQ(questions.size(), 1u);
+    int marked = 0;
+    for (const auto& m : marks()) marked += m == "Y";
+    EXPECT_EQ(questions[0], std::to_string(marked) +
+                                " Betreute werden umgestellt. Vorher wird eine Sicherung nach " +
+                                backups + "/9999 geschrieben. Umstellung jetzt starten?");
+    EXPECT_FALSE(std::filesystem::exists(backups));
+    EXPECT_FALSE(std::filesystem::exists(suite_.programDir() + "9999_Kelmora.log"));
+    EXPECT_TRUE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
+
+    // The suite's lock files: asked first; going on is written to the log.
+    touch(clientDir + "/PDOXUSRS.LCK");
+    answerYes = true;
+    questions.clear();
+    child<QPushButton>(form_.get(), "WB2")->click();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0].rfind("Die Tabellen von Mandant 9999 scheinen geöffnet zu sein "
+                                 "(PDOXUSRS.LCK gefunden). Bitte KMV.curo und KMV.velbo auf allen "
+                                 "Arbeitsplätzen schließen.",
+                                 0),
+              0u)
+        << questions[0];
+    EXPECT_TRUE(std::filesystem::exists(backups));
+    std::ifstream log(suite_.programDir() + "9999_Kelmora.log");
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_NE(text.find("Sperrdateien der Suite (PDOXUSRS.LCK)"), std::string::npos);
+}
+
+TEST(WizardStart, ADoubleClickOnWeiterStartsNoRun) {
+    DemoSuite suite;
+    Recorder recorder;
+    MainForm form(MainFormOptions{suite.programDir(), suite.tempDir()}, recorder);
+    questions.clear();
+    answerYes = true;
+    form.setAsk(answer);
+    QApplication::setDoubleClickInterval(400);
+    // Both halves of the double click land on "weiter": page 1's, then page 2's at its place.
+    child<QPushButton>(&form, "W1")->click();
+    ASSERT_EQ(form.pages()->currentWidget()->objectName(), "TabSheet2");
+    child<QPushButton>(&form, "WB2")->click();
+    QApplication::setDoubleClickInterval(0);
+    EXPECT_TRUE(questions.empty());
+    EXPECT_FALSE(std::filesystem::exists(suite.programDir() + "Kelmora-Sicherung"));
+    EXPECT_TRUE(child<QPushButton>(&form, "WB2")->isEnabled());
+}
+
+TEST(WizardStart, ASecondWindowOnTheSameClientIsRefused) {
+    DemoSuite suite;
+    Recorder first, second;
+    MainForm one(MainFormOptions{suite.programDir(), suite.tempDir()}, first);
+    MainForm two(MainFormOptions{suite.programDir(), suite.tempDir()}, second);
+    child<QPushButton>(&one, "W1")->click();
+    ASSERT_EQ(one.pages()->currentWidget()->objectName(), "TabSheet2");
+    child<QPushButton>(&two, "W1")->click();
+    EXPECT_EQ(two.pages()->currentWidget()->objectName(), "TabSheet1");
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_EQ(second.messages[0].severity, Severity::Error);
+    EXPECT_NE(second.messages[0].text.find("Kelmora.lock"), std::string::npos)
+        << second.messages[0].text;
+}
+
 // ---------------------------------------------------------------------------------------
 // Putting a backup back from page 1
 
 std::map<std::string, std::string> clientFiles(const std::string& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
+        if (!e.is_regular_file() || e.path().filename() == "Kelmora.lock") continue;
         std::ifstream in(e.path(), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
@@ -804,7 +884,9 @@ TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
 
     // A new program start, as the user would make it.
     Recorder second;
+    form_.reset();  // the first window holds the client until it closes
     MainForm again(MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
+    again.setAsk(answer);
     ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "Sicherung zurückspielen…");
     again.setBackupChooser(cancel);
     child<QPushButton>(&again, "RestoreBackup")->click();
@@ -995,6 +1077,8 @@ int main(int argc, char** argv) {
     // would wait for a user.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Clicks in tests follow each other at once; the test of the double click sets its own.
+    QApplication::setDoubleClickInterval(0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

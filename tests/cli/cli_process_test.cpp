@@ -1,0 +1,116 @@
+// kelmora-cli as a process, as IT staff and scripts start it: every command reaches its code,
+// a second Kelmora on the same client is refused while the first holds it, and the suite's
+// lock files stop a run unless --ignore-locks is given (which the log records).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/client_lock.h"
+#include "demo/demo_suite.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome runCli(const std::string& args) {
+    const std::string command = std::string(KELMORA_CLI) + " " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::string tables(const std::string& dir) {
+    std::string all;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().extension() != ".DB") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        all += e.path().filename().string() + ss.str();
+    }
+    return all;
+}
+
+TEST(CliProcess, EveryCommandIsDispatched) {
+    const Outcome usage = runCli("");
+    EXPECT_EQ(usage.code, 2);
+    for (const char* command : {"demo", "care", "billing", "report", "restore", "repair", "dump",
+                                "check"}) {
+        EXPECT_NE(usage.output.find(std::string("kelmora-cli ") + command), std::string::npos)
+            << command;
+        // Wrong use of each command gets its own message, not "unbekannter Befehl".
+        const Outcome wrong = runCli(std::string(command) + " a b c --program-dir /nirgends");
+        EXPECT_EQ(wrong.output.find("unbekannter Befehl"), std::string::npos) << command;
+        EXPECT_NE(wrong.code, 0) << command;
+    }
+}
+
+TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {
+    test::TempDir dir;
+    demo::DemoOptions options;
+    options.residents = 20;
+    ASSERT_TRUE(demo::writeDemoSuite(dir.path(), options).isOk());
+    const std::string clientDir = dir.path() + "/9999";
+    const std::string before = tables(clientDir);
+
+    // Another process holds the client while this one tries to convert it.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        auto lock = app::ClientLock::acquire(clientDir);
+        char c = lock.isOk() ? 'y' : 'n';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const Outcome refused = runCli("care --program-dir " + dir.path());
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.output.find("Kelmora.lock"), std::string::npos) << refused.output;
+    EXPECT_EQ(tables(clientDir), before);
+    EXPECT_FALSE(fs::exists(dir.path() + "/Kelmora-Sicherung"));
+    (void)!::write(release[1], &c, 1);
+    ::waitpid(holder, nullptr, 0);
+
+    // The suite's lock file: refused, then let through on request, which the log records.
+    std::ofstream(clientDir + "/PARADOX.LCK") << "";
+    const Outcome locked = runCli("care --program-dir " + dir.path());
+    EXPECT_EQ(locked.code, 1);
+    EXPECT_NE(locked.output.find("Fehler: Die Tabellen von Mandant 9999 scheinen geöffnet zu sein "
+                                 "(PARADOX.LCK gefunden). Bitte KMV.curo und KMV.velbo auf allen "
+                                 "Arbeitsplätzen schließen."),
+              std::string::npos)
+        << locked.output;
+    EXPECT_EQ(tables(clientDir), before);
+    const Outcome forced = runCli("care --ignore-locks --program-dir " + dir.path());
+    EXPECT_EQ(forced.code, 0) << forced.output;
+    EXPECT_NE(forced.output.find("Sperrdateien der Suite (PARADOX.LCK)"), std::string::npos);
+    EXPECT_NE(tables(clientDir), before);
+    // Reading needs no permission: the list is printed despite the lock file.
+    EXPECT_EQ(runCli("care --list --program-dir " + dir.path()).code, 0);
+}
+
+}  // namespace
+}  // namespace kelmora::cli
