@@ -25,6 +25,25 @@ std::string ServiceTypeList::isActive(const std::string& number) {
     return off.isOk() && off.value() ? "N" : "J";
 }
 
+int characterCount(const std::string& utf8) {
+    int n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+Status ServiceTypeList::checkPrefix(const std::string& prefix) {
+    if (characterCount(prefix) > kMaxPrefixLength)
+        return Status::invalidArgument("Das Präfix \"" + prefix + "\" ist länger als " +
+                                       std::to_string(kMaxPrefixLength) + " Zeichen.");
+    if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes));
+    if (!types->codePage().encode(prefix).isOk())
+        return Status::invalidArgument(
+            "Das Präfix \"" + prefix + "\" enthält Zeichen, die die Tabelle " + types->fileName() +
+            " in ihrer Codepage (" + types->codePage().name() + ") nicht speichern kann.");
+    return Status::ok();
+}
+
 Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Fill::NoServiceTypes;
     KELMORA_ASSIGN_OR_RETURN(auto types,

@@ -21,6 +21,10 @@ class ServiceTypeList {
     // Rebuilds the list with every row marked "N". NoServiceTypes: GP_ANWFormen.DB does not
     // exist (the list is left as it was). PrefixInUse: the list holds the rows before the clash.
     Result<Fill> fill(const std::string& prefix);
+    // The prefix as page 3 takes it: at most four characters, each one the service-type
+    // table's code page can store (a prefix it cannot store would refuse every copy later).
+    // A German message naming the prefix and the table when it is not usable.
+    Status checkPrefix(const std::string& prefix);
     // "J" when the service type is active, "N" when its options switch it off.
     std::string isActive(const std::string& number);
 
@@ -41,6 +45,10 @@ class ServiceTypeList {
 };
 
 // The messages of page 3 ("weiter"), for the wizard and the command line alike.
+inline constexpr int kMaxPrefixLength = 4;
+// Characters (not bytes) of a UTF-8 text.
+int characterCount(const std::string& utf8);
+
 inline constexpr const char* kPrefixMissing = "Bitte wählen Sie zur Umstellung ein Präfix aus!";
 inline constexpr const char* kPrefixInUse =
     "Mindestens eine Leitungsart verwendet bereits den gewählten Präfix! Bitte geben Sie einen "

@@ -13,13 +13,13 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         err << "Fehler: " << billing::kPrefixMissing << "\n";
         return 2;
     }
-    if (o.prefix.size() > 4) {
-        err << "Fehler: Das Präfix \"" << o.prefix << "\" ist länger als 4 Zeichen.\n";
-        return 2;
-    }
     RunContext ctx;
     if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
     billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
+    if (Status s = list.checkPrefix(o.prefix); !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
+        return 2;
+    }
     auto filled = list.fill(o.prefix);
     if (!filled.isOk()) {
         err << "Fehler: " << filled.status().message() << "\n";

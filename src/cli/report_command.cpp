@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/environment.h"
+#include "app/output_file.h"
 #include "care/care_conversion.h"
 #include "cli/console_feedback.h"
 #include "reports/care_grade_overview.h"
@@ -53,6 +54,12 @@ int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
     if (o.text == !o.pdfFile.empty()) {
         err << "Fehler: report erwartet entweder --pdf DATEI oder --text\n";
         return 2;
+    }
+    if (!o.pdfFile.empty()) {
+        if (Status s = app::checkPdfTarget(o.pdfFile); !s.isOk()) {
+            err << "Fehler: " << s.message() << "\n";
+            return 2;
+        }
     }
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         err << "Fehler: Berichte brauchen eine QGuiApplication\n";

@@ -30,6 +30,7 @@ class Cursor {
     const std::string& fileName() const { return table_->table().displayName(); }
     const std::vector<paradox::FieldDef>& fieldDefs() const { return table_->table().fields(); }
     int fieldIndex(const std::string& name) const { return table_->table().fieldIndex(name); }
+    const CodePage& codePage() const { return table_->table().codePage(); }
     // See paradox::Table::checkWritable.
     Status checkWritable() const { return table_->table().checkWritable(); }
 

@@ -390,6 +390,10 @@ void MainForm::W3Click() {
         serviceTypesDir_ = dir;
         serviceTypePage_->showList(*serviceTypes_);
     }
+    if (Status s = serviceTypes_->checkPrefix(prefix); !s.isOk()) {
+        feedback_->message(Severity::Error, s.message());
+        return;
+    }
     serviceTypePage_->suspendGrid();
     auto filled = serviceTypes_->fill(prefix);
     serviceTypePage_->resumeGrid();

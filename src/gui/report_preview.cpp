@@ -4,6 +4,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
+#include "app/output_file.h"
 #include "reports/care_grade_overview.h"
 #include "reports/protocol_print.h"
 #include "reports/report_painter.h"
@@ -12,16 +13,25 @@
 namespace kelmora::gui {
 namespace {
 
-void preview(const reports::Report& report, QWidget* parent) {
+void preview(const reports::Report& report, QWidget* parent, Feedback& messages) {
     QPrinter printer(QPrinter::HighResolution);
     reports::setReportPageLayout(printer);
     printer.setDocName(QString::fromStdString(report.title));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QString::fromStdString(report.title));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&report](QPrinter* p) {
-        QPainter painter(p);
-        reports::paintReport(report, painter, *p);
-    });
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
+                     [&report, &messages](QPrinter* p) {
+                         // Printing into a file must not replace a table or another document.
+                         if (!p->outputFileName().isEmpty()) {
+                             Status s = app::checkPdfTarget(p->outputFileName().toStdString());
+                             if (!s.isOk()) {
+                                 messages.message(Severity::Error, s.message());
+                                 return;
+                             }
+                         }
+                         QPainter painter(p);
+                         reports::paintReport(report, painter, *p);
+                     });
     dialog.setWindowState(Qt::WindowMaximized);
     dialog.exec();
 }
@@ -58,7 +68,7 @@ ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
             messages.message(Severity::Error, built.status().message());
             return;
         }
-        if (built.value()) preview(*built.value(), r.parent);
+        if (built.value()) preview(*built.value(), r.parent, messages);
     };
 }
 

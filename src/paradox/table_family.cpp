@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "core/text_case.h"
 
@@ -65,6 +66,25 @@ Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath) {
     const std::string stem = lowerCase(file.substr(0, dot));
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
     std::sort(names.begin(), names.end());
+    // Two files of the family whose names differ only in letter case (GP_PSTUFEN.DB and
+    // gp_pstufen.db) would mix two tables: which one is meant cannot be told, so neither is
+    // used.
+    std::map<std::string, std::vector<std::string>> spellings;
+    for (const auto& n : names) {
+        const auto d = n.find_last_of('.');
+        if (d != std::string::npos && lowerCase(n.substr(0, d)) == stem)
+            spellings[lowerCase(n)].push_back(n);
+    }
+    for (const auto& [lower, found] : spellings)
+        if (found.size() > 1) {
+            std::string list;
+            for (const auto& f : found) list += (list.empty() ? "" : ", ") + f;
+            return Status::invalidArgument(
+                "In " + dir + " liegen Dateien derselben Tabelle in mehreren Schreibweisen vor (" +
+                list +
+                "). Welche gemeint ist, lässt sich nicht sagen: bitte die überzählige "
+                "Datei entfernen oder umbenennen.");
+        }
     std::vector<std::pair<std::string, std::string>> xs;  // lower-case ext, name
     std::vector<std::pair<std::string, std::string>> ys;
     for (const auto& n : names) {

@@ -112,5 +112,65 @@ TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {
     EXPECT_EQ(runCli("care --list --program-dir " + dir.path()).code, 0);
 }
 
+class CliOnDemo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        demo::DemoOptions options;
+        options.residents = 20;
+        ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
+    }
+    std::string programDir() const { return dir_.path(); }
+    std::string clientDir() const { return dir_.path() + "/9999"; }
+    test::TempDir dir_;
+};
+
+TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
+    fs::copy_file(clientDir() + "/GP_PSTUFEN.DB", clientDir() + "/gp_pstufen.db");
+    const std::string before = tables(clientDir());
+    for (const std::string& args :
+         {"care --program-dir " + programDir(), "check " + clientDir() + "/GP_PSTUFEN.DB",
+          "dump " + clientDir() + "/GP_PSTUFEN.DB", "repair " + clientDir() + "/GP_PSTUFEN.DB"}) {
+        const Outcome r = runCli(args);
+        EXPECT_NE(r.code, 0) << args;
+        EXPECT_NE(r.output.find("GP_PSTUFEN.DB, gp_pstufen.db"), std::string::npos)
+            << args << ": " << r.output;
+    }
+    EXPECT_EQ(tables(clientDir()), before);
+}
+
+TEST_F(CliOnDemo, APdfNeverReplacesATableOrAnotherDocument) {
+    const std::string table = clientDir() + "/GP_PSTUFEN.DB";
+    const std::string before = tables(clientDir());
+    const std::string letter = programDir() + "/Brief.txt";
+    std::ofstream(letter) << "Sehr geehrte Damen und Herren";
+    for (const std::string& target : {table, letter, clientDir() + "/NEU.PX", clientDir()}) {
+        const Outcome r = runCli("report compressed --pdf " + target + " --program-dir " +
+                                 programDir());
+        EXPECT_EQ(r.code, 2) << target << ": " << r.output;
+        EXPECT_NE(r.output.find(target), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(tables(clientDir()), before);
+    EXPECT_FALSE(fs::exists(clientDir() + "/NEU.PX"));
+    // A PDF may be replaced by a new one.
+    const std::string pdf = programDir() + "/Uebersicht.pdf";
+    ASSERT_EQ(runCli("report compressed --pdf " + pdf + " --program-dir " + programDir()).code, 0);
+    EXPECT_EQ(runCli("report compressed --pdf " + pdf + " --program-dir " + programDir()).code, 0);
+}
+
+TEST_F(CliOnDemo, ThePrefixIsCountedInCharactersOfTheTablesCodePage) {
+    // Four characters that Windows-1252 holds (seven bytes in UTF-8).
+    const Outcome umlauts = runCli("billing --list --prefix ÄÖÜ_ --program-dir " + programDir());
+    EXPECT_EQ(umlauts.code, 0) << umlauts.output;
+    // Two characters, one that Windows-1252 cannot hold.
+    const Outcome omega = runCli("billing --prefix Ω_ --program-dir " + programDir());
+    EXPECT_EQ(omega.code, 2);
+    EXPECT_NE(omega.output.find("Das Präfix \"Ω_\" enthält Zeichen, die die Tabelle "
+                                "GP_ANWFormen.DB"),
+              std::string::npos)
+        << omega.output;
+    EXPECT_EQ(runCli("billing --prefix ABCDE --program-dir " + programDir()).code, 2);
+    EXPECT_FALSE(fs::exists(programDir() + "/Kelmora-Sicherung"));
+}
+
 }  // namespace
 }  // namespace kelmora::cli

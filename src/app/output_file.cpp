@@ -1,0 +1,34 @@
+#include "app/output_file.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "paradox/table_family.h"
+
+namespace kelmora::app {
+
+Status checkPdfTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    if (paradox::isTableFamilyFileName(target.filename().string()))
+        return Status::invalidArgument(path +
+                                       " ist eine Datei einer Paradox-Tabelle und wird nicht mit "
+                                       "einem Bericht überschrieben.");
+    std::error_code ec;
+    const auto status = fs::status(target, ec);
+    if (ec || status.type() == fs::file_type::not_found) return Status::ok();
+    if (status.type() != fs::file_type::regular)
+        return Status::invalidArgument(path +
+                                       " ist keine Datei; der Bericht wird dort nicht "
+                                       "gespeichert.");
+    char head[5] = {};
+    std::ifstream in(target, std::ios::binary);
+    in.read(head, sizeof head);
+    if (in.gcount() != 5 || std::string(head, 5) != "%PDF-")
+        return Status::invalidArgument(path +
+                                       " gibt es schon und ist keine PDF-Datei; sie wird nicht "
+                                       "überschrieben. Bitte einen anderen Dateinamen wählen.");
+    return Status::ok();
+}
+
+}  // namespace kelmora::app
