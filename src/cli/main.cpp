@@ -42,6 +42,23 @@ int usage(const QString& message) {
     return 2;
 }
 
+// The option parser's complaint in German (Qt words it in English).
+QString germanParserError(const QCommandLineParser& parser) {
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().front();
+        return "unbekannte Option " + QString(name.size() == 1 ? "-" : "--") + name;
+    }
+    const QString text = parser.errorText();
+    const auto quoted = [&] {
+        const qsizetype from = text.indexOf('\''), to = text.lastIndexOf('\'');
+        return from >= 0 && to > from ? text.mid(from + 1, to - from - 1) : QString();
+    };
+    if (text.startsWith("Missing value after")) return "nach " + quoted() + " fehlt ein Wert";
+    if (text.startsWith("Unexpected value after"))
+        return "nach " + quoted() + " ist kein Wert erlaubt";
+    return "die Argumente sind nicht lesbar";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +93,7 @@ int main(int argc, char** argv) {
         {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
         {"ignore-locks", "Go on although the suite's lock files are present."},
     });
-    if (!parser.parse(app->arguments())) return usage(parser.errorText());
+    if (!parser.parse(app->arguments())) return usage(germanParserError(parser));
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty()) return usage("kein Befehl angegeben");
     const QString command = args.front();

@@ -52,14 +52,32 @@ std::string tables(const std::string& dir) {
 TEST(CliProcess, EveryCommandIsDispatched) {
     const Outcome usage = runCli("");
     EXPECT_EQ(usage.code, 2);
-    for (const char* command : {"demo", "care", "billing", "report", "restore", "repair", "dump",
-                                "check"}) {
+    for (const char* command :
+         {"demo", "care", "billing", "report", "restore", "repair", "dump", "check"}) {
         EXPECT_NE(usage.output.find(std::string("kelmora-cli ") + command), std::string::npos)
             << command;
         // Wrong use of each command gets its own message, not "unbekannter Befehl".
         const Outcome wrong = runCli(std::string(command) + " a b c --program-dir /nirgends");
         EXPECT_EQ(wrong.output.find("unbekannter Befehl"), std::string::npos) << command;
         EXPECT_NE(wrong.code, 0) << command;
+    }
+}
+
+TEST(CliProcess, TheOptionParserSpeaksGerman) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"care --bogus", "Fehler: unbekannte Option --bogus"},
+        {"care --prefix", "Fehler: nach --prefix fehlt ein Wert"},
+        {"care --list=3", "Fehler: nach --list ist kein Wert erlaubt"},
+        {"care --key-date 31.02.2017", "Fehler: Der Stichtag \"31.02.2017\" ist kein Datum"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = runCli(c.args);
+        EXPECT_EQ(r.code, 2) << c.args;
+        EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << c.args << ": " << r.output;
     }
 }
 
@@ -144,8 +162,8 @@ TEST_F(CliOnDemo, APdfNeverReplacesATableOrAnotherDocument) {
     const std::string letter = programDir() + "/Brief.txt";
     std::ofstream(letter) << "Sehr geehrte Damen und Herren";
     for (const std::string& target : {table, letter, clientDir() + "/NEU.PX", clientDir()}) {
-        const Outcome r = runCli("report compressed --pdf " + target + " --program-dir " +
-                                 programDir());
+        const Outcome r =
+            runCli("report compressed --pdf " + target + " --program-dir " + programDir());
         EXPECT_EQ(r.code, 2) << target << ": " << r.output;
         EXPECT_NE(r.output.find(target), std::string::npos) << r.output;
     }
