@@ -8,6 +8,16 @@ namespace kelmora::data {
 
 using paradox::Value;
 
+namespace {
+
+// A filter's message names the table it was meant for.
+Result<Filter> withFileName(Result<Filter> parsed, const std::string& fileName) {
+    if (parsed.isOk()) return parsed;
+    return parsed.status().withContext(fileName);
+}
+
+}  // namespace
+
 Cursor::Cursor(std::shared_ptr<OpenTable> table) : table_(std::move(table)) {
     first();
 }
@@ -27,7 +37,8 @@ Result<std::unique_ptr<Cursor>> Cursor::create(std::shared_ptr<OpenTable> table,
         c->first();
         return c;
     }
-    KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(filter, c->fieldDefs()));
+    KELMORA_ASSIGN_OR_RETURN(Filter parsed,
+                             withFileName(parseFilter(filter, c->fieldDefs()), c->fileName()));
     c->filter_ = std::move(parsed);
     c->filtered_ = true;
     // Filters driven by an equality cost what their matches cost; only the others are kept.
@@ -157,7 +168,8 @@ Status Cursor::setOrder(const std::string& fieldName) {
 }
 
 Status Cursor::setFilter(const std::string& text) {
-    KELMORA_ASSIGN_OR_RETURN(Filter parsed, parseFilter(text, fieldDefs()));
+    KELMORA_ASSIGN_OR_RETURN(Filter parsed,
+                             withFileName(parseFilter(text, fieldDefs()), fileName()));
     filter_ = std::move(parsed);
     viewStale_ = true;
     if (filtered_) first();
@@ -272,8 +284,11 @@ Result<std::vector<Value>> Cursor::values() const {
 
 Result<bool> Cursor::locate(const std::string& name, const Value& wanted) {
     KELMORA_ASSIGN_OR_RETURN(int f, field(name));
-    KELMORA_ASSIGN_OR_RETURN(Value v,
-                             coerceValue(fieldDefs()[static_cast<std::size_t>(f)].type, wanted));
+    const auto& def = fieldDefs()[static_cast<std::size_t>(f)];
+    auto coerced = coerceValue(def.type, wanted);
+    if (!coerced.isOk())
+        return coerced.status().withContext(fileName() + ": Feld \"" + def.name + "\"");
+    const Value v = std::move(coerced).value();
     refresh();
     const auto& positions = table_->orderPositions(orderField_);
     int best = -1;

@@ -76,9 +76,50 @@ double valueAsFloat(const Value& v) {
 
 namespace {
 
+// The field types as Paradox's German edition names them.
+const char* germanTypeName(FieldType type) {
+    switch (type) {
+        case FieldType::Alpha:
+            return "Alphanumerisch";
+        case FieldType::Date:
+            return "Datum";
+        case FieldType::Short:
+            return "Kurze Zahl";
+        case FieldType::Long:
+            return "Lange Ganzzahl";
+        case FieldType::Money:
+            return "Währung";
+        case FieldType::Number:
+            return "Zahl";
+        case FieldType::Logical:
+            return "Logisch";
+        case FieldType::Memo:
+            return "Memo";
+        case FieldType::Blob:
+            return "Binär";
+        case FieldType::FmtMemo:
+            return "Formatiertes Memo";
+        case FieldType::Ole:
+            return "OLE";
+        case FieldType::Graphic:
+            return "Grafik";
+        case FieldType::Time:
+            return "Zeit";
+        case FieldType::Timestamp:
+            return "Zeitstempel";
+        case FieldType::AutoInc:
+            return "Autoinkrement";
+        case FieldType::Bcd:
+            return "BCD";
+        case FieldType::Bytes:
+            return "Bytes";
+    }
+    return "unbekannt";
+}
+
 Status badText(FieldType type, const std::string& text) {
     return Status::invalidArgument("\"" + text + "\" ist kein gültiger Wert für ein Feld vom Typ " +
-                                   paradox::fieldTypeName(type));
+                                   germanTypeName(type));
 }
 
 }  // namespace

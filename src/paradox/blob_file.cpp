@@ -5,6 +5,7 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/file_name.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -42,13 +43,14 @@ Result<std::unique_ptr<BlobFile>> BlobFile::open(FileSystem& fs, const std::stri
     KELMORA_ASSIGN_OR_RETURN(mb->file_, fs.open(path, OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(mb->size_, mb->file_->size());
     if (mb->size_ < kChunk)
-        return Status::corrupt(mb->name_ + ": blob file of " + std::to_string(mb->size_) +
-                               " bytes is shorter than its 4096-byte header");
+        return Status::corrupt(mb->name_ + ": die Memo-/Blob-Datei ist mit " +
+                               counted(mb->size_, "Byte", "Bytes") +
+                               " kürzer als ihr Kopf (4096 Bytes)");
     KELMORA_ASSIGN_OR_RETURN(mb->head_, mb->readRange(0, kChunk));
     if (mb->head_[0] != 0)
-        return Status::corrupt(mb->name_ + ": offset 0: block type " +
-                               std::to_string(mb->head_[0]) + " where the header block belongs" +
-                               (key ? " (wrong encryption key?)" : ""));
+        return Status::corrupt(mb->name_ + ": Position 0: Blocktyp " +
+                               std::to_string(mb->head_[0]) + ", wo der Kopfblock stehen müsste" +
+                               (key ? " (mit einem anderen Kennwort verschlüsselt?)" : ""));
     return mb;
 }
 
@@ -67,9 +69,10 @@ Result<std::vector<std::uint8_t>> BlobFile::readRange(std::uint64_t offset,
     const std::uint64_t end =
         key_ ? (offset + length + 255) & ~std::uint64_t{255} : offset + length;
     if (end > size_)
-        return Status::corrupt(name_ + ": offset " + std::to_string(offset) + ": " +
-                               std::to_string(length) + " bytes run past the end of the file (" +
-                               std::to_string(size_) + " bytes)");
+        return Status::corrupt(name_ + ": Position " + std::to_string(offset) + ": " +
+                               counted(length, "Byte reicht", "Bytes reichen") +
+                               " über das Dateiende hinaus (die Datei hat " +
+                               counted(size_, "Byte", "Bytes") + ")");
     std::vector<std::uint8_t> buf(end - start);
     KELMORA_RETURN_IF_ERROR(file_->readAt(start, buf));
     if (key_) decryptBlobChunks(buf, key_);
@@ -80,46 +83,50 @@ Result<std::vector<std::uint8_t>> BlobFile::readRange(std::uint64_t offset,
 }
 
 Result<Bytes> BlobFile::read(const BlobPointer& ptr) const {
-    const std::string where = name_ + ": offset " + std::to_string(ptr.offset);
+    const std::string where = name_ + ": Position " + std::to_string(ptr.offset);
     if (ptr.offset == 0 || ptr.offset % kChunk != 0)
-        return Status::corrupt(where + ": blob pointer is not on a 4096-byte block boundary");
+        return Status::corrupt(where +
+                               ": der Verweis liegt nicht auf einer Blockgrenze (4096 Bytes)");
     KELMORA_ASSIGN_OR_RETURN(auto head, readRange(ptr.offset, 3));
     const int type = head[0];
     if (type == 2) {
         if (ptr.index != 0xFF)
-            return Status::corrupt(where + ": single-blob block referenced with entry " +
-                                   std::to_string(ptr.index));
+            return Status::corrupt(where +
+                                   ": ein Block für einen einzelnen Wert wird mit Eintrag " +
+                                   std::to_string(ptr.index) + " angesprochen");
         KELMORA_ASSIGN_OR_RETURN(auto bh, readRange(ptr.offset, 9));
         const std::uint32_t len = le32(&bh[3]);
         if (len != ptr.length)
-            return Status::corrupt(where + ": blob block holds " + std::to_string(len) +
-                                   " bytes, the record expects " + std::to_string(ptr.length));
+            return Status::corrupt(where + ": der Block enthält " + counted(len, "Byte", "Bytes") +
+                                   ", der Satz nennt " + std::to_string(ptr.length));
         const std::uint64_t chunks = le16(&bh[1]);
         if (chunks * kChunk < static_cast<std::uint64_t>(len) + 9)
-            return Status::corrupt(where + ": blob of " + std::to_string(len) +
-                                   " bytes does not fit its " + std::to_string(chunks) + " chunks");
+            return Status::corrupt(where + ": ein Wert von " + counted(len, "Byte", "Bytes") +
+                                   " passt nicht in seine " +
+                                   counted(chunks, "Teilblock", "Teilblöcke") + " zu 4096 Bytes");
         return readRange(ptr.offset + 9, len);
     }
     if (type == 3) {
         if (ptr.index >= 64)
-            return Status::corrupt(where + ": entry " + std::to_string(ptr.index) +
-                                   " of a suballocated block does not exist");
+            return Status::corrupt(where + ": Eintrag " + std::to_string(ptr.index) +
+                                   " eines aufgeteilten Blocks gibt es nicht");
         KELMORA_ASSIGN_OR_RETURN(auto e, readRange(ptr.offset + 12 + 5u * ptr.index, 5));
         if (e[0] == 0)
-            return Status::corrupt(where + ": entry " + std::to_string(ptr.index) + " is unused");
+            return Status::corrupt(where + ": Eintrag " + std::to_string(ptr.index) +
+                                   " ist unbenutzt");
         const std::uint32_t len = (e[1] - 1u) * 16u + e[4];
         if (e[1] == 0 || len != ptr.length)
-            return Status::corrupt(where + ": entry " + std::to_string(ptr.index) + " holds " +
-                                   std::to_string(len) + " bytes, the record expects " +
+            return Status::corrupt(where + ": Eintrag " + std::to_string(ptr.index) + " enthält " +
+                                   counted(len, "Byte", "Bytes") + ", der Satz nennt " +
                                    std::to_string(ptr.length));
         const std::uint32_t dataOff = e[0] * 16u;
         if (dataOff + len > kChunk)
-            return Status::corrupt(where + ": entry " + std::to_string(ptr.index) +
-                                   " runs past its block");
+            return Status::corrupt(where + ": Eintrag " + std::to_string(ptr.index) +
+                                   " reicht über seinen Block hinaus");
         return readRange(ptr.offset + dataOff, len);
     }
-    return Status::corrupt(where + ": block type " + std::to_string(type) +
-                           " where a blob block belongs");
+    return Status::corrupt(where + ": Blocktyp " + std::to_string(type) +
+                           ", wo ein Memo-/Blob-Block stehen müsste");
 }
 
 Status BlobFile::writeRange(std::uint64_t offset, std::vector<std::uint8_t> plain) {
@@ -151,7 +158,10 @@ Result<BlobPointer> BlobFile::write(const Bytes& data) {
     ptr.length = static_cast<std::uint32_t>(data.size());
     if (static_cast<int>(data.size()) > kSmallLimit) {
         const std::uint64_t chunks = (data.size() + 9 + kChunk - 1) / kChunk;
-        if (chunks > 0xFFFF) return Status::invalidArgument(name_ + ": blob too large");
+        if (chunks > 0xFFFF)
+            return Status::invalidArgument(name_ + ": ein Wert von " +
+                                           counted(data.size(), "Byte", "Bytes") +
+                                           " ist zu groß für die Memo-/Blob-Datei");
         const std::uint64_t at = (size_ + kChunk - 1) / kChunk * kChunk;
         KELMORA_ASSIGN_OR_RETURN(std::uint16_t mod, nextModNumber());
         std::vector<std::uint8_t> block(chunks * kChunk, 0);

@@ -6,11 +6,14 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/file_name.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
 
 constexpr int kBlockHeader = 6;
+constexpr const char* kBlockLimitReached =
+    ": die Tabelle hat die Höchstzahl von 65.535 Blöcken erreicht";
 
 }  // namespace
 
@@ -22,16 +25,18 @@ Result<std::unique_ptr<DataFile>> DataFile::load(FileSystem& fs, const std::stri
     KELMORA_ASSIGN_OR_RETURN(df->header_, parseHeader(bytes, df->name_));
     Header& h = df->header_;
     if (h.isIndexTree())
-        return Status::corrupt(df->name_ + ": is an index file (type " +
-                               std::to_string(static_cast<int>(h.fileType)) + "), not a table");
+        return Status::corrupt(df->name_ + ": Kopf, Position " + hexPosition(hdr::kFileType) +
+                               ": Dateityp " + std::to_string(static_cast<int>(h.fileType)) +
+                               " ist eine Indexdatei, keine Tabelle");
     const std::size_t bs = static_cast<std::size_t>(h.blockSize);
     const std::size_t available = bytes.size() - static_cast<std::size_t>(h.headerSize);
     // A damaged block count (0x0C) must not make us allocate and decrypt blocks the file
     // does not have (up to 2 GiB); the last block may be short.
     const std::size_t present = (available + bs - 1) / bs;
     if (static_cast<std::size_t>(h.totalBlocks) > present) {
-        df->problems_.push_back(df->name_ + ": header counts " + std::to_string(h.totalBlocks) +
-                                " blocks (offset 0x0C), the file holds " + std::to_string(present));
+        df->problems_.push_back(df->name_ + ": Kopf, Position " + hexPosition(hdr::kTotalBlocks) +
+                                ": zählt " + counted(h.totalBlocks, "Block", "Blöcke") +
+                                ", die Datei enthält " + std::to_string(present));
         h.totalBlocks = static_cast<int>(present);
     }
     df->blocks_.assign(static_cast<std::size_t>(h.totalBlocks) * bs, 0);
@@ -64,7 +69,7 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
     const Header& h = header_;
     chainIndex_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, -1);
     auto where = [&](int block) {
-        return name_ + ": block " + std::to_string(block) + " (offset " +
+        return name_ + ": Block " + std::to_string(block) + " (Position " +
                std::to_string(h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize) +
                ")";
     };
@@ -72,35 +77,39 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
     int block = h.firstBlock;
     int prev = 0;
     if (block == 0 && h.records != 0)
-        return Status::corrupt(name_ + ": header names " + std::to_string(h.records) +
-                               " records but no first block (offset 0x0E)");
+        return Status::corrupt(name_ + ": Kopf, Position " + hexPosition(hdr::kFirstBlock) +
+                               ": kein erster Block, obwohl der Kopf " +
+                               counted(h.records, "Satz", "Sätze") + " zählt");
     while (block != 0) {
         if (block < 1 || block > h.totalBlocks)
-            return Status::corrupt(name_ + ": block pointer " + std::to_string(block) +
-                                   " (after block " + std::to_string(prev) +
-                                   ") is outside the file's " + std::to_string(h.totalBlocks) +
-                                   " blocks");
+            return Status::corrupt(name_ + ": Blockverweis " + std::to_string(block) +
+                                   " (nach Block " + std::to_string(prev) +
+                                   ") zeigt aus der Datei hinaus (sie hat " +
+                                   counted(h.totalBlocks, "Block", "Blöcke") + ")");
         if (chainIndex_[static_cast<std::size_t>(block)] >= 0)
-            return Status::corrupt(where(block) + ": block chain loops back to this block");
+            return Status::corrupt(where(block) +
+                                   ": die Blockkette führt im Kreis zu diesem Block zurück");
         const std::uint8_t* p = blockBytes(block);
         const int last = les16(p + 4);
         int count = 0;
         if (last >= 0) {
             if (last % h.recordSize != 0 || kBlockHeader + last + h.recordSize > h.blockSize)
-                return Status::corrupt(where(block) + ": last-record offset " +
-                                       std::to_string(last) + " does not fit records of " +
-                                       std::to_string(h.recordSize) + " bytes");
+                return Status::corrupt(where(block) + ": die Position des letzten Satzes (" +
+                                       std::to_string(last) + ") passt nicht zu Sätzen von " +
+                                       std::to_string(h.recordSize) + " Bytes");
             count = last / h.recordSize + 1;
         }
         const std::uint64_t dataEnd =
             h.headerSize + static_cast<std::uint64_t>(block - 1) * h.blockSize + kBlockHeader +
             static_cast<std::uint64_t>(count) * h.recordSize;
         if (count > 0 && dataEnd > fileSize)
-            return Status::corrupt(where(block) + ": records run past the end of the file (" +
-                                   std::to_string(fileSize) + " bytes)");
+            return Status::corrupt(where(block) +
+                                   ": die Sätze reichen über das Dateiende hinaus (die Datei hat " +
+                                   counted(fileSize, "Byte", "Bytes") + ")");
         if (le16(p + 2) != prev)
-            problems_.push_back(where(block) + ": previous-block pointer is " +
-                                std::to_string(le16(p + 2)) + ", expected " + std::to_string(prev));
+            problems_.push_back(where(block) + ": der Verweis auf den vorigen Block ist " +
+                                std::to_string(le16(p + 2)) + ", richtig wäre " +
+                                std::to_string(prev));
         chainIndex_[static_cast<std::size_t>(block)] = static_cast<int>(chain_.size());
         chain_.push_back(block);
         total += static_cast<std::uint64_t>(count);
@@ -108,17 +117,18 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
         block = le16(p);
     }
     if (total != h.records)
-        problems_.push_back(name_ + ": header counts " + std::to_string(h.records) +
-                            " records (offset 0x06), the block chain holds " +
+        problems_.push_back(name_ + ": Kopf, Position " + hexPosition(hdr::kRecords) + ": zählt " +
+                            counted(h.records, "Satz", "Sätze") + ", die Blockkette enthält " +
                             std::to_string(total));
     if (!chain_.empty() && chain_.back() != h.lastBlock)
-        problems_.push_back(name_ + ": header names block " + std::to_string(h.lastBlock) +
-                            " as last (offset 0x10), the chain ends at block " +
+        problems_.push_back(name_ + ": Kopf, Position " + hexPosition(hdr::kLastBlock) +
+                            ": nennt Block " + std::to_string(h.lastBlock) +
+                            " als letzten, die Blockkette endet bei Block " +
                             std::to_string(chain_.back()));
     if (static_cast<int>(chain_.size()) != h.usedBlocks)
-        problems_.push_back(name_ + ": header counts " + std::to_string(h.usedBlocks) +
-                            " blocks in use (offset 0x0A), the chain has " +
-                            std::to_string(chain_.size()));
+        problems_.push_back(name_ + ": Kopf, Position " + hexPosition(hdr::kUsedBlocks) +
+                            ": zählt " + counted(h.usedBlocks, "belegten Block", "belegte Blöcke") +
+                            ", die Blockkette hat " + std::to_string(chain_.size()));
     return Status::ok();
 }
 
@@ -203,7 +213,7 @@ Status DataFile::writeBlocks(const std::vector<int>& ascending) {
         const std::uint64_t offset =
             header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
         Status s = file_->writeAt(offset, run);
-        if (!s.isOk()) return s.withContext(name_ + ": block " + std::to_string(first));
+        if (!s.isOk()) return s.withContext(name_ + ": Block " + std::to_string(first));
         i = j;
     }
     return Status::ok();
@@ -221,8 +231,7 @@ Status DataFile::writeHeaderNow() {
     header_.store();
     // Only the fixed part and its extension change after a table is created.
     const std::size_t changing = std::min<std::size_t>(header_.raw.size(), hdr::kExtEnd);
-    return file_->writeAt(0, std::span(header_.raw.data(), changing))
-        .withContext(name_ + ": header");
+    return file_->writeAt(0, std::span(header_.raw.data(), changing)).withContext(name_ + ": Kopf");
 }
 
 Status DataFile::combineWrites(bool on) {
@@ -266,7 +275,7 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
         return RecordPos{last, slot};
     }
     const int b = allocateBlock();
-    if (b == 0) return Status::error(name_ + ": the table has reached 65,535 blocks");
+    if (b == 0) return Status::error(name_ + kBlockLimitReached);
     std::uint8_t* p = blockData(b);
     putLe16(p, 0);
     putLe16(p + 2, static_cast<std::uint32_t>(last));
@@ -361,7 +370,7 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
     // Split: the records of b plus the new one; the lower half stays, the rest moves to a new
     // block linked after b.
     const int n = allocateBlock();
-    if (n == 0) return Status::error(name_ + ": the table has reached 65,535 blocks");
+    if (n == 0) return Status::error(name_ + kBlockLimitReached);
     data = blockData(b) + kBlockHeader;  // blocks_ may have moved
     std::vector<std::uint8_t> all(static_cast<std::size_t>(count + 1) * recSize);
     std::memcpy(all.data(), data, static_cast<std::size_t>(slot) * recSize);
@@ -410,8 +419,8 @@ Status DataFile::update(RecordPos pos, std::span<const std::uint8_t> record,
 Status DataFile::remove(RecordPos pos, std::vector<BlockEvent>& events) {
     const int count = recordsInBlock(pos.block);
     if (count <= 1)
-        return Status::unsupported(name_ + ": removing the last record of block " +
-                                   std::to_string(pos.block));
+        return Status::unsupported(name_ + ": der letzte Satz von Block " +
+                                   std::to_string(pos.block) + " lässt sich nicht entfernen");
     const int recSize = header_.recordSize;
     std::uint8_t* data = blockData(pos.block) + kBlockHeader;
     std::memmove(data + pos.slot * recSize, data + (pos.slot + 1) * recSize,
@@ -439,7 +448,9 @@ Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
     const std::size_t count = records.size();
     const std::size_t blocks =
         (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
-    if (blocks > 65535) return Status::error(baseName(path) + ": too many records for one file");
+    if (blocks > 65535)
+        return Status::error(baseName(path) + ": " + counted(count, "Satz", "Sätze") +
+                             " sind zu viele für eine Datei (höchstens 65.535 Blöcke)");
     std::vector<std::uint8_t> data(blocks * static_cast<std::size_t>(h.blockSize), 0);
     for (std::size_t b = 0; b < blocks; ++b) {
         std::uint8_t* p = data.data() + b * static_cast<std::size_t>(h.blockSize);

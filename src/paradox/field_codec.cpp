@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "paradox/bytes.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -41,7 +42,7 @@ void encodeDouble(std::uint8_t* p, double d) {
 }
 
 Status rangeError(const FieldDef& f, const std::string& what) {
-    return Status::invalidArgument("field \"" + f.name + "\": " + what);
+    return Status::invalidArgument("Feld \"" + f.name + "\": " + what);
 }
 
 Result<std::int64_t> asInteger(const FieldDef& f, const Value& v) {
@@ -50,13 +51,13 @@ Result<std::int64_t> asInteger(const FieldDef& f, const Value& v) {
         double d = v.as<double>();
         if (std::nearbyint(d) == d && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
     }
-    return rangeError(f, "an integer is expected");
+    return rangeError(f, "eine ganze Zahl wird erwartet");
 }
 
 Result<double> asDouble(const FieldDef& f, const Value& v) {
     if (v.is<double>()) return v.as<double>();
     if (v.is<std::int64_t>()) return static_cast<double>(v.as<std::int64_t>());
-    return rangeError(f, "a number is expected");
+    return rangeError(f, "eine Zahl wird erwartet");
 }
 
 }  // namespace
@@ -122,19 +123,19 @@ Status bcdFromText(const std::string& text, int decimals, std::uint8_t* b) {
         return true;
     };
     if ((intPart.empty() && fracPart.empty()) || !digitsOnly(intPart) || !digitsOnly(fracPart))
-        return Status::invalidArgument("\"" + text + "\" is not a decimal number");
+        return Status::invalidArgument("\"" + text + "\" ist keine Dezimalzahl");
     // All leading zeros go: with 32 decimals no integer digit is left, not even a zero.
     while (!intPart.empty() && intPart[0] == '0') intPart.erase(0, 1);
     if (static_cast<int>(fracPart.size()) > decimals) {
         for (std::size_t i = static_cast<std::size_t>(decimals); i < fracPart.size(); ++i)
             if (fracPart[i] != '0')
-                return Status::invalidArgument("\"" + text + "\" has more than " +
-                                               std::to_string(decimals) + " decimals");
+                return Status::invalidArgument("\"" + text + "\" hat mehr als " +
+                                               std::to_string(decimals) + " Nachkommastellen");
         fracPart.resize(static_cast<std::size_t>(decimals));
     }
     fracPart.append(static_cast<std::size_t>(decimals) - fracPart.size(), '0');
     if (static_cast<int>(intPart.size()) > 32 - decimals)
-        return Status::invalidArgument("\"" + text + "\" has too many digits");
+        return Status::invalidArgument("\"" + text + "\" hat zu viele Stellen");
     std::string digits =
         std::string(static_cast<std::size_t>(32 - decimals) - intPart.size(), '0') + intPart +
         fracPart;
@@ -200,48 +201,72 @@ Status encodeField(const FieldDef& f, const Value& v, const CodePage& cp, std::u
     if (v.isNull()) return Status::ok();
     switch (f.type) {
         case FieldType::Alpha: {
-            if (!v.is<std::string>()) return rangeError(f, "a text is expected");
-            KELMORA_ASSIGN_OR_RETURN(std::string bytes, cp.encode(v.as<std::string>()));
+            if (!v.is<std::string>()) return rangeError(f, "ein Text wird erwartet");
+            // A NUL ends the text in the field: what follows it would be lost without a word.
+            if (v.as<std::string>().find('\0') != std::string::npos)
+                return rangeError(f,
+                                  "der Text enthält ein Nullzeichen, das ein Alpha-Feld "
+                                  "nicht speichern kann");
+            auto encoded = cp.encode(v.as<std::string>());
+            if (!encoded.isOk())
+                return rangeError(f, "der Text \"" + v.as<std::string>() +
+                                         "\" lässt sich in der Codepage " + cp.name() +
+                                         " nicht darstellen");
+            const std::string& bytes = encoded.value();
             if (bytes.size() > size)
-                return rangeError(f, "text \"" + v.as<std::string>() + "\" is longer than " +
-                                         std::to_string(size) + " characters");
+                return rangeError(f, "der Text \"" + v.as<std::string>() + "\" ist länger als " +
+                                         std::to_string(size) + " Zeichen");
             std::memcpy(p, bytes.data(), bytes.size());
             return Status::ok();
         }
         case FieldType::Short: {
             KELMORA_ASSIGN_OR_RETURN(std::int64_t n, asInteger(f, v));
-            if (n <= -32768 || n > 32767) return rangeError(f, "value out of range");
+            if (n <= -32768 || n > 32767)
+                return rangeError(f, "der Wert " + std::to_string(n) +
+                                         " liegt außerhalb des zulässigen Bereichs");
             encodeInt(p, 2, n);
             return Status::ok();
         }
         case FieldType::Long:
         case FieldType::AutoInc: {
             KELMORA_ASSIGN_OR_RETURN(std::int64_t n, asInteger(f, v));
-            if (n <= INT32_MIN || n > INT32_MAX) return rangeError(f, "value out of range");
+            if (n <= INT32_MIN || n > INT32_MAX)
+                return rangeError(f, "der Wert " + std::to_string(n) +
+                                         " liegt außerhalb des zulässigen Bereichs");
             encodeInt(p, 4, n);
             return Status::ok();
         }
         case FieldType::Date:
-            if (!v.is<Date>()) return rangeError(f, "a date is expected");
+            if (!v.is<Date>()) return rangeError(f, "ein Datum wird erwartet");
+            // The lowest number would be stored as blank's all-zero bytes, as for Long.
+            if (v.as<Date>().day == INT32_MIN)
+                return rangeError(f, "der Tag " + std::to_string(v.as<Date>().day) +
+                                         " liegt außerhalb des zulässigen Bereichs");
             encodeInt(p, 4, v.as<Date>().day);
             return Status::ok();
         case FieldType::Time:
-            if (!v.is<Time>()) return rangeError(f, "a time is expected");
+            if (!v.is<Time>()) return rangeError(f, "eine Uhrzeit wird erwartet");
+            if (v.as<Time>().ms == INT32_MIN)
+                return rangeError(f, "der Wert " + std::to_string(v.as<Time>().ms) +
+                                         " liegt außerhalb des zulässigen Bereichs");
             encodeInt(p, 4, v.as<Time>().ms);
             return Status::ok();
         case FieldType::Number:
         case FieldType::Money: {
             KELMORA_ASSIGN_OR_RETURN(double d, asDouble(f, v));
-            if (!std::isfinite(d)) return rangeError(f, "value is not finite");
+            if (!std::isfinite(d)) return rangeError(f, "der Wert ist keine endliche Zahl");
             encodeDouble(p, d);
             return Status::ok();
         }
         case FieldType::Timestamp:
-            if (!v.is<Timestamp>()) return rangeError(f, "a timestamp is expected");
+            if (!v.is<Timestamp>()) return rangeError(f, "ein Zeitstempel wird erwartet");
+            // NaN is no point in time, and the NaN with every bit set would store blank's bytes.
+            if (!std::isfinite(v.as<Timestamp>().ms))
+                return rangeError(f, "der Wert ist keine endliche Zahl");
             encodeDouble(p, v.as<Timestamp>().ms);
             return Status::ok();
         case FieldType::Logical:
-            if (!v.is<bool>()) return rangeError(f, "a logical value is expected");
+            if (!v.is<bool>()) return rangeError(f, "ein logischer Wert wird erwartet");
             p[0] = v.as<bool>() ? 0x81 : 0x80;
             return Status::ok();
         case FieldType::Bcd: {
@@ -251,18 +276,20 @@ Status encodeField(const FieldDef& f, const Value& v, const CodePage& cp, std::u
             else if (v.is<std::int64_t>())
                 text = std::to_string(v.as<std::int64_t>());
             else
-                return rangeError(f, "a decimal number is expected");
-            return bcdFromText(text, f.sizeByte, p).withContext("field \"" + f.name + "\"");
+                return rangeError(f, "eine Dezimalzahl wird erwartet");
+            return bcdFromText(text, f.sizeByte, p).withContext("Feld \"" + f.name + "\"");
         }
         case FieldType::Bytes: {
-            if (!v.is<Bytes>()) return rangeError(f, "bytes are expected");
+            if (!v.is<Bytes>()) return rangeError(f, "Bytes werden erwartet");
             const auto& b = v.as<Bytes>();
-            if (b.size() > size) return rangeError(f, "more bytes than the field holds");
-            std::memcpy(p, b.data(), b.size());
+            if (b.size() > size)
+                return rangeError(f, counted(b.size(), "Byte", "Bytes") + ", das Feld fasst nur " +
+                                         std::to_string(size));
+            if (!b.empty()) std::memcpy(p, b.data(), b.size());  // an empty vector's data() is null
             return Status::ok();
         }
         default:
-            return rangeError(f, "blob fields are written through the blob file");
+            return rangeError(f, "Memo- und Blob-Felder werden über die .MB-Datei geschrieben");
     }
 }
 

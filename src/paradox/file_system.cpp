@@ -5,14 +5,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 namespace kelmora::paradox {
 namespace {
 
-std::string errnoText() {
-    return std::strerror(errno);
+// The German words for a failed std::filesystem call; its own texts are English.
+std::string germanError(const std::error_code& ec) {
+    if (ec.category() == std::generic_category() || ec.category() == std::system_category())
+        return germanSystemError(ec.value());
+    return "Systemfehler " + std::to_string(ec.value());
+}
+
+// A directory that is not there is named as one.
+std::string germanDirectoryError(int errnoValue) {
+    return errnoValue == ENOENT ? "Verzeichnis nicht gefunden" : germanSystemError(errnoValue);
 }
 
 class PosixFile final : public File {
@@ -22,7 +29,11 @@ class PosixFile final : public File {
 
     Result<std::uint64_t> size() override {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) return Status::error(path() + ": " + errnoText());
+        if (::fstat(fd_, &st) != 0) {
+            const int e = errno;
+            return Status::error(path() +
+                                 ": Dateigröße nicht ermittelbar: " + germanSystemError(e));
+        }
         return static_cast<std::uint64_t>(st.st_size);
     }
 
@@ -32,13 +43,14 @@ class PosixFile final : public File {
             ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
                                 static_cast<off_t>(offset + done));
             if (n < 0) {
-                if (errno == EINTR) continue;
-                return Status::error(path() + ": read failed: " + errnoText());
+                const int e = errno;
+                if (e == EINTR) continue;
+                return Status::error(path() + ": Lesen fehlgeschlagen: " + germanSystemError(e));
             }
             if (n == 0)
-                return Status::corrupt(path() + ": file ends at offset " +
-                                       std::to_string(offset + done) + ", expected " +
-                                       std::to_string(out.size() - done) + " more bytes");
+                return Status::corrupt(path() + ": die Datei endet bei Position " +
+                                       std::to_string(offset + done) + ", es fehlen noch " +
+                                       std::to_string(out.size() - done) + " Bytes");
             done += static_cast<std::size_t>(n);
         }
         return Status::ok();
@@ -50,8 +62,10 @@ class PosixFile final : public File {
             ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
                                  static_cast<off_t>(offset + done));
             if (n < 0) {
-                if (errno == EINTR) continue;
-                return Status::error(path() + ": write failed: " + errnoText());
+                const int e = errno;
+                if (e == EINTR) continue;
+                return Status::error(path() +
+                                     ": Schreiben fehlgeschlagen: " + germanSystemError(e));
             }
             done += static_cast<std::size_t>(n);
         }
@@ -59,7 +73,11 @@ class PosixFile final : public File {
     }
 
     Status sync() override {
-        if (::fdatasync(fd_) != 0) return Status::error(path() + ": sync failed: " + errnoText());
+        if (::fdatasync(fd_) != 0) {
+            const int e = errno;
+            return Status::error(
+                path() + ": Schreiben auf den Datenträger fehlgeschlagen: " + germanSystemError(e));
+        }
         return Status::ok();
     }
 
@@ -81,8 +99,15 @@ class PosixFileSystem final : public FileSystem {
                                                   : (O_RDWR | O_CREAT | O_TRUNC);
         int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
         if (fd < 0) {
-            if (errno == ENOENT) return Status::notFound(path + ": file not found");
-            return Status::error(path + ": cannot open: " + errnoText());
+            const int e = errno;
+            if (e == ENOENT && mode == OpenMode::Create)
+                return Status::notFound(path +
+                                        ": Anlegen fehlgeschlagen: " + germanDirectoryError(e));
+            if (e == ENOENT) return Status::notFound(path + ": " + germanSystemError(e));
+            const char* what = mode == OpenMode::Read        ? "Öffnen zum Lesen"
+                               : mode == OpenMode::ReadWrite ? "Öffnen zum Schreiben"
+                                                             : "Anlegen";
+            return Status::error(path + ": " + what + " fehlgeschlagen: " + germanSystemError(e));
         }
         return std::unique_ptr<File>(new PosixFile(path, fd));
     }
@@ -91,13 +116,18 @@ class PosixFileSystem final : public FileSystem {
         return std::filesystem::is_regular_file(path, ec);
     }
     Status rename(const std::string& from, const std::string& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            return Status::error("cannot rename " + from + " to " + to + ": " + errnoText());
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int e = errno;
+            return Status::error(from + ": Umbenennen in " + to +
+                                 " fehlgeschlagen: " + germanSystemError(e));
+        }
         return Status::ok();
     }
     Status remove(const std::string& path) override {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-            return Status::error("cannot remove " + path + ": " + errnoText());
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            const int e = errno;
+            return Status::error(path + ": Löschen fehlgeschlagen: " + germanSystemError(e));
+        }
         return Status::ok();
     }
     Result<std::vector<std::string>> list(const std::string& dir) override {
@@ -105,13 +135,19 @@ class PosixFileSystem final : public FileSystem {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
             names.push_back(entry.path().filename().string());
-        if (ec) return Status::error(dir + ": cannot list directory: " + ec.message());
+        if (ec) {
+            const std::string why =
+                ec.value() == ENOENT ? germanDirectoryError(ENOENT) : germanError(ec);
+            return Status::error(dir + ": Verzeichnis nicht lesbar: " + why);
+        }
         return names;
     }
     Status createDirectories(const std::string& dir) override {
         std::error_code ec;
         std::filesystem::create_directories(dir, ec);
-        if (ec) return Status::error(dir + ": cannot create directory: " + ec.message());
+        if (ec)
+            return Status::error(dir +
+                                 ": Anlegen des Verzeichnisses fehlgeschlagen: " + germanError(ec));
         return Status::ok();
     }
     bool isDirectory(const std::string& path) override {
@@ -120,11 +156,17 @@ class PosixFileSystem final : public FileSystem {
     }
     Status syncDirectory(const std::string& dir) override {
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return Status::error(dir + ": cannot open directory: " + errnoText());
+        if (fd < 0) {
+            const int e = errno;
+            return Status::error(
+                dir + ": Öffnen des Verzeichnisses fehlgeschlagen: " + germanDirectoryError(e));
+        }
         const bool ok = ::fsync(fd) == 0;
-        const std::string why = ok ? std::string() : errnoText();
+        const int e = ok ? 0 : errno;
         ::close(fd);
-        if (!ok) return Status::error(dir + ": sync failed: " + why);
+        if (!ok)
+            return Status::error(dir + ": Schreiben des Verzeichnisses auf den Datenträger " +
+                                 "fehlgeschlagen: " + germanSystemError(e));
         return Status::ok();
     }
 };
@@ -137,6 +179,46 @@ Result<std::vector<std::uint8_t>> FileSystem::readAll(const std::string& path) {
     std::vector<std::uint8_t> bytes(size);
     KELMORA_RETURN_IF_ERROR(file->readAt(0, bytes));
     return bytes;
+}
+
+std::string germanSystemError(int errnoValue) {
+    switch (errnoValue) {
+        case ENOENT:
+            return "Datei nicht gefunden";
+        case EACCES:
+        case EPERM:
+            return "keine Berechtigung";
+        case ENOSPC:
+        case EDQUOT:
+            return "kein Platz mehr auf dem Datenträger";
+        case EROFS:
+            return "Datenträger ist schreibgeschützt";
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            return "Datei wird von einem anderen Programm benutzt";
+        case EIO:
+            return "Ein-/Ausgabefehler des Datenträgers";
+        case EISDIR:
+            return "ist ein Verzeichnis, keine Datei";
+        case ENOTDIR:
+            return "ein Teil des Pfades ist kein Verzeichnis";
+        case EMFILE:
+        case ENFILE:
+            return "zu viele geöffnete Dateien";
+        case ENAMETOOLONG:
+            return "Dateiname zu lang";
+        case EEXIST:
+            return "Datei ist schon vorhanden";
+        case ENOTEMPTY:
+            return "Verzeichnis ist nicht leer";
+        case EXDEV:
+            return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
+        case EFBIG:
+            return "Datei zu groß";
+        default:
+            return "Systemfehler " + std::to_string(errnoValue);
+    }
 }
 
 FileSystem& realFileSystem() {

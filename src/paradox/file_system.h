@@ -57,4 +57,8 @@ class FileSystem {
 // The real disk.
 FileSystem& realFileSystem();
 
+// What an errno value means, in German words for the user ("kein Platz mehr auf dem
+// Datenträger"); values without words of their own read "Systemfehler <n>".
+std::string germanSystemError(int errnoValue);
+
 }  // namespace kelmora::paradox

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "paradox/bytes.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -56,18 +57,24 @@ void Header::store() {
 
 Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& fileName) {
     auto corrupt = [&](const std::string& what) {
-        return Status::corrupt(fileName + ": header: " + what);
+        return Status::corrupt(fileName + ": Kopf: " + what);
     };
-    if (b.size() < hdr::kFixedEnd) return corrupt("file is shorter than a Paradox header");
+    auto corruptAt = [&](std::size_t offset, const std::string& what) {
+        return Status::corrupt(fileName + ": Kopf, Position " + hexPosition(offset) + ": " + what);
+    };
+    if (b.size() < hdr::kFixedEnd)
+        return corrupt("die Datei ist mit " + counted(b.size(), "Byte", "Bytes") +
+                       " kürzer als ein Paradox-Dateikopf");
     Header h;
     h.recordSize = le16(&b[hdr::kRecordSize]);
     h.headerSize = le16(&b[hdr::kHeaderSize]);
     const int type = b[hdr::kFileType];
-    if (type > 8) return corrupt("unknown file type " + std::to_string(type) + " at offset 0x04");
+    if (type > 8) return corruptAt(hdr::kFileType, "unbekannter Dateityp " + std::to_string(type));
     h.fileType = static_cast<FileType>(type);
     const int code = b[hdr::kBlockSizeCode];
     if (code < 1 || code > 32)
-        return corrupt("block size code " + std::to_string(code) + " at offset 0x05 is not 1..32");
+        return corruptAt(hdr::kBlockSizeCode, "Blockgrößen-Code " + std::to_string(code) +
+                                                  " liegt nicht zwischen 1 und 32");
     h.blockSize = code * 1024;
     h.records = le32(&b[hdr::kRecords]);
     h.usedBlocks = le16(&b[hdr::kUsedBlocks]);
@@ -84,44 +91,48 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
     h.freeList = le16(&b[hdr::kFreeList]);
 
     if (h.headerSize < hdr::kFixedEnd)
-        return corrupt("header size " + std::to_string(h.headerSize) +
-                       " at offset 0x02 is too small");
+        return corruptAt(hdr::kHeaderSize,
+                         "Kopfgröße " + std::to_string(h.headerSize) + " ist zu klein");
     if (static_cast<std::size_t>(h.headerSize) > b.size())
-        return corrupt("header size " + std::to_string(h.headerSize) +
-                       " is larger than the file (" + std::to_string(b.size()) + " bytes)");
+        return corruptAt(hdr::kHeaderSize, "Kopfgröße " + std::to_string(h.headerSize) +
+                                               " ist größer als die Datei (" +
+                                               counted(b.size(), "Byte", "Bytes") + ")");
     if (h.numFields < 1 || h.numFields > 255)
-        return corrupt("field count " + std::to_string(h.numFields) +
-                       " at offset 0x21 is not 1..255");
+        return corruptAt(hdr::kNumFields, "Feldanzahl " + std::to_string(h.numFields) +
+                                              " liegt nicht zwischen 1 und 255");
     if (h.recordSize < 1 || h.recordSize > h.blockSize - 6)
-        return corrupt("record size " + std::to_string(h.recordSize) + " does not fit a block of " +
-                       std::to_string(h.blockSize) + " bytes");
+        return corruptAt(hdr::kRecordSize, "Satzlänge " + std::to_string(h.recordSize) +
+                                               " passt nicht in einen Block von " +
+                                               std::to_string(h.blockSize) + " Bytes");
     h.raw.assign(b.begin(), b.begin() + h.headerSize);
 
     const bool ext = h.hasExtension();
     if (ext && h.headerSize < hdr::kExtEnd)
-        return corrupt("level 4+ header shorter than 0x78 bytes");
+        return corrupt("der Kopf einer Datei ab Version 4 ist kürzer als 0x78 Bytes");
     h.encryptionKey = ext ? le32(&b[hdr::kEncryption2]) : le32(&b[hdr::kEncryption1]);
     if (ext) h.codePage = le16(&b[hdr::kCodePage]);
 
     const std::size_t end = static_cast<std::size_t>(h.headerSize);
     const std::size_t n = static_cast<std::size_t>(h.numFields);
     std::size_t pos = ext ? hdr::kExtEnd : hdr::kFixedEnd;
-    if (pos + 2 * n > end) return corrupt("field descriptors run past the header");
+    if (pos + 2 * n > end) return corrupt("die Feldbeschreibungen reichen über den Kopf hinaus");
     int offset = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint8_t typeCode = b[pos + 2 * i];
         const int sizeByte = b[pos + 2 * i + 1];
         auto t = fieldTypeFromCode(typeCode);
         if (!t)
-            return corrupt("field " + std::to_string(i + 1) + " has unknown type code " +
-                           std::to_string(typeCode) + " at offset " + std::to_string(pos + 2 * i));
+            return corruptAt(pos + 2 * i, "Feld " + std::to_string(i + 1) +
+                                              " hat den unbekannten Typcode " +
+                                              std::to_string(typeCode));
         FieldDef f;
         f.type = *t;
         f.sizeByte = sizeByte;
         f.size = fieldByteSize(*t, sizeByte);
         if (f.size <= 0 || (isBlobType(*t) && f.size < 10))
-            return corrupt("field " + std::to_string(i + 1) + " has invalid size " +
-                           std::to_string(sizeByte));
+            return corruptAt(pos + 2 * i + 1, "Feld " + std::to_string(i + 1) +
+                                                  " hat die ungültige Größe " +
+                                                  std::to_string(sizeByte));
         f.offset = offset;
         offset += f.size;
         h.fields.push_back(f);
@@ -130,11 +141,14 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
     if (h.isIndexTree()) {
         // Index trees store keys plus block number, count and one unknown word.
         if (offset + 6 != h.recordSize)
-            return corrupt("key length " + std::to_string(offset) +
-                           " + 6 differs from record size " + std::to_string(h.recordSize));
+            return corruptAt(hdr::kRecordSize, "Schlüssellänge " + std::to_string(offset) +
+                                                   " + 6 weicht von der Satzlänge " +
+                                                   std::to_string(h.recordSize) + " ab");
     } else if (offset != h.recordSize) {
-        return corrupt("fields take " + std::to_string(offset) + " bytes but the record size is " +
-                       std::to_string(h.recordSize));
+        return corruptAt(hdr::kRecordSize,
+                         "die Felder belegen " +
+                             counted(static_cast<std::uint64_t>(offset), "Byte", "Bytes") +
+                             ", die Satzlänge ist aber " + std::to_string(h.recordSize));
     }
 
     const std::size_t tableNameLen = h.versionId >= 12 ? 261 : 79;
@@ -142,7 +156,7 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
     if (!h.isIndexTree()) pos += 4 * n;  // in-memory pointers to the field names
     if (pos + tableNameLen > end) {
         // Compact level-3.0 index headers may end inside the name; keep what is there.
-        if (!h.isIndexTree()) return corrupt("table name runs past the header");
+        if (!h.isIndexTree()) return corrupt("der Tabellenname reicht über den Kopf hinaus");
     } else {
         std::size_t nameEnd = pos;
         while (nameEnd < pos + tableNameLen && b[nameEnd]) ++nameEnd;
@@ -153,7 +167,8 @@ Result<Header> parseHeader(std::span<const std::uint8_t> b, const std::string& f
 
     for (std::size_t i = 0; i < n; ++i) {
         if (!readCString(b, pos, end, h.fields[i].name))
-            return corrupt("name of field " + std::to_string(i + 1) + " runs past the header");
+            return corrupt("der Name von Feld " + std::to_string(i + 1) +
+                           " reicht über den Kopf hinaus");
     }
     if (!ext) return h;
 

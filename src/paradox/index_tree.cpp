@@ -6,11 +6,30 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/file_name.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
 
 constexpr int kBlockHeader = 6;
+
+Status notAnIndex(const std::string& name, const Header& h) {
+    return Status::corrupt(name + ": Kopf, Position " + hexPosition(hdr::kFileType) +
+                           ": Dateityp " + std::to_string(static_cast<int>(h.fileType)) +
+                           " ist kein Index");
+}
+
+Status keysTooLong(const std::string& name, int keyLen, const DataFile& data) {
+    return Status::corrupt(name + ": die Schlüssel sind mit " +
+                           counted(static_cast<std::uint64_t>(keyLen), "Byte", "Bytes") +
+                           " länger als die Sätze von " + data.displayName());
+}
+
+Status tooFewEntries(const std::string& name, int keyLen) {
+    return Status::unsupported(name + ": Schlüssel von " +
+                               counted(static_cast<std::uint64_t>(keyLen), "Byte", "Bytes") +
+                               " lassen zu wenige Einträge je Indexblock zu");
+}
 
 // Index entries store block number and count as 16-bit field values (sign bit inverted).
 std::uint16_t encodeWord(std::uint32_t v) {
@@ -37,9 +56,7 @@ Result<Header> IndexTree::readHeader(FileSystem& fs, const std::string& path) {
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, 0x1000));
     KELMORA_RETURN_IF_ERROR(file->readAt(0, head));
     KELMORA_ASSIGN_OR_RETURN(Header h, parseHeader(head, baseName(path)));
-    if (!h.isIndexTree())
-        return Status::corrupt(baseName(path) + ": header: file type " +
-                               std::to_string(static_cast<int>(h.fileType)) + " is not an index");
+    if (!h.isIndexTree()) return notAnIndex(baseName(path), h);
     return h;
 }
 
@@ -51,23 +68,17 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
     KELMORA_ASSIGN_OR_RETURN(t->header_, parseHeader(bytes, t->name_));
     Header& h = t->header_;
-    if (!h.isIndexTree())
-        return Status::corrupt(t->name_ + ": header: file type " +
-                               std::to_string(static_cast<int>(h.fileType)) + " is not an index");
+    if (!h.isIndexTree()) return notAnIndex(t->name_, h);
     for (const auto& f : h.fields) t->keyLen_ += f.size;
-    if (t->keyLen_ > data.header().recordSize)
-        return Status::corrupt(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
-                               " bytes are longer than the records of " + data.displayName());
-    if (t->capacity() < 3)
-        return Status::unsupported(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
-                                   " bytes leave too few entries per index block");
+    if (t->keyLen_ > data.header().recordSize) return keysTooLong(t->name_, t->keyLen_, data);
+    if (t->capacity() < 3) return tooFewEntries(t->name_, t->keyLen_);
     const std::size_t bs = static_cast<std::size_t>(h.blockSize);
     auto blockAt = [&](int b) -> Result<std::vector<std::uint8_t>> {
         const std::uint64_t off = h.headerSize + static_cast<std::uint64_t>(b - 1) * bs;
         if (b < 1 || b > h.totalBlocks)
-            return Status::corrupt(t->name_ + ": index block " + std::to_string(b) +
-                                   " is outside the file's " + std::to_string(h.totalBlocks) +
-                                   " blocks");
+            return Status::corrupt(t->name_ + ": Indexblock " + std::to_string(b) +
+                                   " liegt außerhalb der Datei (sie hat " +
+                                   counted(h.totalBlocks, "Block", "Blöcke") + ")");
         std::vector<std::uint8_t> blk(bs, 0);
         if (off < bytes.size())
             std::memcpy(blk.data(), bytes.data() + off,
@@ -83,8 +94,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
             auto [b, level] = todo.back();
             todo.pop_back();
             if (t->nodes_.count(b))
-                return Status::corrupt(t->name_ + ": index block " + std::to_string(b) +
-                                       " is reached twice");
+                return Status::corrupt(t->name_ + ": Indexblock " + std::to_string(b) +
+                                       " wird zweimal erreicht");
             KELMORA_ASSIGN_OR_RETURN(auto blk, blockAt(b));
             Node node;
             node.level = level;
@@ -94,9 +105,9 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::st
             const int last = les16(blk.data() + 4);
             const int esize = t->keyLen_ + 6;
             if (last < 0 || last % esize != 0 || kBlockHeader + last + esize > h.blockSize)
-                return Status::corrupt(t->name_ + ": index block " + std::to_string(b) +
-                                       ": last-entry offset " + std::to_string(last) +
-                                       " is invalid");
+                return Status::corrupt(t->name_ + ": Indexblock " + std::to_string(b) +
+                                       ": die Position des letzten Eintrags (" +
+                                       std::to_string(last) + ") ist ungültig");
             const int n = last / esize + 1;
             for (int i = 0; i < n; ++i) {
                 const std::uint8_t* e = blk.data() + kBlockHeader + i * esize;
@@ -132,10 +143,10 @@ Status IndexTree::verify(const DataFile& data) const {
     std::function<Status(int, const std::string*, std::uint32_t*)> walk =
         [&](int b, const std::string* expectKey, std::uint32_t* sum) -> Status {
         const Node& node = nodes_.at(b);
-        if (node.entries.empty()) return fail("index block " + std::to_string(b) + " is empty");
+        if (node.entries.empty()) return fail("Indexblock " + std::to_string(b) + " ist leer");
         if (expectKey && node.entries.front().key != *expectKey)
-            return fail("index block " + std::to_string(b) +
-                        ": first key differs from its parent entry");
+            return fail("Indexblock " + std::to_string(b) +
+                        ": der erste Schlüssel weicht vom Eintrag im übergeordneten Block ab");
         std::uint32_t s = 0;
         for (const auto& e : node.entries) {
             ++total;
@@ -143,9 +154,10 @@ Status IndexTree::verify(const DataFile& data) const {
                 std::uint32_t childSum = 0;
                 KELMORA_RETURN_IF_ERROR(walk(e.child, &e.key, &childSum));
                 if ((childSum & 0xFFFF) != e.count)
-                    return fail("index block " + std::to_string(b) + ": entry for block " +
-                                std::to_string(e.child) + " counts " + std::to_string(e.count) +
-                                " records, its subtree " + std::to_string(childSum));
+                    return fail("Indexblock " + std::to_string(b) + ": der Eintrag für Block " +
+                                std::to_string(e.child) + " zählt " +
+                                counted(e.count, "Satz", "Sätze") + ", sein Teilbaum " +
+                                std::to_string(childSum));
                 s += childSum;
             } else {
                 leaves.push_back(&e);
@@ -164,25 +176,28 @@ Status IndexTree::verify(const DataFile& data) const {
     for (int b : chain)
         if (data.recordsInBlock(b) > 0) ++withRecords;
     if (leaves.size() != withRecords)
-        return fail("index names " + std::to_string(leaves.size()) + " data blocks, " +
-                    data.displayName() + " has " + std::to_string(withRecords));
+        return fail("der Index nennt " + counted(leaves.size(), "Datenblock", "Datenblöcke") +
+                    ", " + data.displayName() + " hat " + std::to_string(withRecords));
     std::size_t li = 0;
     for (int b : chain) {
         const int n = data.recordsInBlock(b);
         if (n == 0) continue;
         const Entry& e = *leaves[li++];
         if (e.child != b)
-            return fail("entry " + std::to_string(li) + " names data block " +
-                        std::to_string(e.child) + ", the chain has block " + std::to_string(b));
+            return fail("Eintrag " + std::to_string(li) + " nennt Datenblock " +
+                        std::to_string(e.child) + ", in der Blockkette steht dort Block " +
+                        std::to_string(b));
         if (e.count != static_cast<std::uint32_t>(n))
-            return fail("entry for data block " + std::to_string(b) + " counts " +
-                        std::to_string(e.count) + " records, the block holds " + std::to_string(n));
+            return fail("der Eintrag für Datenblock " + std::to_string(b) + " zählt " +
+                        counted(e.count, "Satz", "Sätze") + ", der Block enthält " +
+                        std::to_string(n));
         if (e.key != firstKey(data, b))
-            return fail("entry for data block " + std::to_string(b) +
-                        " does not carry the block's first key");
+            return fail("der Eintrag für Datenblock " + std::to_string(b) +
+                        " trägt nicht den ersten Schlüssel des Blocks");
     }
     if (header_.records != total)
-        return fail("header counts " + std::to_string(header_.records) + " entries, the tree has " +
+        return fail("Kopf, Position " + hexPosition(hdr::kRecords) + ": zählt " +
+                    counted(header_.records, "Eintrag", "Einträge") + ", der Baum hat " +
                     std::to_string(total));
     return Status::ok();
 }
@@ -194,12 +209,8 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
     t->name_ = baseName(path);
     t->header_ = std::move(header);
     for (const auto& f : t->header_.fields) t->keyLen_ += f.size;
-    if (t->keyLen_ > data.header().recordSize)
-        return Status::corrupt(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
-                               " bytes are longer than the records of " + data.displayName());
-    if (t->capacity() < 3)
-        return Status::unsupported(t->name_ + ": keys of " + std::to_string(t->keyLen_) +
-                                   " bytes leave too few entries per index block");
+    if (t->keyLen_ > data.header().recordSize) return keysTooLong(t->name_, t->keyLen_, data);
+    if (t->capacity() < 3) return tooFewEntries(t->name_, t->keyLen_);
     t->header_.totalBlocks = 0;
     // Level 1: one entry per data block, packed leaving one free slot per block as Paradox does.
     const int fill = t->capacity() - 1;
@@ -311,7 +322,7 @@ Status IndexTree::splitIfFull(int nodeBlock, bool appending) {
     const int fill = capacity() - 1;
     if (static_cast<int>(nodes_[nodeBlock].entries.size()) <= fill) return Status::ok();
     if (header_.totalBlocks >= 65533)
-        return Status::error(name_ + ": the index has reached 65,535 blocks");
+        return Status::error(name_ + ": der Index hat die Höchstzahl von 65.535 Blöcken erreicht");
     const int level = nodes_[nodeBlock].level;
     const int fresh = newNode(level);
     Node& node = nodes_[nodeBlock];
@@ -364,8 +375,8 @@ Status IndexTree::apply(const std::vector<BlockEvent>& events, const DataFile& d
             }
             auto it = leafOf_.find(ev.after);
             if (it == leafOf_.end())
-                return Status::error(name_ + ": data block " + std::to_string(ev.after) +
-                                     " has no index entry");
+                return Status::error(name_ + ": Datenblock " + std::to_string(ev.after) +
+                                     " hat keinen Indexeintrag");
             const int leaf = it->second;
             Node& node = nodes_[leaf];
             const std::size_t i = entryIndex(node, ev.after) + 1;
@@ -379,8 +390,8 @@ Status IndexTree::apply(const std::vector<BlockEvent>& events, const DataFile& d
         }
         auto it = leafOf_.find(ev.block);
         if (it == leafOf_.end())
-            return Status::error(name_ + ": data block " + std::to_string(ev.block) +
-                                 " has no index entry");
+            return Status::error(name_ + ": Datenblock " + std::to_string(ev.block) +
+                                 " hat keinen Indexeintrag");
         const int leaf = it->second;
         Node& node = nodes_[leaf];
         const std::size_t i = entryIndex(node, ev.block);
@@ -452,11 +463,11 @@ Status IndexTree::flush(FileSystem& fs) {
             Status s = file_->writeAt(
                 header_.headerSize + static_cast<std::uint64_t>(b - 1) * header_.blockSize,
                 serialize(b));
-            if (!s.isOk()) return s.withContext(name_ + ": index block " + std::to_string(b));
+            if (!s.isOk()) return s.withContext(name_ + ": Indexblock " + std::to_string(b));
         }
     }
     if (headerChanged) {
-        KELMORA_RETURN_IF_ERROR(file_->writeAt(0, fixed).withContext(name_ + ": header"));
+        KELMORA_RETURN_IF_ERROR(file_->writeAt(0, fixed).withContext(name_ + ": Kopf"));
         writtenHeader_.assign(fixed.begin(), fixed.end());
     }
     dirty_.clear();

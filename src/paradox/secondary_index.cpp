@@ -5,6 +5,7 @@
 
 #include "paradox/bytes.h"
 #include "paradox/file_name.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {}  // namespace
@@ -27,21 +28,22 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
     KELMORA_ASSIGN_OR_RETURN(si->x_, DataFile::load(fs, xPath));
     const Header& xh = si->x_->header();
     if (!xh.isSecondaryData())
-        return Status::corrupt(si->name_ + ": header: file type " +
-                               std::to_string(static_cast<int>(xh.fileType)) +
-                               " is not a secondary index");
+        return Status::corrupt(si->name_ + ": Kopf, Position " + hexPosition(hdr::kFileType) +
+                               ": Dateityp " + std::to_string(static_cast<int>(xh.fileType)) +
+                               " ist kein Sekundärindex");
     si->tableKeyFields_ = table.header().keyFields;
     si->sourceFieldDefs_ = table.header().fields;
     const int nf = xh.numFields;
     if (si->tableKeyFields_ > 0) {
         const int m = nf - 1 - si->tableKeyFields_;
         if (m < 1 || static_cast<int>(xh.fieldNumbers.size()) < m)
-            return Status::corrupt(si->name_ + ": " + std::to_string(nf) +
-                                   " fields do not fit a table with " +
-                                   std::to_string(si->tableKeyFields_) + " key fields");
+            return Status::corrupt(
+                si->name_ + ": " + counted(nf, "Feld passt", "Felder passen") +
+                " nicht zu einer Tabelle mit " +
+                counted(si->tableKeyFields_, "Schlüsselfeld", "Schlüsselfeldern"));
         if (xh.fields.back().size != 2)
-            return Status::corrupt(si->name_ + ": its last field (the block number) has " +
-                                   std::to_string(xh.fields.back().size) + " bytes, not 2");
+            return Status::corrupt(si->name_ + ": das letzte Feld (die Blocknummer) hat " +
+                                   counted(xh.fields.back().size, "Byte", "Bytes") + " statt 2");
         std::vector<bool> descending;
         for (int i = 0; i < nf - 1; ++i) {
             int source = 0;
@@ -54,24 +56,27 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
                 source = i - m;
             }
             if (source < 0 || source >= table.header().numFields)
-                return Status::corrupt(si->name_ + ": field " + std::to_string(i + 1) +
-                                       " names table field " + std::to_string(source + 1) +
-                                       " that does not exist");
+                return Status::corrupt(si->name_ + ": Feld " + std::to_string(i + 1) +
+                                       " verweist auf das Tabellenfeld " +
+                                       std::to_string(source + 1) + ", das es nicht gibt");
             const FieldDef& tf = table.header().fields[static_cast<std::size_t>(source)];
             const FieldDef& xf = xh.fields[static_cast<std::size_t>(i)];
             if (tf.size != xf.size)
-                return Status::corrupt(si->name_ + ": field " + std::to_string(i + 1) + " has " +
-                                       std::to_string(xf.size) + " bytes, table field \"" +
-                                       tf.name + "\" " + std::to_string(tf.size));
+                return Status::corrupt(si->name_ + ": Feld " + std::to_string(i + 1) + " hat " +
+                                       counted(xf.size, "Byte", "Bytes") + ", das Tabellenfeld \"" +
+                                       tf.name + "\" aber " + std::to_string(tf.size));
             si->sourceField_.push_back(source);
             descending.push_back(desc);
         }
         // Case sensitivity is not recorded reliably: take the variant the stored order shows.
         const bool flagged = (xh.raw[hdr::kXFlags] & 0x01) != 0;
+        // The primary key after the indexed fields compares as in the table: under a
+        // case-insensitive index, records of keys that differ only in case ("a1", "A1") would
+        // otherwise compare equal, and no order of the two passes the check.
         for (bool insensitive : {flagged, !flagged}) {
-            si->order_.emplace(xh.fields, nf - 1,
-                               Collation::forDriver(xh.sortName, xh.sortCode, cp, insensitive),
-                               descending);
+            si->order_.emplace(
+                xh.fields, nf - 1, Collation::forDriver(xh.sortName, xh.sortCode, cp, insensitive),
+                descending, Collation::forDriver(xh.sortName, xh.sortCode, cp, false), m);
             if (si->checkOrder().isOk()) break;
         }
     }
@@ -82,7 +87,7 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
         else
             si->yStatus_ = y.status();
     } else {
-        si->yStatus_ = Status::notFound(baseName(yPath) + ": missing");
+        si->yStatus_ = Status::notFound(baseName(yPath) + ": die Datei fehlt");
     }
     return si;
 }
@@ -92,11 +97,11 @@ Status SecondaryIndex::checkOrder() const {
     const std::size_t n = x_->recordCount();
     for (std::size_t i = 1; i < n; ++i) {
         if (order_->compare(x_->record(i - 1), x_->record(i)) >= 0)
-            return Status::unsupported(name_ + ": index records " + std::to_string(i) + " and " +
+            return Status::unsupported(name_ + ": die Indexsätze " + std::to_string(i) + " und " +
                                        std::to_string(i + 1) +
-                                       " are not in the order this program computes for the "
-                                       "language driver \"" +
-                                       x_->header().sortName + "\"");
+                                       " stehen nicht in der Reihenfolge, die dieses Programm "
+                                       "für den Sprachtreiber \"" +
+                                       x_->header().sortName + "\" berechnet");
     }
     return Status::ok();
 }
@@ -134,21 +139,23 @@ Status SecondaryIndex::check(const DataFile& table) const {
     if (!x_->problems().empty()) return Status::corrupt(x_->problems().front());
     const auto expected = expectedRecords(table);
     if (expected.size() != x_->recordCount())
-        return Status::corrupt(name_ + ": holds " + std::to_string(x_->recordCount()) +
-                               " index records for " + std::to_string(expected.size()) +
-                               " table records");
+        return Status::corrupt(name_ + ": enthält " +
+                               counted(x_->recordCount(), "Indexsatz", "Indexsätze") + " für " +
+                               counted(expected.size(), "Tabellensatz", "Tabellensätze"));
     const std::size_t keyLen = static_cast<std::size_t>(order_->keyLength());
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (std::memcmp(expected[i].data(), x_->record(i), keyLen) != 0)
-            return Status::corrupt(name_ + ": index record " + std::to_string(i + 1) +
-                                   " does not match the table");
+            return Status::corrupt(name_ + ": Indexsatz " + std::to_string(i + 1) +
+                                   " passt nicht zur Tabelle");
     return Status::ok();
 }
 
 Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
     if (!order_) {
         if (maintained())
-            return Status::unsupported(name_ + ": maintained index on a table without key");
+            return Status::unsupported(name_ +
+                                       ": gepflegter Sekundärindex einer Tabelle ohne "
+                                       "Primärschlüssel");
         return Status::ok();
     }
     KELMORA_RETURN_IF_ERROR(checkOrder());
@@ -168,8 +175,9 @@ Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
     } else {
         auto old = IndexTree::readHeader(fs, yPath_);
         if (!old.isOk())
-            return Status::unsupported(name_ + ": its tree file cannot be read (" +
-                                       old.status().message() + "), so it cannot be rebuilt");
+            return Status::unsupported(name_ + ": die zugehörige Baumdatei ist nicht lesbar (" +
+                                       old.status().message() +
+                                       "), deshalb lässt sich der Index nicht neu aufbauen");
         yh = std::move(old).value();
     }
     KELMORA_ASSIGN_OR_RETURN(y_, IndexTree::build(yh, yPath_, *x_));

@@ -8,6 +8,7 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/field_codec.h"
+#include "paradox/wording.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -49,17 +50,25 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     KELMORA_ASSIGN_OR_RETURN(t->data_, DataFile::load(fs, dbPath));
     const Header& h = t->data_->header();
     if (!h.isTable())
-        return Status::corrupt(t->displayName() + ": header: file type " +
-                               std::to_string(static_cast<int>(h.fileType)) + " is not a table");
+        return Status::corrupt(t->displayName() + ": Kopf, Position " +
+                               hexPosition(hdr::kFileType) + ": Dateityp " +
+                               std::to_string(static_cast<int>(h.fileType)) + " ist keine Tabelle");
     if (h.encryptionKey != 0 && passwordKey(options.password) != h.encryptionKey)
         return Status::wrongPassword(t->displayName() +
-                                     ": the table is protected by a password other than the "
-                                     "configured one");
+                                     ": die Tabelle ist mit einem anderen als dem eingestellten "
+                                     "Kennwort geschützt");
     const std::string cpName =
         options.codePageOverride.empty() ? codePageNameFor(h) : options.codePageOverride;
     auto cp = CodePage::open(cpName);
-    if (!cp.isOk())  // the header's code page word (0x6A) may be damaged
-        return cp.status().withContext(t->displayName() + ": header");
+    if (!cp.isOk()) {
+        // The header's code page word (0x6A) may be damaged, or the override misspelt.
+        if (!options.codePageOverride.empty())
+            return Status::unsupported(t->displayName() + ": die Codepage " + cpName +
+                                       " wird nicht unterstützt");
+        return Status::unsupported(t->displayName() + ": Kopf, Position " +
+                                   hexPosition(hdr::kCodePage) + ": die Codepage " + cpName +
+                                   " wird nicht unterstützt");
+    }
     t->cp_ = std::move(cp).value();
     t->fields_ = h.fields;
     for (auto& f : t->fields_) f.name = t->cp_->decode(f.name);
@@ -74,7 +83,7 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     if (hasBlobs) {
         if (t->family_.mb.empty()) {
             t->blobStatus_ =
-                Status::notFound(t->displayName() + ": its blob file (.MB) is missing");
+                Status::notFound(t->displayName() + ": die Memo-/Blob-Datei (.MB) fehlt");
         } else {
             auto mb = BlobFile::open(fs, t->family_.mb, h.encryptionKey);
             if (mb.isOk())
@@ -85,9 +94,10 @@ Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& db
     }
     if (h.keyFields > 0) {
         if (h.keyFields > h.numFields)
-            return Status::corrupt(t->displayName() + ": header: " + std::to_string(h.keyFields) +
-                                   " key fields (offset 0x23) but only " +
-                                   std::to_string(h.numFields) + " fields");
+            return Status::corrupt(t->displayName() + ": Kopf, Position " +
+                                   hexPosition(hdr::kKeyFields) + ": " +
+                                   std::to_string(h.keyFields) + " Schlüsselfelder, aber nur " +
+                                   counted(h.numFields, "Feld", "Felder"));
         const bool caseInsensitive = false;
         t->keyOrder_.emplace(h.fields, h.keyFields,
                              Collation::forDriver(h.sortName, h.sortCode, t->cp_, caseInsensitive));
@@ -116,12 +126,12 @@ Result<Value> Table::value(std::size_t row, int field) const {
         bytes.assign(p, p + ptr.length);
     } else {
         if (!blobs_)
-            return blobStatus_.withContext("record " + std::to_string(row + 1) + ", field \"" +
-                                           f.name + "\"");
+            return blobStatus_.withContext(displayName() + ": Satz " + std::to_string(row + 1) +
+                                           ", Feld \"" + f.name + "\"");
         auto r = blobs_->read(ptr);
         if (!r.isOk())
-            return r.status().withContext(displayName() + ": record " + std::to_string(row + 1) +
-                                          ", field \"" + f.name + "\"");
+            return r.status().withContext(displayName() + ": Satz " + std::to_string(row + 1) +
+                                          ", Feld \"" + f.name + "\"");
         bytes = std::move(r).value();
     }
     // Graphic values carry an 8-byte prefix in the file (a kind word and the length of the
@@ -146,11 +156,13 @@ Result<std::vector<Value>> Table::record(std::size_t row) const {
 }
 
 Result<std::optional<std::size_t>> Table::findByKey(const std::vector<Value>& key) const {
-    if (!keyOrder_) return Status::invalidArgument(displayName() + ": the table has no key");
+    if (!keyOrder_)
+        return Status::invalidArgument(displayName() + ": die Tabelle hat keinen Primärschlüssel");
     std::vector<std::uint8_t> probe(static_cast<std::size_t>(header().recordSize), 0);
     for (std::size_t i = 0; i < key.size() && i < static_cast<std::size_t>(header().keyFields); ++i)
         KELMORA_RETURN_IF_ERROR(
-            encodeField(fields_[i], key[i], *cp_, probe.data() + fields_[i].offset));
+            encodeField(fields_[i], key[i], *cp_, probe.data() + fields_[i].offset)
+                .withContext(displayName()));
     auto less = [this](const std::uint8_t* a, const std::uint8_t* b) {
         return keyOrder_->less(a, b);
     };
@@ -167,13 +179,17 @@ Status Table::beginWrite() {
     if (writing_) return Status::ok();
     const Header& h = data_->header();
     auto refuse = [&](const std::string& why) {
-        return Status::unsupported(displayName() + ": not written: " + why);
+        return Status::unsupported(displayName() + ": nicht geschrieben: " + why);
     };
     if (!data_->problems().empty())
-        return refuse(data_->problems().front() + "; the table needs a repair first");
-    if (h.raw[hdr::kWriteProtected] != 0) return refuse("the table is write-protected");
+        return refuse(data_->problems().front() +
+                      "; die Tabelle muss zuerst repariert werden (kelmora-cli repair)");
+    if (h.raw[hdr::kWriteProtected] != 0)
+        return refuse("die Tabelle ist schreibgeschützt (Kopf, Position " +
+                      hexPosition(hdr::kWriteProtected) + ")");
     if (h.raw[hdr::kModified1] || h.raw[hdr::kModified2])
-        return refuse("its header marks it as in need of a rebuild");
+        return refuse("laut Kopf (Position " + hexPosition(hdr::kModified1) + "/" +
+                      hexPosition(hdr::kModified2) + ") muss sie neu aufgebaut werden");
     for (const auto& f : fields_)
         if (isBlobType(f.type) && !blobs_) return refuse(blobStatus_.message());
     // Opening the .DB for writing changes nothing; it comes before any index is rebuilt.
@@ -183,11 +199,11 @@ Status Table::beginWrite() {
         // The stored records must already be in the order this program computes.
         for (std::size_t i = 1; i < recordCount(); ++i)
             if (keyOrder_->compare(data_->record(i - 1), data_->record(i)) >= 0)
-                return refuse("records " + std::to_string(i) + " and " + std::to_string(i + 1) +
-                              " are not in the key order this program computes for the "
-                              "language driver \"" +
-                              h.sortName + "\"");
-        Status pxStatus = Status::notFound("missing");
+                return refuse("die Sätze " + std::to_string(i) + " und " + std::to_string(i + 1) +
+                              " stehen nicht in der Schlüsselreihenfolge, die dieses Programm "
+                              "für den Sprachtreiber \"" +
+                              h.sortName + "\" berechnet");
+        Status pxStatus = Status::notFound(displayName() + ": Primärindex (.PX) fehlt");
         if (!family_.px.empty()) {
             auto px = IndexTree::load(*fs_, family_.px, *data_);
             if (px.isOk()) primary_ = std::move(px).value();
@@ -196,8 +212,10 @@ Status Table::beginWrite() {
         if (!primary_) {
             // A missing or inconsistent primary index is rebuilt from the table.
             Header pxHeader;
-            auto old = family_.px.empty() ? Result<Header>(Status::notFound("no .PX"))
-                                          : IndexTree::readHeader(*fs_, family_.px);
+            auto old =
+                family_.px.empty()
+                    ? Result<Header>(Status::notFound(displayName() + ": Primärindex (.PX) fehlt"))
+                    : IndexTree::readHeader(*fs_, family_.px);
             if (old.isOk())
                 pxHeader = std::move(old).value();
             else
@@ -212,8 +230,8 @@ Status Table::beginWrite() {
         Status prepared = si->prepareForWrite(*fs_, *data_);
         if (!prepared.isOk())
             return refuse(prepared.message() +
-                          ". Rebuild the table's indexes with the suite's repair tool, or remove "
-                          "this index, and try again");
+                          ". Bitte die Indizes der Tabelle mit dem Reparaturprogramm der Suite "
+                          "neu aufbauen oder diesen Index entfernen und es dann erneut versuchen");
         secondary_.push_back(std::move(si));
     }
     // Every file of the family is open for writing before the first byte changes: a file
@@ -310,8 +328,12 @@ Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>&
             KELMORA_RETURN_IF_ERROR(encodeField(f, Value(static_cast<std::int64_t>(next)), *cp_,
                                                 rec.data() + f.offset));
             h.autoInc = next;
-        } else if (given->is<std::int64_t>() && given->as<std::int64_t>() > h.autoInc) {
-            h.autoInc = static_cast<std::uint32_t>(given->as<std::int64_t>());
+        } else {
+            // The number as stored: an integral floating value counts as well, or the next
+            // numbered record would repeat it.
+            const Value stored = decodeField(f, rec.data() + f.offset, *cp_);
+            if (stored.is<std::int64_t>() && stored.as<std::int64_t>() > h.autoInc)
+                h.autoInc = static_cast<std::uint32_t>(stored.as<std::int64_t>());
         }
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -323,13 +345,17 @@ Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>&
         if (v.isNull()) continue;
         Bytes bytes;
         if (v.is<std::string>()) {
-            KELMORA_ASSIGN_OR_RETURN(std::string enc, cp_->encode(v.as<std::string>()));
-            bytes.assign(enc.begin(), enc.end());
+            auto enc = cp_->encode(v.as<std::string>());
+            if (!enc.isOk())
+                return Status::invalidArgument(displayName() + ": Feld \"" + f.name +
+                                               "\": der Text lässt sich in der Codepage " +
+                                               cp_->name() + " nicht darstellen");
+            bytes.assign(enc.value().begin(), enc.value().end());
         } else if (v.is<Bytes>()) {
             bytes = v.as<Bytes>();
         } else {
-            return Status::invalidArgument(displayName() + ": field \"" + f.name +
-                                           "\": text or bytes are expected");
+            return Status::invalidArgument(displayName() + ": Feld \"" + f.name +
+                                           "\": ein Text oder Bytes werden erwartet");
         }
         if (bytes.empty()) continue;
         if (f.type == FieldType::Graphic) {
@@ -360,8 +386,9 @@ Status Table::afterChange(const std::vector<BlockEvent>& events) {
 Result<std::size_t> Table::append(const std::vector<Value>& values) {
     KELMORA_RETURN_IF_ERROR(beginWrite());
     if (values.size() > fields_.size())
-        return Status::invalidArgument(displayName() + ": " + std::to_string(values.size()) +
-                                       " values for " + std::to_string(fields_.size()) + " fields");
+        return Status::invalidArgument(displayName() + ": " +
+                                       counted(values.size(), "Wert", "Werte") + " für " +
+                                       counted(fields_.size(), "Feld", "Felder"));
     std::vector<const Value*> byField(fields_.size(), nullptr);
     for (std::size_t i = 0; i < values.size(); ++i) byField[i] = &values[i];
     const std::uint32_t autoIncBefore = data_->header().autoInc;
@@ -385,8 +412,8 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
         if (at < recordCount() && keyOrder_->compare(data_->record(at), rec.data()) == 0) {
             data_->header().autoInc = autoIncBefore;
             return Status::invalidArgument(displayName() +
-                                           ": key violation: a record with this "
-                                           "primary key exists already");
+                                           ": Schlüsselverletzung: ein Satz mit diesem "
+                                           "Primärschlüssel ist schon vorhanden");
         }
         auto inserted = data_->insertSorted(rec, less, events);
         if (!inserted.isOk()) return broken_ = inserted.status();
@@ -416,12 +443,12 @@ Result<std::size_t> Table::append(const std::vector<Value>& values) {
 Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
     KELMORA_RETURN_IF_ERROR(beginWrite());
     if (row >= recordCount())
-        return Status::invalidArgument(displayName() + ": record " + std::to_string(row + 1) +
-                                       " does not exist");
+        return Status::invalidArgument(displayName() + ": Satz " + std::to_string(row + 1) +
+                                       " gibt es nicht");
     for (const auto& [i, v] : changes)
         if (i < 0 || i >= static_cast<int>(fields_.size()))
-            return Status::invalidArgument(displayName() + ": field " + std::to_string(i + 1) +
-                                           " does not exist");
+            return Status::invalidArgument(displayName() + ": Feld " + std::to_string(i + 1) +
+                                           " gibt es nicht");
     const RecordPos pos = data_->position(row);
     const std::vector<std::uint8_t> before(data_->record(row),
                                            data_->record(row) + header().recordSize);
@@ -430,8 +457,8 @@ Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> after, encode(before, byField, false));
     if (keyOrder_ && keyOrder_->compare(before.data(), after.data()) != 0)
         return Status::unsupported(displayName() +
-                                   ": changing the primary key of a record is "
-                                   "not supported");
+                                   ": den Primärschlüssel eines Satzes zu ändern wird nicht "
+                                   "unterstützt");
     std::vector<BlockEvent> events;
     Status s = data_->update(pos, after, events);
     if (s.isOk()) s = afterChange(events);

@@ -17,7 +17,8 @@ std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
 
     if (t.keyed()) {
         if (t.family().px.empty()) {
-            problems.push_back(t.displayName() + ": keyed table without its primary index (.PX)");
+            problems.push_back(t.displayName() +
+                               ": Tabelle mit Primärschlüssel, aber ohne Primärindex (.PX)");
         } else {
             auto px = IndexTree::load(fs, t.family().px, data);
             if (!px.isOk()) problems.push_back(px.status().message());
@@ -28,8 +29,9 @@ std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
             const KeyOrder order(t.header().fields, t.header().keyFields, collation);
             for (std::size_t i = 1; i < data.recordCount(); ++i)
                 if (order.compare(data.record(i - 1), data.record(i)) >= 0) {
-                    problems.push_back(t.displayName() + ": records " + std::to_string(i) +
-                                       " and " + std::to_string(i + 1) + " are not in key order");
+                    problems.push_back(t.displayName() + ": die Sätze " + std::to_string(i) +
+                                       " und " + std::to_string(i + 1) +
+                                       " stehen nicht in Schlüsselreihenfolge");
                     break;
                 }
         }

@@ -68,8 +68,9 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     const std::size_t headerSize = (used + 0x7FF) / 0x800 * 0x800;
     const int blockSize = o.blockSizeKiB * 1024;
     if (recordSize > blockSize - 6)
-        return Status::invalidArgument("records of " + std::to_string(recordSize) +
-                                       " bytes do not fit blocks of " + std::to_string(blockSize));
+        return Status::invalidArgument(tableName + ": Sätze von " + std::to_string(recordSize) +
+                                       " Bytes passen nicht in Blöcke von " +
+                                       std::to_string(blockSize) + " Bytes");
     std::vector<std::uint8_t> raw(headerSize, 0);
     std::uint8_t* p = raw.data();
     putLe16(p + hdr::kRecordSize, static_cast<std::uint32_t>(recordSize));
@@ -127,18 +128,24 @@ Status writeEmpty(FileSystem& fs, const std::string& path, const Header& h) {
 }  // namespace
 
 Result<FieldSpec> parseFieldSpec(const std::string& name, const std::string& typeText) {
-    if (typeText.empty()) return Status::invalidArgument("field \"" + name + "\": no type");
+    if (typeText.empty())
+        return Status::invalidArgument("Feld \"" + name + "\": kein Typ angegeben");
     auto type = fieldTypeFromLetter(typeText[0]);
-    if (!type) return Status::invalidArgument("field \"" + name + "\": unknown type " + typeText);
+    if (!type) return Status::invalidArgument("Feld \"" + name + "\": unbekannter Typ " + typeText);
     FieldSpec f{name, *type, 0};
     if (typeText.size() > 1) f.sizeByte = std::stoi(typeText.substr(1));
     if (*type == FieldType::Alpha && (f.sizeByte < 1 || f.sizeByte > 255))
-        return Status::invalidArgument("field \"" + name + "\": Alpha width must be 1..255");
+        return Status::invalidArgument("Feld \"" + name +
+                                       "\": die Breite eines Alpha-Felds muss zwischen 1 und "
+                                       "255 liegen");
     if (isBlobType(*type)) f.sizeByte = (f.sizeByte ? f.sizeByte : 1) + 10;
     if (*type == FieldType::Bytes && (f.sizeByte < 1 || f.sizeByte > 255))
-        return Status::invalidArgument("field \"" + name + "\": Bytes length must be 1..255");
+        return Status::invalidArgument("Feld \"" + name +
+                                       "\": die Länge eines Bytes-Felds muss zwischen 1 und "
+                                       "255 liegen");
     if (*type == FieldType::Bcd && f.sizeByte > 32)
-        return Status::invalidArgument("field \"" + name + "\": BCD decimals must be 0..32");
+        return Status::invalidArgument("Feld \"" + name +
+                                       "\": ein BCD-Feld hat 0 bis 32 Nachkommastellen");
     return f;
 }
 
@@ -175,27 +182,37 @@ Header makeIndexHeader(const Header& table, FileType type) {
 
 Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<FieldSpec>& fields,
                    const CreateOptions& o) {
+    const std::string tableName = fileNameOf(dbPath);
+    auto refuse = [&](const std::string& why) {
+        return Status::invalidArgument(tableName + ": " + why);
+    };
     if (o.level != 4 && o.level != 5 && o.level != 7)
-        return Status::invalidArgument("table level must be 4, 5 or 7");
+        return refuse("die Tabellenversion muss 4, 5 oder 7 sein");
     if (o.blockSizeKiB < 1 || o.blockSizeKiB > 32)
-        return Status::invalidArgument("block size must be 1..32 KiB");
-    if (fields.empty() || fields.size() > 255)
-        return Status::invalidArgument("a table has 1..255 fields");
+        return refuse("die Blockgröße muss zwischen 1 und 32 KiB liegen");
+    if (fields.empty() || fields.size() > 255) return refuse("eine Tabelle hat 1 bis 255 Felder");
     if (o.keyFields < 0 || o.keyFields > static_cast<int>(fields.size()))
-        return Status::invalidArgument("more key fields than fields");
-    KELMORA_ASSIGN_OR_RETURN(auto cp, CodePage::open(CodePage::nameForNumber(o.codePage)));
+        return refuse("mehr Schlüsselfelder als Felder");
+    const std::string cpName = CodePage::nameForNumber(o.codePage);
+    auto opened = CodePage::open(cpName);
+    if (!opened.isOk())
+        return Status::unsupported(tableName + ": die Codepage " + cpName +
+                                   " wird nicht unterstützt");
+    const auto cp = std::move(opened).value();
     std::vector<RawField> raw;
     bool blobs = false;
     for (const auto& f : fields) {
-        KELMORA_ASSIGN_OR_RETURN(std::string name, cp->encode(f.name));
-        raw.push_back({name, f.type, f.sizeByte});
+        auto name = cp->encode(f.name);
+        if (!name.isOk())
+            return refuse("der Feldname \"" + f.name + "\" lässt sich in der Codepage " + cpName +
+                          " nicht darstellen");
+        raw.push_back({name.value(), f.type, f.sizeByte});
         blobs = blobs || isBlobType(f.type);
     }
     std::vector<std::uint16_t> numbers;
     for (std::size_t i = 0; i < fields.size(); ++i)
         numbers.push_back(static_cast<std::uint16_t>(i + 1));
     const std::uint32_t key = passwordKey(o.password);
-    const std::string tableName = fileNameOf(dbPath);
     KELMORA_ASSIGN_OR_RETURN(
         Header h, buildDataHeader(o.keyFields ? FileType::KeyedTable : FileType::UnkeyedTable, raw,
                                   numbers, o.keyFields, o, key, tableName, "", 0));
@@ -206,16 +223,16 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
         KELMORA_RETURN_IF_ERROR(
             writeEmpty(fs, stem + ".PX", makeIndexHeader(h, FileType::PrimaryIndex)));
     else if (!o.secondary.empty())
-        return Status::invalidArgument("secondary indexes need a keyed table");
+        return refuse("Sekundärindizes brauchen eine Tabelle mit Primärschlüssel");
 
     int composite = 0;
     for (const auto& spec : o.secondary) {
-        if (spec.fields.empty()) return Status::invalidArgument("an index needs fields");
+        if (spec.fields.empty()) return refuse("ein Sekundärindex braucht Felder");
         std::vector<RawField> xf;
         std::vector<std::uint16_t> xnums;
         for (int i : spec.fields) {
             if (i < 0 || i >= static_cast<int>(raw.size()))
-                return Status::invalidArgument("index field out of range");
+                return refuse("Indexfeld " + std::to_string(i + 1) + " gibt es nicht");
             xf.push_back(raw[static_cast<std::size_t>(i)]);
             xnums.push_back(static_cast<std::uint16_t>(i + 1));
         }

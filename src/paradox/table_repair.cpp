@@ -72,10 +72,8 @@ struct Plan {
 std::string cannotOpen(const std::string& name, const Status& why) {
     switch (why.code()) {
         case Status::Code::WrongPassword:
-            return name +
-                   ": die Tabelle ist mit einem anderen als dem eingestellten Kennwort geschützt "
-                   "(" +
-                   why.message() + ")";
+            // Says just that, naming the table.
+            return why.message();
         case Status::Code::NotFound:
             return name + ": die Tabelle ist nicht zu finden (" + why.message() + ")";
         default:

@@ -95,7 +95,7 @@ TEST(CheckCommand, SoundAndDamagedTables) {
     }
     const CommandRun damaged = check({dir.path()});
     EXPECT_EQ(damaged.code, 1);
-    EXPECT_NE(damaged.out.find("offset 0x06"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.out.find("Position 0x06"), std::string::npos) << damaged.out;
     EXPECT_EQ(check({"/nonexistent"}).code, 2);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -61,6 +62,13 @@ std::string lower(std::string s) {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// A header position as messages write it: "0x78".
+std::string hexOffset(std::size_t offset) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%02zX", offset);
+    return text;
 }
 
 std::string stemOf(const std::string& relative) {
@@ -233,18 +241,18 @@ TEST(DamagedFiles, TruncatedTables) {
             }
             if (cutAt < l.headerSize) {
                 ASSERT_FALSE(t.isOk());
-                EXPECT_TRUE(contains(t.status().message(), name + ": header"))
+                EXPECT_TRUE(contains(t.status().message(), name + ": Kopf"))
                     << t.status().message();
             } else if (damaged != 0) {
                 ASSERT_FALSE(t.isOk()) << "records cut off in block " << damaged;
                 // A block cut off whole is named by the pointer to it, a block cut into by its
                 // place in the file.
-                const std::string where =
-                    cutAt <= l.blockOffset(damaged)
-                        ? name + ": block pointer " + std::to_string(damaged) + " (after block " +
-                              std::to_string(before) + ")"
-                        : name + ": block " + std::to_string(damaged) + " (offset " +
-                              std::to_string(l.blockOffset(damaged)) + ")";
+                const std::string where = cutAt <= l.blockOffset(damaged)
+                                              ? name + ": Blockverweis " + std::to_string(damaged) +
+                                                    " (nach Block " + std::to_string(before) + ")"
+                                              : name + ": Block " + std::to_string(damaged) +
+                                                    " (Position " +
+                                                    std::to_string(l.blockOffset(damaged)) + ")";
                 EXPECT_TRUE(contains(t.status().message(), where))
                     << t.status().message() << " should name " << where;
             } else {
@@ -320,7 +328,8 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
     const std::string db = "CUSTOMER.DB";
     const auto blockAt = [&](int b) { return l.blockOffset(b); };
     const auto where = [&](int b) {
-        return db + ": block " + std::to_string(b) + " (offset " + std::to_string(blockAt(b)) + ")";
+        return db + ": Block " + std::to_string(b) + " (Position " + std::to_string(blockAt(b)) +
+               ")";
     };
     const std::size_t fieldTypes = 0x78;  // level 7: descriptors after the 0x58..0x77 extension
     const std::uint32_t records = static_cast<std::uint32_t>(intactValues(kCustomer).size());
@@ -336,10 +345,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
          {put(db, 0x02, le16Bytes(static_cast<std::uint32_t>(l.headerSize + 1)))},
          Outcome::Either,
          {db}},
-        {"record size zero",
-         {put(db, 0x00, le16Bytes(0))},
-         Outcome::Refused,
-         {db, "record size 0"}},
+        {"record size zero", {put(db, 0x00, le16Bytes(0))}, Outcome::Refused, {db, "Satzlänge 0"}},
         {"record size one short",
          {put(db, 0x00, le16Bytes(rs - 1))},
          Outcome::Refused,
@@ -351,12 +357,15 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         {"record size larger than a block",
          {put(db, 0x00, le16Bytes(static_cast<std::uint32_t>(l.blockSize)))},
          Outcome::Refused,
-         {db, "record size"}},
+         {db, "Satzlänge"}},
         {"block size code 0",
          {put(db, 0x05, {0})},
          Outcome::Refused,
-         {db, "block size code 0", "0x05"}},
-        {"block size code 33", {put(db, 0x05, {33})}, Outcome::Refused, {db, "block size code 33"}},
+         {db, "Blockgrößen-Code 0", "0x05"}},
+        {"block size code 33",
+         {put(db, 0x05, {33})},
+         Outcome::Refused,
+         {db, "Blockgrößen-Code 33"}},
         {"block size code 255", {put(db, 0x05, {255})}, Outcome::Refused, {db, "0x05"}},
         {"block size halved",
          {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 2048)})},
@@ -366,18 +375,21 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
          {put(db, 0x05, {static_cast<std::uint8_t>(l.blockSize / 512)})},
          Outcome::Either,
          {db}},
-        {"file type of an index", {put(db, 0x04, {1})}, Outcome::Refused, {db, "header"}},
-        {"file type of a secondary index", {put(db, 0x04, {5})}, Outcome::Refused, {db, "type 5"}},
-        {"unknown file type", {put(db, 0x04, {9})}, Outcome::Refused, {db, "file type 9", "0x04"}},
+        {"file type of an index", {put(db, 0x04, {1})}, Outcome::Refused, {db, "Kopf"}},
+        {"file type of a secondary index",
+         {put(db, 0x04, {5})},
+         Outcome::Refused,
+         {db, "Dateityp 5"}},
+        {"unknown file type", {put(db, 0x04, {9})}, Outcome::Refused, {db, "Dateityp 9", "0x04"}},
         {"no fields",
          {put(db, 0x21, le16Bytes(0))},
          Outcome::Refused,
-         {db, "field count 0", "0x21"}},
-        {"one field too many", {put(db, 0x21, le16Bytes(11))}, Outcome::Refused, {db, "header"}},
+         {db, "Feldanzahl 0", "0x21"}},
+        {"one field too many", {put(db, 0x21, le16Bytes(11))}, Outcome::Refused, {db, "Kopf"}},
         {"field count past the header",
          {put(db, 0x21, le16Bytes(255))},
          Outcome::Refused,
-         {db, "header"}},
+         {db, "Kopf"}},
         {"more key fields than fields",
          {put(db, 0x23, le16Bytes(11))},
          Outcome::Refused,
@@ -385,27 +397,27 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         {"alpha field of size 0",
          {put(db, fieldTypes + 3, {0})},
          Outcome::Refused,
-         {db, "field 2 has invalid size 0"}},
+         {db, "Feld 2 hat die ungültige Größe 0"}},
         {"memo leader too short",
          {put(db, fieldTypes + 17, {5})},
          Outcome::Refused,
-         {db, "field 9 has invalid size 5"}},
+         {db, "Feld 9 hat die ungültige Größe 5"}},
         {"block count zero",
          {put(db, 0x0C, le16Bytes(0))},
          Outcome::Refused,
-         {db, "block pointer 1", "0 blocks"}},
+         {db, "Blockverweis 1", "sie hat 0 Blöcke"}},
         {"block count one short",
          {put(db, 0x0C, le16Bytes(static_cast<std::uint32_t>(l.chain.size() - 1)))},
          Outcome::Refused,
-         {db, "block pointer " + std::to_string(l.chain.size())}},
+         {db, "Blockverweis " + std::to_string(l.chain.size())}},
         {"block count far beyond the file",
          {put(db, 0x0C, le16Bytes(0xFFFF))},
          Outcome::Problem,
-         {db, "65535 blocks (offset 0x0C)"}},
+         {db, "Kopf, Position 0x0C: zählt 65535 Blöcke"}},
         {"first block out of range",
          {put(db, 0x0E, le16Bytes(9))},
          Outcome::Refused,
-         {db, "block pointer 9 (after block 0)"}},
+         {db, "Blockverweis 9 (nach Block 0)"}},
         {"no first block but records",
          {put(db, 0x0E, le16Bytes(0))},
          Outcome::Refused,
@@ -413,27 +425,27 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         {"next pointer out of range",
          {put(db, blockAt(3), le16Bytes(9))},
          Outcome::Refused,
-         {db, "block pointer 9 (after block 3)"}},
+         {db, "Blockverweis 9 (nach Block 3)"}},
         {"next pointer out of range, high",
          {put(db, blockAt(1), le16Bytes(0xFFFF))},
          Outcome::Refused,
-         {db, "block pointer 65535 (after block 1)"}},
+         {db, "Blockverweis 65535 (nach Block 1)"}},
         {"chain loops back to the first block",
          {put(db, blockAt(2), le16Bytes(1))},
          Outcome::Refused,
-         {where(1), "loops"}},
+         {where(1), "im Kreis"}},
         {"block points at itself",
          {put(db, blockAt(2), le16Bytes(2))},
          Outcome::Refused,
-         {where(2), "loops"}},
+         {where(2), "im Kreis"}},
         {"last-record offset not a record boundary",
          {put(db, blockAt(1) + 4, le16Bytes(1))},
          Outcome::Refused,
-         {where(1), "last-record offset 1"}},
+         {where(1), "Position des letzten Satzes (1)"}},
         {"last-record offset past the block",
          {put(db, blockAt(2) + 4, le16Bytes(0x7FFF))},
          Outcome::Refused,
-         {where(2), "last-record offset 32767"}},
+         {where(2), "Position des letzten Satzes (32767)"}},
         {"last-record offset one record past the block",
          {put(db, blockAt(4) + 4,
               le16Bytes(static_cast<std::uint32_t>((l.blockSize - 6) / l.recordSize) * rs))},
@@ -461,7 +473,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         {"previous pointer wrong",
          {put(db, blockAt(3) + 2, le16Bytes(1))},
          Outcome::Problem,
-         {where(3), "previous-block pointer"}},
+         {where(3), "Verweis auf den vorigen Block"}},
         {"chain cut short", {put(db, blockAt(3), le16Bytes(0))}, Outcome::Problem, {db, "0x06"}},
         {"block emptied",
          {put(db, blockAt(2) + 4, le16Bytes(0x10000u - rs))},
@@ -472,11 +484,12 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
     for (int code : {0x00, 0x07, 0x08, 0x0A, 0x0B, 0x11, 0x13, 0x19, 0x80, 0xFF}) {
         for (int field : {1, 2}) {
             const std::size_t at = fieldTypes + 2 * static_cast<std::size_t>(field - 1);
-            cases.push_back({"unknown type code",
-                             {put(db, at, {static_cast<std::uint8_t>(code)})},
-                             Outcome::Refused,
-                             {db, "field " + std::to_string(field) + " has unknown type code " +
-                                      std::to_string(code) + " at offset " + std::to_string(at)}});
+            cases.push_back(
+                {"unknown type code",
+                 {put(db, at, {static_cast<std::uint8_t>(code)})},
+                 Outcome::Refused,
+                 {db, "Kopf, Position " + hexOffset(at) + ": Feld " + std::to_string(field) +
+                          " hat den unbekannten Typcode " + std::to_string(code)}});
         }
     }
 
@@ -538,48 +551,48 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
         {"header block type wrong",
          kCustomer,
          {put("CUSTOMER.MB", 0, {5})},
-         "CUSTOMER.MB: offset 0",
+         "CUSTOMER.MB: Position 0",
          false},
         {"only the header left",
          kCustomer,
          {cut("CUSTOMER.MB", 4096)},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"cut inside the blobs",
          kCustomer,
          {cut("CUSTOMER.MB", 4096 + 4096 + 100)},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"blob blocks zeroed",
          kCustomer,
          {put("CUSTOMER.MB", 4096, FileBytes(65536 - 4096, 0))},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"blob blocks marked free",
          kCustomer,
          {put("CUSTOMER.MB", 4096, {4}), put("CUSTOMER.MB", 8192, {4})},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"suballocated entries cleared",
          kCustomer,
          {put("CUSTOMER.MB", 4096 + 12, FileBytes(5 * 64, 0))},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"blob length changed",
          kCustomer,
          {put("CUSTOMER.MB", 8192 + 3, le32Bytes(7))},
-         "CUSTOMER.MB: offset",
+         "CUSTOMER.MB: Position",
          true},
         {"encrypted, missing", kEncryptedMemo, {drop("encryptedmemo.mb")}, ".MB", false},
         {"encrypted, cut to the header",
          kEncryptedMemo,
          {cut("encryptedmemo.mb", 4096)},
-         "encryptedmemo.mb: offset",
+         "encryptedmemo.mb: Position",
          true},
         {"encrypted, blobs zeroed",
          kEncryptedMemo,
          {put("encryptedmemo.mb", 4096, FileBytes(8192, 0))},
-         "encryptedmemo.mb: offset",
+         "encryptedmemo.mb: Position",
          true},
         {"encrypted, header scrambled",
          kEncryptedMemo,
@@ -615,7 +628,7 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
                         << "record " << r + 1 << " field " << f + 1
                         << " does not depend on the .MB: " << v.status().message();
                     EXPECT_TRUE(contains(v.status().message(), c.names)) << v.status().message();
-                    EXPECT_TRUE(contains(v.status().message(), "record " + std::to_string(r + 1)))
+                    EXPECT_TRUE(contains(v.status().message(), "Satz " + std::to_string(r + 1)))
                         << v.status().message();
                     continue;
                 }
@@ -688,39 +701,45 @@ TEST(DamagedFiles, DamagedIndexes) {
     const std::size_t xFieldNumbers = 0x58 + le16(&xHeader[0x66]);
 
     std::vector<DamageCase> cases = {
-        {"primary index missing", {drop(px)}, Outcome::Problem, {"CUSTOMER.DB", "primary index"}},
-        {"primary index empty", {cut(px, 0)}, Outcome::Problem, {px, "header"}},
-        {"primary index header cut", {cut(px, 100)}, Outcome::Problem, {px, "header"}},
+        {"primary index missing",
+         {drop(px)},
+         Outcome::Problem,
+         {"CUSTOMER.DB", "Primärindex (.PX)"}},
+        {"primary index empty", {cut(px, 0)}, Outcome::Problem, {px, "Kopf"}},
+        {"primary index header cut", {cut(px, 100)}, Outcome::Problem, {px, "Kopf"}},
         {"primary index blocks gone", {cut(px, pxBlock)}, Outcome::Problem, {px}},
-        {"primary index of the wrong type", {put(px, 0x04, {2})}, Outcome::Problem, {px, "header"}},
+        {"primary index of the wrong type", {put(px, 0x04, {2})}, Outcome::Problem, {px, "Kopf"}},
         {"root out of range",
          {put(px, 0x1E, le16Bytes(9))},
          Outcome::Problem,
-         {px, "index block 9"}},
-        {"no index levels", {put(px, 0x20, {0})}, Outcome::Problem, {px, "0 data blocks"}},
-        {"one level too many", {put(px, 0x20, {2})}, Outcome::Problem, {px, "index block"}},
+         {px, "Indexblock 9"}},
+        {"no index levels", {put(px, 0x20, {0})}, Outcome::Problem, {px, "0 Datenblöcke"}},
+        {"one level too many", {put(px, 0x20, {2})}, Outcome::Problem, {px, "Indexblock"}},
         {"entry count in the header",
          {put(px, 0x06, le32Bytes(5))},
          Outcome::Problem,
-         {px, "header counts 5"}},
+         {px, "zählt 5 Einträge"}},
         {"last-entry offset",
          {put(px, pxBlock + 4, le16Bytes(31))},
          Outcome::Problem,
-         {px, "last-entry offset 31"}},
+         {px, "Position des letzten Eintrags (31)"}},
         {"entry names another data block",
          {put(px, pxBlock + 6 + keyLen, {0x80, 0x03})},
          Outcome::Problem,
-         {px, "data block 3"}},
+         {px, "Datenblock 3"}},
         {"entry counts wrong",
          {put(px, pxBlock + 6 + keyLen + 2, {0x80, 0x63})},
          Outcome::Problem,
-         {px, "counts 99"}},
-        {"entry key wrong", {put(px, pxBlock + 6, {0x00})}, Outcome::Problem, {px, "first key"}},
+         {px, "zählt 99"}},
+        {"entry key wrong",
+         {put(px, pxBlock + 6, {0x00})},
+         Outcome::Problem,
+         {px, "ersten Schlüssel"}},
         {"entry block number past the index",
          {put(px, pxBlock + 6 + keyLen, {0xFF, 0xFF})},
          Outcome::Problem,
          {px}},
-        {"secondary data cut", {cut(x, pxBlock)}, Outcome::Problem, {x, "block pointer 1"}},
+        {"secondary data cut", {cut(x, pxBlock)}, Outcome::Problem, {x, "Blockverweis 1"}},
         {"secondary data counts wrong",
          {put(x, 0x06, le32Bytes(19))},
          Outcome::Problem,
@@ -728,25 +747,25 @@ TEST(DamagedFiles, DamagedIndexes) {
         {"secondary data out of order",
          {put(x, pxBlock + 6, FileBytes(21, 0xFF))},
          Outcome::Problem,
-         {x, "order"}},
+         {x, "Reihenfolge"}},
         {"secondary data names a missing field",
          {put(x, xFieldNumbers, le16Bytes(99))},
          Outcome::Problem,
-         {x, "table field 99"}},
-        {"secondary tree missing", {drop(y)}, Outcome::Problem, {y, "missing"}},
+         {x, "Tabellenfeld 99"}},
+        {"secondary tree missing", {drop(y)}, Outcome::Problem, {y, "fehlt"}},
         {"secondary tree counts wrong",
          {put(y, pxBlock + 6 + xKeyLen + 2, {0x80, 0x13})},
          Outcome::Problem,
-         {y, "counts 19"}},
+         {y, "zählt 19"}},
         {"secondary tree root out of range",
          {put(y, 0x1E, le16Bytes(7))},
          Outcome::Problem,
-         {y, "index block 7"}},
+         {y, "Indexblock 7"}},
         // Hostile: an index whose keys are longer than the table's records.
         {"primary keys longer than the records",
          {put(px, 0, longKeyIndex(sampleDir, l))},
          Outcome::Problem,
-         {px, "longer than the records"}},
+         {px, "länger als die Sätze"}},
         // Hostile: an index record whose last field is too short to hold the block number, on
         // an empty index that is otherwise consistent.
         {"secondary block number of one byte",

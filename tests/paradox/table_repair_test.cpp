@@ -425,7 +425,7 @@ struct Unmendable {
 const Unmendable kUnmendable[] = {
     {"ChainLoopsBack", "", "",
      [](const std::string& db) { putWord(db, blockOffset(readFile(db), 3), 1); },
-     "block chain loops back"},
+     "die Blockkette führt im Kreis"},
     {"RecordsOutOfKeyOrder", "", "",
      [](const std::string& db) {
          const Bytes b = readFile(db);
@@ -437,7 +437,7 @@ const Unmendable kUnmendable[] = {
      },
      "nicht in der Reihenfolge des Primärschlüssels"},
     {"UnknownFieldType", "", "", [](const std::string& db) { writeAt(db, 0x78 + 2, {0x30}); },
-     "unknown type code"},
+     "unbekannten Typcode"},
     {"WrongPassword", "geheim", "falsch", [](const std::string&) {}, "Kennwort"},
 };
 
@@ -486,8 +486,8 @@ TEST(TableRepair, MendsWhatItCanAndLeavesTheRestAlone) {
     EXPECT_FALSE(repaired->backupDir.empty());
     EXPECT_EQ(readFile(dir.file("PFLEGE.PX")), px);
     const std::string left = joined(checkTable(disk(), db, {}));
-    EXPECT_NE(left.find("not in key order"), std::string::npos) << left;
-    EXPECT_EQ(left.find("offset 0x06"), std::string::npos) << left;
+    EXPECT_NE(left.find("nicht in Schlüsselreihenfolge"), std::string::npos) << left;
+    EXPECT_EQ(left.find("Position 0x06"), std::string::npos) << left;
 }
 
 TEST(TableRepair, ATableInOrderGetsNoBackup) {

@@ -1,5 +1,7 @@
 #include "support/fault_file_system.h"
 
+#include <cerrno>
+
 namespace kelmora::test {
 namespace {
 
@@ -33,14 +35,17 @@ bool FaultFileSystem::allowWrite(const std::string& path) {
 }
 
 std::string FaultFileSystem::failure(const std::string& path) const {
-    return path + (fault_ == Fault::DiskFull ? ": write failed: No space left on device"
-                                             : ": injected write failure");
+    // Worded as the real file system words a failed write.
+    return path + (fault_ == Fault::DiskFull
+                       ? ": Schreiben fehlgeschlagen: " + paradox::germanSystemError(ENOSPC)
+                       : std::string(": Schreiben abgebrochen (Absturz im Test)"));
 }
 
 Result<std::unique_ptr<paradox::File>> FaultFileSystem::open(const std::string& path,
                                                              paradox::OpenMode mode) {
     if (mode != paradox::OpenMode::Read && readOnly_.count(path))
-        return Status::error(path + ": cannot open: Permission denied");
+        return Status::error(
+            path + ": Öffnen zum Schreiben fehlgeschlagen: " + paradox::germanSystemError(EACCES));
     if (mode == paradox::OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));
     KELMORA_ASSIGN_OR_RETURN(auto inner, paradox::realFileSystem().open(path, mode));
     return std::unique_ptr<paradox::File>(new FaultFile(std::move(inner), *this));

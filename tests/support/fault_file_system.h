@@ -1,9 +1,9 @@
 #pragma once
 // A file system over the real one that fails writes on purpose. Stop: the write with the given
 // number and every later one fail without touching the disk, as if the process had died
-// there. DiskFull: only that write fails ("No space left on device"); later ones go through.
-// Reads keep working. Every write is counted (creating a file, renaming, removing and making
-// a directory count as writes) and the paths written are recorded in order.
+// there. DiskFull: only that write fails ("kein Platz mehr auf dem Datenträger"); later ones
+// go through. Reads keep working. Every write is counted (creating a file, renaming, removing
+// and making a directory count as writes) and the paths written are recorded in order.
 
 #include <set>
 
@@ -34,7 +34,7 @@ class FaultFileSystem final : public paradox::FileSystem {
     const std::vector<std::string>& written() const { return written_; }
     // The message of a failed write.
     std::string failure(const std::string& path) const;
-    // Opening this file for writing fails with "Permission denied", as for a read-only file
+    // Opening this file for writing fails with "keine Berechtigung", as for a read-only file
     // (the tests may run as root, for whom file modes do not count).
     void makeReadOnly(const std::string& path) { readOnly_.insert(path); }
 
