@@ -17,7 +17,7 @@ Result<Settings> loadSettings(const std::string& programDir) {
     auto path = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, "Kelmora.ini");
     if (!path.isOk() || path.value().empty()) return s;
     std::ifstream in(path.value());
-    if (!in) return Status::error(path.value() + ": settings file cannot be read");
+    if (!in) return Status::error(path.value() + ": die Einstellungsdatei lässt sich nicht lesen");
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -36,11 +36,11 @@ Result<std::shared_ptr<const CodePage>> CodePage::open(const std::string& name) 
     std::shared_ptr<CodePage> cp(new CodePage(name));
     iconv_t to = iconv_open("UTF-8", name.c_str());
     if (to == reinterpret_cast<iconv_t>(-1))
-        return Status::unsupported("code page " + name + " is not known to iconv");
+        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
     iconv_t from = iconv_open(name.c_str(), "UTF-8");
     if (from == reinterpret_cast<iconv_t>(-1)) {
         iconv_close(to);
-        return Status::unsupported("code page " + name + " is not known to iconv");
+        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
     }
     cp->toUtf8_ = to;
     cp->fromUtf8_ = from;
@@ -125,8 +125,9 @@ Result<std::string> CodePage::encode(std::string_view utf8) const {
     std::lock_guard lock(mutex_);
     std::string out = iconvConvert(fromUtf8_, utf8, &ok, false);
     if (!ok)
-        return Status::invalidArgument("text \"" + std::string(utf8) +
-                                       "\" cannot be written in code page " + name_);
+        return Status::invalidArgument("Der Text \"" + std::string(utf8) +
+                                       "\" lässt sich in der Codepage " + name_ +
+                                       " nicht darstellen.");
     return out;
 }
 

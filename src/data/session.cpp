@@ -18,10 +18,11 @@ Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
     std::error_code ec;
     std::filesystem::create_directories(config.privateDir, ec);
     if (ec || !std::filesystem::is_directory(config.privateDir))
-        return Status::error(config.privateDir + ": private directory cannot be created" +
-                             (ec ? ": " + ec.message() : std::string()));
+        return Status::error(config.privateDir +
+                             ": das temporäre Verzeichnis kann nicht angelegt werden" +
+                             (ec ? ": " + paradox::germanSystemError(ec.value()) : std::string()));
     if (!std::filesystem::is_directory(config.controlDir, ec))
-        return Status::error(config.controlDir + ": control directory does not exist");
+        return Status::error(config.controlDir + ": das Programmverzeichnis gibt es nicht");
     return std::unique_ptr<Session>(new Session(config, fs));
 }
 

@@ -15,6 +15,7 @@
 #include "core/text_case.h"
 #include "demo/suite_layouts.h"
 #include "paradox/bytes.h"
+#include "paradox/file_system.h"
 #include "paradox/table.h"
 
 namespace kelmora::demo {
@@ -1555,7 +1556,9 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
     KELMORA_RETURN_IF_ERROR(checkOptions(dir, o));
     std::error_code ec;
     fsys::create_directories(dir, ec);
-    if (ec) return Status::error(dir + ": Verzeichnis kann nicht angelegt werden: " + ec.message());
+    if (ec)
+        return Status::error(dir + ": Verzeichnis kann nicht angelegt werden: " +
+                             paradox::germanSystemError(ec.value()));
     const char* marker = "Kelmora Demo-Suite: Platzhalter, kein ausführbares Programm.\r\n";
     for (const char* name : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
         KELMORA_RETURN_IF_ERROR(writeMarker(dir + "/" + name, marker));
@@ -1563,8 +1566,8 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
         const std::string clientDir = dir + "/" + client;
         fsys::create_directory(clientDir, ec);
         if (ec)
-            return Status::error(clientDir +
-                                 ": Verzeichnis kann nicht angelegt werden: " + ec.message());
+            return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +
+                                 paradox::germanSystemError(ec.value()));
         const Status written = writeClient(clientDir, o, mix(o.seed, textHash(client)));
         if (!written.isOk()) {
             // A half-written client would be refused by the next attempt; it was made here.
