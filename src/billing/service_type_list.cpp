@@ -1,5 +1,6 @@
 #include "billing/service_type_list.h"
 
+#include "core/text_case.h"
 #include "data/catalogue.h"
 
 namespace kelmora::billing {
@@ -23,12 +24,6 @@ std::string ServiceTypeList::isActive(const std::string& number) {
     if (!found.isOk() || !found.value()) return "J";
     auto off = options_->logical("KZ11");
     return off.isOk() && off.value() ? "N" : "J";
-}
-
-int characterCount(const std::string& utf8) {
-    int n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
 }
 
 Status ServiceTypeList::checkPrefix(const std::string& prefix) {

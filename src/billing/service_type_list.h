@@ -46,8 +46,6 @@ class ServiceTypeList {
 
 // The messages of page 3 ("weiter"), for the wizard and the command line alike.
 inline constexpr int kMaxPrefixLength = 4;
-// Characters (not bytes) of a UTF-8 text.
-int characterCount(const std::string& utf8);
 
 inline constexpr const char* kPrefixMissing = "Bitte wählen Sie zur Umstellung ein Präfix aus!";
 inline constexpr const char* kPrefixInUse =

@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "cli/console_feedback.h"
 #include "core/calendar.h"
+#include "core/text_case.h"
 
 namespace kelmora::cli {
 
@@ -32,6 +33,11 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
         return 2;
     }
     context.options.keyDate = germanDate(*key);
+    if (characterCount(options.client) > 4) {
+        err << "Fehler: Die Mandantennummer \"" << options.client
+            << "\" ist länger als 4 Zeichen.\n";
+        return 2;
+    }
     context.clientDir = app::clientDirectory(options.programDir, options.client);
     if (context.clientDir.empty()) {
         err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n";

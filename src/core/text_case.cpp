@@ -23,4 +23,10 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+int characterCount(std::string_view utf8) {
+    int n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 }  // namespace kelmora

@@ -9,5 +9,7 @@ namespace kelmora {
 
 std::string lowerCase(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// Characters (code points, not bytes) of a UTF-8 text: what a user counts when typing.
+int characterCount(std::string_view utf8);
 
 }  // namespace kelmora

@@ -73,6 +73,7 @@ TEST(CliProcess, TheOptionParserSpeaksGerman) {
         {"care --prefix", "Fehler: nach --prefix fehlt ein Wert"},
         {"care --list=3", "Fehler: nach --list ist kein Wert erlaubt"},
         {"care --key-date 31.02.2017", "Fehler: Der Stichtag \"31.02.2017\" ist kein Datum"},
+        {"care --client 12345", "Fehler: Die Mandantennummer \"12345\" ist länger als 4 Zeichen."},
     };
     for (const auto& c : cases) {
         const Outcome r = runCli(c.args);
