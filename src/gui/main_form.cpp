@@ -74,6 +74,23 @@ namespace kelmora::gui {
 
 namespace {
 
+// Rows of a selection grid whose mark field holds `mark`.
+int markedRows(const data::MemTable& rows, const char* field, const char* mark) {
+    const int f = rows.isOpen() ? rows.fieldIndex(field) : -1;
+    int marked = 0;
+    for (int i = 0; f >= 0 && i < static_cast<int>(rows.recordCount()); ++i) {
+        const auto& v = rows.at(i, f);
+        marked += v.is<std::string>() && v.as<std::string>() == mark;
+    }
+    return marked;
+}
+
+// The question before a run: how many residents or service types, and where the backup goes.
+std::string runQuestion(int count, const char* what, const std::string& backups) {
+    return std::to_string(count) + " " + what + " werden umgestellt. Vorher wird eine Sicherung " +
+           "nach " + backups + " geschrieben. Umstellung jetzt starten?";
+}
+
 constexpr int kClientWidth = 1063;
 constexpr int kClientHeight = 599;
 
@@ -332,19 +349,10 @@ void MainForm::WB2Click() {
         feedback_->message(Severity::Error, s.message());
         return;
     }
-    int marked = 0;
-    const data::MemTable& rows = care_->overview();
-    const int mark = rows.fieldIndex("Umstellen");
-    for (int i = 0; i < static_cast<int>(rows.recordCount()); ++i) {
-        const auto& v = rows.at(i, mark);
-        marked += v.is<std::string>() && v.as<std::string>() == "Y";
-    }
     std::vector<std::string> ignoredLocks;
-    if (!mayWrite(std::to_string(marked) +
-                      " Betreute werden umgestellt. Vorher wird eine "
-                      "Sicherung nach " +
-                      app::BackupStore(session_->fileSystem(), programDir_, client_).root() +
-                      " geschrieben. Umstellung jetzt starten?",
+    const std::string backups =
+        app::BackupStore(session_->fileSystem(), programDir_, client_).root();
+    if (!mayWrite(runQuestion(markedRows(care_->overview(), "Umstellen", "Y"), "Betreute", backups),
                   ignoredLocks))
         return;
     carePage_->next()->setEnabled(false);
@@ -422,20 +430,12 @@ void MainForm::W4Click() {
         feedback_->message(Severity::Error, s.message());
         return;
     }
-    int marked = 0;
-    const data::MemTable& rows = serviceTypes_->rows();
-    const int mark = rows.isOpen() ? rows.fieldIndex("X") : -1;
-    for (int i = 0; mark >= 0 && i < static_cast<int>(rows.recordCount()); ++i) {
-        const auto& v = rows.at(i, mark);
-        marked += v.is<std::string>() && v.as<std::string>() == "J";
-    }
     std::vector<std::string> ignoredLocks;
-    if (!mayWrite(std::to_string(marked) +
-                      " Leistungsarten werden umgestellt. Vorher wird eine "
-                      "Sicherung nach " +
-                      app::BackupStore(session_->fileSystem(), programDir_, client_).root() +
-                      " geschrieben. Umstellung jetzt starten?",
-                  ignoredLocks))
+    const std::string backups =
+        app::BackupStore(session_->fileSystem(), programDir_, client_).root();
+    if (!mayWrite(
+            runQuestion(markedRows(serviceTypes_->rows(), "X", "J"), "Leistungsarten", backups),
+            ignoredLocks))
         return;
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
