@@ -72,7 +72,8 @@ TEST_F(ReportCommand, BadUsageAndInputExitWithTwoAndWriteNothing) {
         {"detailed", {{"--pdf", pdf}, {"--key-date", "29.06.2016"}}, "Stichtag"},
         {"detailed", {{"--pdf", pdf}, {"--key-date", "31.02.2017"}}, "Stichtag"},
         {"compressed", {{"--pdf", pdf}, {"--client", "42"}}, "Mandant 42 nicht gefunden"},
-        {"protocol", {{"--pdf", pdf}, {"--client", "9999 "}}, "nicht gefunden"},
+        {"protocol", {{"--pdf", pdf}, {"--client", "999 "}}, "Mandant 999  nicht gefunden"},
+        {"protocol", {{"--pdf", pdf}, {"--client", "9999 "}}, "länger als 4 Zeichen"},
     };
     for (const Case& c : cases) {
         const Outcome r = report(programDir(), c.kind, c.options);
