@@ -20,6 +20,7 @@
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
 #include "support/byte_text.h"
+#include "support/dir_snapshot.h"
 #include "support/fault_file_system.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
@@ -30,20 +31,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::FaultFileSystem;
 
-using Snapshot = std::map<std::string, std::string>;  // file name -> bytes
-
-std::string bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using Snapshot = test::DirSnapshot;
+using test::fileBytes;
 
 Snapshot snapshot(const std::string& dir) {
-    Snapshot out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) out[e.path().filename().string()] = bytesOf(e.path());
-    return out;
+    return test::snapshotFiles(dir);
 }
 
 // A demo suite written once, copied afresh for every run.
@@ -82,7 +74,7 @@ class Client {
     std::string clientDir() const { return programDir() + "9999"; }
     ClientPlace place() const { return {programDir(), "9999", clientDir()}; }
     std::string logPath() const { return programDir() + "9999_Kelmora.log"; }
-    std::string logBytes() const { return fs::exists(logPath()) ? bytesOf(logPath()) : ""; }
+    std::string logBytes() const { return fs::exists(logPath()) ? fileBytes(logPath()) : ""; }
     const Snapshot& before() const { return before_; }
     // The log lines written since the copy was made (as UTF-8).
     std::vector<std::string> newLogLines() const {
@@ -187,7 +179,7 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
                              [&](const BackupFile& f) { return f.path == "9999/" + name; });
             ASSERT_NE(found, backup.files.end()) << name;
             EXPECT_EQ(found->size, bytes.size());
-            EXPECT_EQ(bytesOf(backup.dir + "/9999/" + name), bytes) << name;
+            EXPECT_EQ(fileBytes(backup.dir + "/9999/" + name), bytes) << name;
             EXPECT_EQ(
                 found->sha256,
                 digestFile(paradox::realFileSystem(), backup.dir + "/9999/" + name).value().sha256);

@@ -11,6 +11,7 @@
 #include "cli/care_command.h"
 #include "cli/restore_command.h"
 #include "demo/demo_suite.h"
+#include "support/dir_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -18,18 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The client's files, but for the lock a command leaves (an empty file, never a table).
-std::map<std::string, std::string> snapshot(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.path().filename() == "Kelmora.lock") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        out[e.path().filename().string()] = ss.str();
-    }
-    return out;
-}
+using test::snapshotFiles;
 
 struct Outcome {
     int code;
@@ -42,7 +32,7 @@ class RestoreCommandTest : public ::testing::Test {
         demo::DemoOptions options;
         options.residents = 20;
         ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
-        original_ = snapshot(clientDir());
+        original_ = snapshotFiles(clientDir());
     }
     std::string programDir() const { return dir_.path() + "/"; }
     std::string clientDir() const { return dir_.path() + "/9999"; }
@@ -65,7 +55,7 @@ class RestoreCommandTest : public ::testing::Test {
     }
 
     test::TempDir dir_;
-    std::map<std::string, std::string> original_;
+    test::DirSnapshot original_;
 };
 
 TEST_F(RestoreCommandTest, ListsAndPutsBackABackup) {
@@ -74,7 +64,7 @@ TEST_F(RestoreCommandTest, ListsAndPutsBackABackup) {
     const std::string backups = programDir() + "Kelmora-Sicherung/9999/";
     // The first line of the run ("9999 | dd.MM.yyyy HH:mm:ss | ...") names the backup.
     EXPECT_EQ(run.out.find("Sicherung vor der Umstellung: " + backups), 29u) << run.out;
-    ASSERT_NE(snapshot(clientDir()), original_);
+    ASSERT_NE(snapshotFiles(clientDir()), original_);
 
     const Outcome listed = restore(true);
     ASSERT_EQ(listed.code, 0) << listed.err;
@@ -90,7 +80,7 @@ TEST_F(RestoreCommandTest, ListsAndPutsBackABackup) {
     ASSERT_EQ(restored.code, 0) << restored.err;
     EXPECT_NE(restored.out.find("| Sicherung " + backups + name + " vom "), std::string::npos)
         << restored.out;
-    EXPECT_EQ(snapshot(clientDir()), original_);
+    EXPECT_EQ(snapshotFiles(clientDir()), original_);
     // The files as they were before the restore are kept as a backup of their own.
     const Outcome after = restore(true);
     EXPECT_NE(after.out.find("\tWiederherstellung\t"), std::string::npos) << after.out;
@@ -108,20 +98,20 @@ TEST_F(RestoreCommandTest, AnUnfinishedRunIsPutBackWhenTheClientIsOpened) {
     EXPECT_EQ(listed.out.rfind("INTBNR\t", 0), 0u) << "the list stays clean: " << listed.out;
     EXPECT_NE(listed.err.find("Warnung: Ein unvollendeter Lauf vom "), std::string::npos)
         << listed.err;
-    EXPECT_EQ(snapshot(clientDir()), original_);
+    EXPECT_EQ(snapshotFiles(clientDir()), original_);
     EXPECT_NE(restore(true).out.find("zurückgerollt"), std::string::npos);
 }
 
 TEST_F(RestoreCommandTest, AMissingTableRefusesTheRunWithExitCode1) {
     fs::remove(clientDir() + "/GP_PSTUFEN.DB");
     fs::remove(clientDir() + "/GP_PSTUFEN.PX");
-    const auto before = snapshot(clientDir());
+    const auto before = snapshotFiles(clientDir());
     const Outcome run = care();
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("Fehler: Die Tabelle GP_PSTUFEN.DB fehlt im Verzeichnis "),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(snapshot(clientDir()), before);
+    EXPECT_EQ(snapshotFiles(clientDir()), before);
     EXPECT_FALSE(fs::exists(programDir() + "Kelmora-Sicherung"));
     EXPECT_FALSE(fs::exists(programDir() + "9999_Kelmora.log"));
 }

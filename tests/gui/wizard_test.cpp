@@ -48,6 +48,7 @@
 #include "gui/mem_table_model.h"
 #include "gui/progress_display.h"
 #include "gui/service_type_page.h"
+#include "support/dir_snapshot.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::gui {
@@ -851,18 +852,6 @@ TEST(WizardStart, ASecondWindowOnTheSameClientIsRefused) {
 // ---------------------------------------------------------------------------------------
 // Putting a backup back from page 1
 
-std::map<std::string, std::string> clientFiles(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        if (!e.is_regular_file() || e.path().filename() == "Kelmora.lock") continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        out[e.path().filename().string()] = ss.str();
-    }
-    return out;
-}
-
 // What the user picks in the backup list: the first entry, or cancel.
 std::vector<std::string> offeredBackups;
 std::optional<std::string> pickFirst(QWidget*, const std::string&,
@@ -877,9 +866,9 @@ std::optional<std::string> cancel(QWidget*, const std::string&, const std::vecto
 
 TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
     const std::string clientDir = suite_.programDir() + "9999";
-    const auto before = clientFiles(clientDir);
+    const auto before = test::snapshotFiles(clientDir);
     child<QPushButton>(form_.get(), "WB2")->click();
-    const auto converted = clientFiles(clientDir);
+    const auto converted = test::snapshotFiles(clientDir);
     ASSERT_NE(converted, before);
 
     // A new program start, as the user would make it.
@@ -890,13 +879,13 @@ TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
     ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "Sicherung zurückspielen…");
     again.setBackupChooser(cancel);
     child<QPushButton>(&again, "RestoreBackup")->click();
-    EXPECT_EQ(clientFiles(clientDir), converted);
+    EXPECT_EQ(test::snapshotFiles(clientDir), converted);
     EXPECT_TRUE(second.messages.empty());
 
     again.setBackupChooser(pickFirst);
     child<QPushButton>(&again, "RestoreBackup")->click();
     EXPECT_EQ(offeredBackups, std::vector<std::string>{"Pflegestufen abgeschlossen"});
-    EXPECT_EQ(clientFiles(clientDir), before);
+    EXPECT_EQ(test::snapshotFiles(clientDir), before);
     ASSERT_EQ(second.messages.size(), 1u);
     EXPECT_EQ(second.messages[0].severity, Severity::Information);
     EXPECT_EQ(second.messages[0].text.rfind("Die Sicherung vom ", 0), 0u)
