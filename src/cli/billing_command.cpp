@@ -14,7 +14,9 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 2;
     }
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
+    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write,
+                              app::ProgramArea::Kind::Billing))
+        return code;
     billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
     if (Status s = list.checkPrefix(o.prefix); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";

@@ -22,7 +22,9 @@ bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
 
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
+    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write,
+                              app::ProgramArea::Kind::CareLevels))
+        return code;
     care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
     if (Status s = conversion.loadOverview(); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "paradox/table_checker.h"
+#include "paradox/table_family.h"
 #include "paradox/table_repair.h"
 
 namespace kelmora::cli {
@@ -23,10 +24,21 @@ std::string shellWord(const std::string& path) {
 
 }  // namespace
 
+std::string tablePathIgnoringCase(const std::string& typed) {
+    std::error_code ec;
+    if (std::filesystem::exists(typed, ec)) return typed;
+    const std::filesystem::path path(typed);
+    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    auto found =
+        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, path.filename().string());
+    return found.isOk() && !found.value().empty() ? found.value() : typed;
+}
+
 int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,
                 std::ostream& err) {
     std::vector<std::string> tables;
-    for (const auto& p : paths) {
+    for (const auto& typed : paths) {
+        const std::string p = tablePathIgnoringCase(typed);
         std::error_code ec;
         if (std::filesystem::is_directory(p, ec)) {
             std::vector<std::string> found;

@@ -14,6 +14,10 @@ struct TableAccess {
     std::string codePageOverride;  // iconv name, empty: the header's
 };
 
+// The table file a typed path names, found without regard to letter case as everywhere
+// else in the program ("gp_pstufen.db" finds GP_PSTUFEN.DB); the typed path when none.
+std::string tablePathIgnoringCase(const std::string& typed);
+
 int dumpTable(const std::string& path, const TableAccess& access, std::ostream& out,
               std::ostream& err);
 int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,

@@ -21,7 +21,8 @@ std::string csvField(const std::string& s) {
 int dumpTable(const std::string& path, const TableAccess& access, std::ostream& out,
               std::ostream& err) {
     paradox::OpenOptions options{access.password, access.codePageOverride};
-    auto opened = paradox::Table::open(paradox::realFileSystem(), path, options);
+    auto opened =
+        paradox::Table::open(paradox::realFileSystem(), tablePathIgnoringCase(path), options);
     if (!opened.isOk()) {
         err << "Fehler: " << opened.status().message() << "\n";
         return opened.status().code() == Status::Code::NotFound ? 2 : 1;

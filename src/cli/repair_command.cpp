@@ -33,8 +33,10 @@ std::string withoutName(const std::string& message, const std::string& table) {
 
 }  // namespace
 
-int repairTables(const std::vector<std::string>& tables, const TableAccess& access,
-                 bool ignoreLocks, std::ostream& out, std::ostream& err) {
+int repairTables(const std::vector<std::string>& typed, const TableAccess& access, bool ignoreLocks,
+                 std::ostream& out, std::ostream& err) {
+    std::vector<std::string> tables;
+    for (const auto& t : typed) tables.push_back(tablePathIgnoringCase(t));
     // Every name must be a table before any is touched.
     for (const auto& t : tables) {
         std::error_code ec;

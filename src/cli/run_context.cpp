@@ -24,7 +24,27 @@ std::vector<std::string> splitComma(const std::string& s) {
     return out;
 }
 
-int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err, Access access) {
+namespace {
+
+// Refuses (exit 2) a conversion whose program area the suite in the program directory does not
+// offer, as the wizard's page 1 does not offer it.
+int requireProgramArea(const RunOptions& options, app::ProgramArea::Kind kind, std::ostream& err) {
+    for (const auto& area : app::programAreas(options.programDir))
+        if (area.kind == kind) return 0;
+    const bool care = kind == app::ProgramArea::Kind::CareLevels;
+    err << "Fehler: "
+        << (care ? "Die Umstellung der Pflegestufen (KMV.curo oder KMV.velbo: CURO.EXE oder "
+                   "VELBO.EXE)"
+                 : "Die Umstellung des Abrechnungsschemas (KMV.velbo mit VELBO.EXE und "
+                   "KelmoraTool.DLL)")
+        << " ist in " << options.programDir << " nicht installiert.\n";
+    return 2;
+}
+
+}  // namespace
+
+int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err, Access access,
+               std::optional<app::ProgramArea::Kind> area) {
     context.options = options;
     const auto key = parseGermanDate(options.keyDate);
     if (!key || *key < dayNumber(2016, 6, 30) || *key > dayNumber(3000, 12, 31)) {
@@ -43,6 +63,8 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
         err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n";
         return 2;
     }
+    if (area)
+        if (int code = requireProgramArea(options, *area, err)) return code;
     auto lock = app::ClientLock::acquire(context.clientDir);
     if (!lock.isOk()) {
         err << "Fehler: " << lock.status().message() << "\n";

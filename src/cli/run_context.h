@@ -3,11 +3,13 @@
 // settings and the database session, checked as the wizard's first page checks them.
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/client_lock.h"
+#include "app/environment.h"
 #include "app/run_guard.h"
 #include "data/session.h"
 
@@ -36,10 +38,11 @@ struct RunContext {
 // (unless ignoreLocks), starts the session and puts back the backup of a run of the client
 // that did not finish (its log lines and the warning go to err, so that the command's own
 // output stays as it is). On failure writes the message to err and returns the exit code
-// (2: bad input; 1: the client is locked, the session could not start or the unfinished run
-// could not be put back).
+// (2: bad input, or `area` is not installed in the program directory; 1: the client is locked, the
+// session could not start or the unfinished run could not be put back).
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err,
-               Access access = Access::Read);
+               Access access = Access::Read,
+               std::optional<app::ProgramArea::Kind> area = std::nullopt);
 
 // Where the context's client lies.
 app::ClientPlace clientPlace(const RunContext& context);

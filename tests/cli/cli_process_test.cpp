@@ -157,6 +157,28 @@ TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
     EXPECT_EQ(tables(clientDir()), before);
 }
 
+TEST_F(CliOnDemo, ConversionsOnlyWhereTheSuiteOffersThemAndTablesWhateverTheCaseTyped) {
+    fs::remove(programDir() + "/KelmoraTool.DLL");
+    const Outcome billing = runCli("billing --list --program-dir " + programDir());
+    EXPECT_EQ(billing.code, 2);
+    EXPECT_NE(billing.output.find("KelmoraTool.DLL) ist in " + programDir()), std::string::npos)
+        << billing.output;
+    EXPECT_EQ(runCli("care --list --program-dir " + programDir()).code, 0);
+    fs::remove(programDir() + "/CURO.EXE");
+    fs::remove(programDir() + "/VELBO.EXE");
+    const Outcome care = runCli("care --list --program-dir " + programDir());
+    EXPECT_EQ(care.code, 2);
+    EXPECT_NE(care.output.find("nicht installiert"), std::string::npos) << care.output;
+
+    // dump and check find GP_PSTUFEN.DB when it is typed in lower case.
+    const Outcome dump = runCli("dump " + clientDir() + "/gp_pstufen.db");
+    EXPECT_EQ(dump.code, 0) << dump.output;
+    EXPECT_EQ(dump.output.rfind("INTNR,", 0), 0u) << dump.output.substr(0, 80);
+    const Outcome check = runCli("check " + clientDir() + "/gp_pstufen.db");
+    EXPECT_EQ(check.code, 0) << check.output;
+    EXPECT_NE(check.output.find("GP_PSTUFEN.DB: OK"), std::string::npos) << check.output;
+}
+
 TEST_F(CliOnDemo, APdfNeverReplacesATableOrAnotherDocument) {
     const std::string table = clientDir() + "/GP_PSTUFEN.DB";
     const std::string before = tables(clientDir());
