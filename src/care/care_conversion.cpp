@@ -89,7 +89,8 @@ Status CareLevelConversion::loadOverview() {
         const std::string intnr = textOr(residents_->text("INTNR"));
         if (intnr.empty()) continue;
         if (!stays_.presentOn(intnr, keyDate_)) continue;
-        const std::string level = careLevelOn(residents_->integer("INTNR").value(), keyDate_);
+        KELMORA_ASSIGN_OR_RETURN(const std::string level,
+                                 queryCareLevel(residents_->integer("INTNR").value(), keyDate_));
         if (!level.empty() && level[0] == 'P') continue;
         overview_.append();
         KELMORA_RETURN_IF_ERROR(overview_.setText("INTBNR", intnr));
@@ -123,14 +124,21 @@ Status CareLevelConversion::checkBeforeRun() {
 }
 
 std::string CareLevelConversion::careLevelOn(std::int64_t resident, const std::string& day) {
-    if (!careLevels_) return {};
+    return textOr(queryCareLevel(resident, day));
+}
+
+Result<std::string> CareLevelConversion::queryCareLevel(std::int64_t resident,
+                                                        const std::string& day) {
+    if (!careLevels_) return std::string();
     const std::string filter =
         "BNR=" + std::to_string(resident) + " and VON<=" + quoted(day) + " AND BIS>=" + quoted(day);
-    if (!careLevels_->setFilter(filter).isOk()) return {};
+    KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(filter));
     careLevels_->setFiltered(true);
-    const std::string level =
-        careLevels_->eof() ? std::string() : textOr(careLevels_->text("PSTUFE"));
-    if (level.empty()) return kUndetermined;
+    std::string level;
+    if (!careLevels_->eof()) {
+        KELMORA_ASSIGN_OR_RETURN(level, careLevels_->text("PSTUFE"));
+    }
+    if (level.empty()) return std::string(kUndetermined);
     if (level[0] == 'G') return "P" + level;
     return level;
 }

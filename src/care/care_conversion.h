@@ -33,6 +33,9 @@ class CareLevelConversion {
     // Care level of a resident on a day: "0".."3H", "unbest.", or "P" + grade ("PG3") for
     // a resident who already holds a grade; empty when the care-level table is missing.
     std::string careLevelOn(std::int64_t resident, const std::string& day);
+    // The same, but a failing query (a field missing, a damaged table) is the engine's error
+    // instead of an empty level.
+    Result<std::string> queryCareLevel(std::int64_t resident, const std::string& day);
     std::string stationShortName(const std::string& station);
     bool eak(const std::string& resident);
 

@@ -6,6 +6,7 @@
 #include "care/care_conversion.h"
 #include "care/grade_mapping.h"
 #include "core/feedback.h"
+#include "demo/suite_layouts.h"
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
 
@@ -130,6 +131,24 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
     c.selectNone();
     c.overview().moveTo(1);
     EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+}
+
+TEST(CareOverview, AFailingCareLevelQueryStopsLoading) {
+    // A care-level table without BIS: the query cannot be set, and loading must say so
+    // rather than show every resident with an empty level.
+    test::SuiteFixture fx;
+    fx.create({"GP_BTRStamm.DB", "GP_EAZeiten.DB"});
+    demo::TableLayout levels = *demo::findSuiteLayout("GP_PSTUFEN.DB");
+    std::erase_if(levels.fields, [](const auto& f) { return f.name == "BIS"; });
+    ASSERT_TRUE(
+        demo::createSuiteTable(paradox::realFileSystem(), fx.clientDir(), levels, "").isOk());
+    fx.add("GP_BTRStamm.DB",
+           {{"BNR", "1001"}, {"Name", "Anna"}, {"AKTIV", "J"}, {"EDAT", "01.01.2010"}});
+    fx.add("GP_PSTUFEN.DB", {{"BNR", "1"}, {"PSTUFE", "2"}, {"VON", "01.01.2016"}});
+    CareLevelConversion c(fx.session(), fx.clientDir(), "01.01.2017");
+    const Status s = c.loadOverview();
+    ASSERT_FALSE(s.isOk());
+    EXPECT_NE(s.message().find("BIS"), std::string::npos) << s.message();
 }
 
 TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
