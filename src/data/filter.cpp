@@ -1,6 +1,8 @@
 #include "data/filter.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "core/text_case.h"
 #include "data/field_text.h"
@@ -45,7 +47,51 @@ int findField(const std::vector<paradox::FieldDef>& fields, const std::string& n
     return -1;
 }
 
+// A decimal number as text in one form ("-12.5"): no "+", no leading zeros, no zeros at the end
+// of the fraction, zero without a sign; nullopt when the text is not a decimal number. Equal
+// numbers then have equal texts, as the lookups of equality filters need.
+std::optional<std::string> canonicalDecimal(std::string s) {
+    for (char& c : s)
+        if (c == ',') c = '.';
+    bool negative = false;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        negative = s[0] == '-';
+        s.erase(0, 1);
+    }
+    const auto dot = s.find('.');
+    std::string whole = s.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "" : s.substr(dot + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    for (char c : whole + fraction)
+        if (c < '0' || c > '9') return std::nullopt;
+    whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    std::string out = whole.empty() ? "0" : whole;
+    if (!fraction.empty()) out += "." + fraction;
+    if (negative && out != "0") out = "-" + out;
+    return out;
+}
+
+// Exact order of two decimal numbers in canonical form (BCD values have up to 32 digits, more
+// than a double keeps).
+int compareDecimals(const std::string& a, const std::string& b) {
+    const bool negA = !a.empty() && a[0] == '-', negB = !b.empty() && b[0] == '-';
+    if (negA != negB) return negA ? -1 : 1;
+    const std::string x = negA ? a.substr(1) : a, y = negB ? b.substr(1) : b;
+    const std::size_t wholeX = x.find('.') == std::string::npos ? x.size() : x.find('.');
+    const std::size_t wholeY = y.find('.') == std::string::npos ? y.size() : y.find('.');
+    // More digits before the point is larger; with as many, the texts compare like the numbers.
+    int c = wholeX != wholeY ? (wholeX < wholeY ? -1 : 1) : x.compare(y);
+    c = c < 0 ? -1 : c > 0;
+    return negA ? -c : c;
+}
+
 int compareValues(const Value& a, const Value& b) {
+    if (a.is<paradox::Bcd>() && b.is<paradox::Bcd>()) {
+        const auto x = canonicalDecimal(a.as<paradox::Bcd>().text);
+        const auto y = canonicalDecimal(b.as<paradox::Bcd>().text);
+        if (x && y) return compareDecimals(*x, *y);
+    }
     if (a.is<std::string>() && b.is<std::string>()) {
         const int c = a.as<std::string>().compare(b.as<std::string>());
         return c < 0 ? -1 : c > 0;
@@ -56,6 +102,21 @@ int compareValues(const Value& a, const Value& b) {
     }
     if (a.is<bool>() && b.is<bool>())
         return static_cast<int>(a.as<bool>()) - static_cast<int>(b.as<bool>());
+    // Times, timestamps and bytes have no number valueAsFloat could give (it gives 0 for each,
+    // which made every two of them equal).
+    if (a.is<paradox::Time>() && b.is<paradox::Time>()) {
+        const auto x = a.as<paradox::Time>().ms, y = b.as<paradox::Time>().ms;
+        return x < y ? -1 : x > y;
+    }
+    if (a.is<paradox::Timestamp>() && b.is<paradox::Timestamp>()) {
+        const auto x = a.as<paradox::Timestamp>().ms, y = b.as<paradox::Timestamp>().ms;
+        return x < y ? -1 : x > y;
+    }
+    if (a.is<paradox::Bytes>() && b.is<paradox::Bytes>()) {
+        const auto& x = a.as<paradox::Bytes>();
+        const auto& y = b.as<paradox::Bytes>();
+        return x < y ? -1 : y < x;
+    }
     const double x = valueAsFloat(a), y = valueAsFloat(b);
     return x < y ? -1 : x > y;
 }
@@ -165,6 +226,16 @@ Result<Filter> parseFilter(const std::string& text, const std::vector<paradox::F
             literalText = lit;
         }
         const auto type = fields[static_cast<std::size_t>(c.field)].type;
+        // No text reads as a timestamp (it would become bytes, which every timestamp equalled).
+        if (type == paradox::FieldType::Timestamp)
+            return bad("Feld \"" + name + "\": Zeitstempel lassen sich nicht mit einem Wert " +
+                       "vergleichen");
+        if (type == paradox::FieldType::Bcd && !literalText.empty()) {
+            // As the table's BCD values read: "12,50" finds 12.5 through the lookups too.
+            const auto canonical = canonicalDecimal(literalText);
+            if (!canonical) return bad("\"" + literalText + "\" ist keine Zahl");
+            literalText = *canonical;
+        }
         auto literal = valueFromText(type, literalText);
         if (!literal.isOk()) return bad(literal.status().message());
         c.literal = std::move(literal).value();
