@@ -136,8 +136,20 @@ struct Setup {
 
 // Field positions.
 enum : int {
-    kKey, kName, kMemo, kNumber, kDate, kLogical, kShort, kBcd, kTime, kStamp, kBytes, kAuto,
-    kMoney, kFieldCount
+    kKey,
+    kName,
+    kMemo,
+    kNumber,
+    kDate,
+    kLogical,
+    kShort,
+    kBcd,
+    kTime,
+    kStamp,
+    kBytes,
+    kAuto,
+    kMoney,
+    kFieldCount
 };
 
 std::vector<paradox::FieldSpec> fieldSpecs(const Setup& s) {
@@ -161,9 +173,9 @@ std::vector<paradox::FieldSpec> fieldSpecs(const Setup& s) {
 
 // ------------------------------------------------------------------ values
 
-// Ω is in none of the code pages used here, € only in 1252.
-const char* const kPieces[] = {"a", "Z", "0", "9", " ", "x", "ä", "Ö",
-                               "ß", "é", "€", "Ω", "'", "-", "\t", "q"};
+// Ω is in none of the code pages used here, € only in 1252; "a" and "A" differ only in case.
+const char* const kPieces[] = {"a", "Z", "0", "9", " ", "x", "ä",  "Ö",
+                               "ß", "é", "€", "Ω", "'", "-", "\t", "A"};
 
 std::string text(Source& in, std::size_t maxPieces) {
     const std::size_t n = in.u8() % (maxPieces + 1);
@@ -246,15 +258,20 @@ Value makeValue(int f, FieldType type, Source& in) {
     if (sel >= 0xF4) {
         // Some other kind.
         switch (sel % 4) {
-            case 0: return Value(text(in, 3));
-            case 1: return Value(edgeInt(in));
-            case 2: return Value(edgeDouble(in));
-            default: return Value(true);
+            case 0:
+                return Value(text(in, 3));
+            case 1:
+                return Value(edgeInt(in));
+            case 2:
+                return Value(edgeDouble(in));
+            default:
+                return Value(true);
         }
     }
     (void)f;
     switch (type) {
-        case FieldType::Alpha: return Value(text(in, sel < 0x80 ? 6 : 14));
+        case FieldType::Alpha:
+            return Value(text(in, sel < 0x80 ? 6 : 14));
         case FieldType::Memo: {
             const std::uint8_t size = in.u8();
             if (size < 0xC0) return Value(text(in, size % 24));
@@ -273,10 +290,14 @@ Value makeValue(int f, FieldType type, Source& in) {
         case FieldType::AutoInc:
             if (sel < 0x30) return Value(std::trunc(edgeDouble(in)));
             return Value(edgeInt(in));
-        case FieldType::Date: return Value(paradox::Date{static_cast<std::int32_t>(edgeInt(in))});
-        case FieldType::Time: return Value(paradox::Time{static_cast<std::int32_t>(edgeInt(in))});
-        case FieldType::Timestamp: return Value(paradox::Timestamp{edgeDouble(in)});
-        case FieldType::Logical: return Value(static_cast<bool>(sel & 1));
+        case FieldType::Date:
+            return Value(paradox::Date{static_cast<std::int32_t>(edgeInt(in))});
+        case FieldType::Time:
+            return Value(paradox::Time{static_cast<std::int32_t>(edgeInt(in))});
+        case FieldType::Timestamp:
+            return Value(paradox::Timestamp{edgeDouble(in)});
+        case FieldType::Logical:
+            return Value(static_cast<bool>(sel & 1));
         case FieldType::Bcd:
             if (sel < 0x30) return Value(edgeInt(in));
             return Value(paradox::Bcd{bcdText(in)});
@@ -285,7 +306,8 @@ Value makeValue(int f, FieldType type, Source& in) {
             for (auto& c : b) c = in.u8() % 3 == 0 ? 0 : in.u8();
             return Value(b);
         }
-        default: return Value();
+        default:
+            return Value();
     }
 }
 
@@ -295,14 +317,16 @@ Value tameValue(FieldType type, int width, Source& in) {
     const std::uint8_t sel = in.u8();
     if (sel < 0x20) return Value();
     auto word = [&](int maxLen) {
-        static const char* const kSafe[] = {"a", "Z", "0", "9", " ", "x", "ä", "Ö", "ß", "é", "'", "-"};
+        static const char* const kSafe[] = {"a", "Z", "0", "9", " ", "x",
+                                            "ä", "Ö", "ß", "é", "'", "-"};
         std::string s;
         const int n = 1 + in.u8() % maxLen;
         for (int i = 0; i < n; ++i) s += kSafe[in.u8() % 12];
         return s;
     };
     switch (type) {
-        case FieldType::Alpha: return Value(word(width));
+        case FieldType::Alpha:
+            return Value(word(width));
         case FieldType::Memo: {
             std::string s = word(8);
             const std::size_t n = sel < 0x28 ? 2040 + in.u16() % 512 : in.u8() % 120;
@@ -310,17 +334,28 @@ Value tameValue(FieldType type, int width, Source& in) {
             return Value(s);
         }
         case FieldType::Number:
-        case FieldType::Money: return Value(static_cast<double>(static_cast<std::int32_t>(in.u32())) / 64);
-        case FieldType::Short: return Value(std::int64_t{static_cast<std::int16_t>(in.u16() | 1)});
+        case FieldType::Money:
+            return Value(static_cast<double>(static_cast<std::int32_t>(in.u32())) / 64);
+        case FieldType::Short:
+            return Value(std::int64_t{static_cast<std::int16_t>(in.u16() | 1)});
         case FieldType::Long:
-        case FieldType::AutoInc: return Value(std::int64_t{static_cast<std::int32_t>(in.u32() | 1)});
-        case FieldType::Date: return Value(paradox::Date{static_cast<std::int32_t>(in.u32() % 800000)});
-        case FieldType::Time: return Value(paradox::Time{static_cast<std::int32_t>(in.u32() % 86400000)});
-        case FieldType::Timestamp: return Value(paradox::Timestamp{static_cast<double>(in.u64() >> 18)});
-        case FieldType::Logical: return Value(static_cast<bool>(sel & 1));
-        case FieldType::Bcd: return Value(paradox::Bcd{std::to_string(in.u32()) + "." + std::to_string(in.u8() % 100)});
-        case FieldType::Bytes: return Value(paradox::Bytes{in.u8(), in.u8(), in.u8()});
-        default: return Value();
+        case FieldType::AutoInc:
+            return Value(std::int64_t{static_cast<std::int32_t>(in.u32() | 1)});
+        case FieldType::Date:
+            return Value(paradox::Date{static_cast<std::int32_t>(in.u32() % 800000)});
+        case FieldType::Time:
+            return Value(paradox::Time{static_cast<std::int32_t>(in.u32() % 86400000)});
+        case FieldType::Timestamp:
+            return Value(paradox::Timestamp{static_cast<double>(in.u64() >> 18)});
+        case FieldType::Logical:
+            return Value(static_cast<bool>(sel & 1));
+        case FieldType::Bcd:
+            return Value(
+                paradox::Bcd{std::to_string(in.u32()) + "." + std::to_string(in.u8() % 100)});
+        case FieldType::Bytes:
+            return Value(paradox::Bytes{in.u8(), in.u8(), in.u8()});
+        default:
+            return Value();
     }
 }
 
@@ -361,7 +396,8 @@ std::optional<Value> stored(const paradox::FieldDef& f, const Value& v, const Co
         if (v.is<std::int64_t>()) return v.as<std::int64_t>();
         if (v.is<double>()) {
             const double d = v.as<double>();
-            if (std::nearbyint(d) == d && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+            if (std::nearbyint(d) == d && std::fabs(d) < 9.2e18)
+                return static_cast<std::int64_t>(d);
         }
         return std::nullopt;
     };
@@ -439,7 +475,8 @@ std::optional<Value> stored(const paradox::FieldDef& f, const Value& v, const Co
             if (std::all_of(b.begin(), b.end(), [](auto c) { return c == 0; })) return Value();
             return Value(b);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -554,7 +591,8 @@ class Model {
 void expectRecord(const paradox::Table& t, std::size_t row, const Record& expected,
                   const std::string& when) {
     auto got = t.record(row);
-    if (!got.isOk()) fail(when + ": record " + std::to_string(row + 1) + ": " + got.status().message());
+    if (!got.isOk())
+        fail(when + ": record " + std::to_string(row + 1) + ": " + got.status().message());
     for (std::size_t f = 0; f < expected.size(); ++f)
         if (!(got.value()[f] == expected[f]))
             fail(when + ": record " + std::to_string(row + 1) + " field " + t.fields()[f].name +
@@ -571,8 +609,8 @@ void expectEqual(const paradox::Table& t, const Model& m, const std::string& whe
 
 void expectEqual(const paradox::Table& t, const Model& m, const std::string& when, bool sample) {
     if (t.recordCount() != m.size())
-        fail(when + ": the table has " + std::to_string(t.recordCount()) +
-             " records, the model " + std::to_string(m.size()));
+        fail(when + ": the table has " + std::to_string(t.recordCount()) + " records, the model " +
+             std::to_string(m.size()));
     const auto rows = m.rowsLike(t);
     std::vector<bool> seen(m.size(), false);
     const std::size_t stride = sample && m.size() > 16 ? m.size() / 8 : 1;
@@ -660,7 +698,8 @@ struct Run {
         if (!expected) {
             if (s.isOk()) fail(where() + ": an edit the model refuses was accepted:" + desc);
             expectEqual(*table, *model, where() + " (refused edit)", true);
-            if (mrow) expectRecord(*table, row, model->records()[*mrow], where() + " (refused edit)");
+            if (mrow)
+                expectRecord(*table, row, model->records()[*mrow], where() + " (refused edit)");
             return;
         }
         if (!s.isOk()) fail(where() + ": edit refused: " + s.message() + ";" + desc);
@@ -730,8 +769,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!cp.isOk()) fail(cp.status().message());
         return std::move(cp).value();
     }();
-    run.model = std::make_unique<Model>(s, run.table->fields(), *run.cp,
-                                        run.table->header().autoInc);
+    run.model =
+        std::make_unique<Model>(s, run.table->fields(), *run.cp, run.table->header().autoInc);
 
     std::int64_t nextKey = 1;
     while (!in.done() && run.op < kMaxOps && run.model->size() < kMaxRecords) {
@@ -753,7 +792,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const int n = 1 + in.u8() % 3;
                 for (int i = 0; i < n; ++i) {
                     const int f = in.u8() % kFieldCount;
-                    changes[f] = makeValue(f, run.table->fields()[static_cast<std::size_t>(f)].type, in);
+                    changes[f] =
+                        makeValue(f, run.table->fields()[static_cast<std::size_t>(f)].type, in);
                 }
                 run.update(row, changes);
                 break;
@@ -769,8 +809,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         values.push_back(tameValue(f.type, f.size, gen));
                     if (gen.u8() < 16) {  // now and then one field anything at all
                         const int f = gen.u8() % kFieldCount;
-                        values[static_cast<std::size_t>(f)] =
-                            makeValue(f, run.table->fields()[static_cast<std::size_t>(f)].type, gen);
+                        values[static_cast<std::size_t>(f)] = makeValue(
+                            f, run.table->fields()[static_cast<std::size_t>(f)].type, gen);
                     }
                     values[kKey] = keyFor(s, nextKey);
                     nextKey += step;
@@ -830,8 +870,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (s.keyed) {
         for (const auto& rec : run.model->records()) {
             auto found = run.table->findByKey({rec[kKey]});
-            if (!found.isOk() || !found.value())
-                fail("findByKey does not find " + show(rec[kKey]));
+            if (!found.isOk() || !found.value()) fail("findByKey does not find " + show(rec[kKey]));
             expectRecord(*run.table, *found.value(), rec, "found by key");
         }
     }

@@ -11,9 +11,12 @@ std::string extensionFor(int tag) {
     const int n = tag >> 3;
     char buf[8];
     switch (kind) {
-        case 0: return "DB";
-        case 1: return "PX";
-        case 2: return "MB";
+        case 0:
+            return "DB";
+        case 1:
+            return "PX";
+        case 2:
+            return "MB";
         case 3:
         case 4:
             std::snprintf(buf, sizeof buf, "%c%02X", kind == 3 ? 'X' : 'Y', n + 1);
@@ -22,7 +25,8 @@ std::string extensionFor(int tag) {
         case 6:
             std::snprintf(buf, sizeof buf, "%cG%X", kind == 5 ? 'X' : 'Y', n & 0xF);
             return buf;
-        default: return "";
+        default:
+            return "";
     }
 }
 
@@ -59,10 +63,9 @@ Family unpackFamily(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> packFamily(const Family& family) {
     std::vector<std::uint8_t> out;
-    out.push_back(static_cast<std::uint8_t>((family.password ? 1 : 0) |
-                                            (family.codePageOverride ? 2 : 0) |
-                                            (family.lowerCaseNames ? 4 : 0) |
-                                            (family.tryWrite ? 8 : 0)));
+    out.push_back(
+        static_cast<std::uint8_t>((family.password ? 1 : 0) | (family.codePageOverride ? 2 : 0) |
+                                  (family.lowerCaseNames ? 4 : 0) | (family.tryWrite ? 8 : 0)));
     for (const auto& file : family.files) {
         const int tag = tagForExtension(file.extension);
         if (tag < 0) continue;

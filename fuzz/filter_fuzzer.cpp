@@ -51,14 +51,14 @@ fuzz::MemFileSystem& tableFiles() {
         paradox::CreateOptions o;
         o.blockSizeKiB = 1;
         const std::vector<paradox::FieldSpec> fields = {
-            {"NR", FieldType::AutoInc, 0},     {"AKTIV", FieldType::Logical, 0},
+            {"NR", FieldType::AutoInc, 0},       {"AKTIV", FieldType::Logical, 0},
             {"GESPERRT", FieldType::Logical, 0}, {"KZ", FieldType::Alpha, 1},
-            {"BNR", FieldType::Long, 0},       {"VON", FieldType::Date, 0},
-            {"BIS", FieldType::Date, 0},       {"NAME", FieldType::Alpha, 20},
-            {"BETRAG", FieldType::Money, 0},   {"ANZ", FieldType::Short, 0},
-            {"ZAHL", FieldType::Number, 0},    {"DEZ", FieldType::Bcd, 2},
-            {"ZEIT", FieldType::Time, 0},      {"STEMPEL", FieldType::Timestamp, 0},
-            {"NOTIZ", FieldType::Memo, 11},    {"ROH", FieldType::Bytes, 4},
+            {"BNR", FieldType::Long, 0},         {"VON", FieldType::Date, 0},
+            {"BIS", FieldType::Date, 0},         {"NAME", FieldType::Alpha, 20},
+            {"BETRAG", FieldType::Money, 0},     {"ANZ", FieldType::Short, 0},
+            {"ZAHL", FieldType::Number, 0},      {"DEZ", FieldType::Bcd, 2},
+            {"ZEIT", FieldType::Time, 0},        {"STEMPEL", FieldType::Timestamp, 0},
+            {"NOTIZ", FieldType::Memo, 11},      {"ROH", FieldType::Bytes, 4},
         };
         if (!paradox::createTable(*mem, kPath, fields, o).isOk()) std::abort();
         auto t = paradox::Table::open(*mem, kPath, {});
@@ -67,21 +67,21 @@ fuzz::MemFileSystem& tableFiles() {
         using B = paradox::Bytes;
         const std::vector<std::vector<Value>> rows = {
             {blank, true, false, "1", 5, date(1, 1, 2016), date(31, 12, 2016), "Müller", 12.5, 3,
-             0.1, paradox::Bcd{"12.34"}, paradox::Time{3600000}, paradox::Timestamp{6.3e13},
-             "kurz", B{1, 2, 3, 4}},
-            {blank, false, true, "2", 5, date(1, 1, 2017), date(31, 12, 3000), "müller", -3.0,
-             -7, 1e300, paradox::Bcd{"-0.5"}, paradox::Time{0}, paradox::Timestamp{-1.0},
+             0.1, paradox::Bcd{"12.34"}, paradox::Time{3600000}, paradox::Timestamp{6.3e13}, "kurz",
+             B{1, 2, 3, 4}},
+            {blank, false, true, "2", 5, date(1, 1, 2017), date(31, 12, 3000), "müller", -3.0, -7,
+             1e300, paradox::Bcd{"-0.5"}, paradox::Time{0}, paradox::Timestamp{-1.0},
              std::string(40, 'x'), B{0, 0, 0, 1}},
             {blank, blank, blank, blank, blank, blank, blank, blank, blank, blank, blank, blank,
              blank, blank, blank, blank},
-            {blank, true, blank, "1", 7, date(15, 6, 2016), date(1, 1, 2017), "O'Brien", 0.0,
-             32767, -0.25, paradox::Bcd{"0"}, paradox::Time{86399000},
-             paradox::Timestamp{6.36e13}, "Straße", B{0xFF}},
+            {blank, true, blank, "1", 7, date(15, 6, 2016), date(1, 1, 2017), "O'Brien", 0.0, 32767,
+             -0.25, paradox::Bcd{"0"}, paradox::Time{86399000}, paradox::Timestamp{6.36e13},
+             "Straße", B{0xFF}},
             {blank, true, false, "J", -2147483647, date(1, 1, 1), date(31, 12, 9999), "ß", 5.0,
              -32767, 5.0, paradox::Bcd{"5"}, paradox::Time{1}, paradox::Timestamp{1.0}, "ß",
              B{'5'}},
-            {blank, false, false, "'", 2147483647, date(29, 2, 2016), date(28, 2, 2017),
-             "  Abel ", 1e-9, 0, 12.0, paradox::Bcd{"99999999999999999999999999999.99"},
+            {blank, false, false, "'", 2147483647, date(29, 2, 2016), date(28, 2, 2017), "  Abel ",
+             1e-9, 0, 12.0, paradox::Bcd{"99999999999999999999999999999.99"},
              paradox::Time{43200000}, paradox::Timestamp{0.5}, "Müller", B{1, 0, 0, 0}},
             {blank, true, true, "1", 5, date(1, 1, 2017), blank, "MÜLLER", 12.5, 3, 0.1,
              paradox::Bcd{"12.34"}, paradox::Time{3600000}, paradox::Timestamp{6.3e13}, "kurz",
@@ -120,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto parsed = data::parseFilter(text, fields);
     auto cursor = data::Cursor::create(table, order, text);
     if (!parsed.isOk()) {
-        if (cursor.isOk() && !text.empty()) fail("the cursor took a filter that does not parse", text);
+        if (cursor.isOk() && !text.empty())
+            fail("the cursor took a filter that does not parse", text);
         return 0;
     }
     if (!cursor.isOk()) fail("parsed, but the cursor failed: " + cursor.status().message(), text);
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (all) expected.push_back(r);
     }
     std::vector<int> shown = walk(*cursor.value());
-    if (cursor.value()->recordCount() != shown.size()) fail("recordCount differs from the walk", text);
+    if (cursor.value()->recordCount() != shown.size())
+        fail("recordCount differs from the walk", text);
     std::vector<int> sorted = shown;
     std::sort(sorted.begin(), sorted.end());
     if (sorted != expected) {
@@ -145,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail(detail, text);
     }
     // The shown rows must follow the order.
-    const auto& positions = table->orderPositions(order.empty() ? -1 : table->table().fieldIndex(order));
+    const auto& positions =
+        table->orderPositions(order.empty() ? -1 : table->table().fieldIndex(order));
     for (std::size_t i = 1; i < shown.size(); ++i)
         if (positions[static_cast<std::size_t>(shown[i - 1])] >=
             positions[static_cast<std::size_t>(shown[i])])
@@ -162,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (walk(c) != shown) fail("filter switched back on differs", text);
     if (!shown.empty()) {
         const int f = parsed.value().conditions.empty() ? 0 : parsed.value().conditions[0].field;
-        auto located = c.locate(fields[static_cast<std::size_t>(f)].name,
-                                table->value(shown[0], f));
+        auto located =
+            c.locate(fields[static_cast<std::size_t>(f)].name, table->value(shown[0], f));
         if (!located.isOk()) fail("locate failed: " + located.status().message(), text);
         if (!located.value()) fail("locate did not find a value the cursor shows", text);
     }

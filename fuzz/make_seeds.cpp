@@ -59,10 +59,9 @@ int main(int argc, char** argv) {
             if (kelmora::fuzz::tagForExtension(ext) < 0) continue;
             family.files.push_back({ext, readFile(sibling.path())});
         }
-        std::stable_sort(family.files.begin(), family.files.end(),
-                         [](const auto& a, const auto& b) {
-                             return rank(a.extension) < rank(b.extension);
-                         });
+        std::stable_sort(
+            family.files.begin(), family.files.end(),
+            [](const auto& a, const auto& b) { return rank(a.extension) < rank(b.extension); });
         std::string name = fs::relative(entry.path(), samples).string();
         std::replace(name.begin(), name.end(), '/', '_');
         for (bool write : {false, true}) {

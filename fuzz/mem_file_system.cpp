@@ -21,10 +21,9 @@ class MemFile final : public paradox::File {
 
     Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         if (offset > bytes_->size() || out.size() > bytes_->size() - offset)
-            return Status::corrupt(path() + ": file ends at offset " +
-                                   std::to_string(bytes_->size()) + ", expected " +
-                                   std::to_string(out.size()) + " bytes at offset " +
-                                   std::to_string(offset));
+            return Status::corrupt(
+                path() + ": file ends at offset " + std::to_string(bytes_->size()) + ", expected " +
+                std::to_string(out.size()) + " bytes at offset " + std::to_string(offset));
         if (!out.empty()) std::memcpy(out.data(), bytes_->data() + offset, out.size());
         return Status::ok();
     }
@@ -55,8 +54,7 @@ Result<std::unique_ptr<paradox::File>> MemFileSystem::open(const std::string& pa
                                                            paradox::OpenMode mode) {
     auto it = files_.find(path);
     if (mode == paradox::OpenMode::Create) {
-        if (!isDirectory(parentOf(path)))
-            return Status::notFound(path + ": directory not found");
+        if (!isDirectory(parentOf(path))) return Status::notFound(path + ": directory not found");
         auto bytes = std::make_shared<Bytes>();
         files_[path] = bytes;  // a new inode: files still open on the old one keep theirs
         return std::unique_ptr<paradox::File>(new MemFile(path, bytes, true));

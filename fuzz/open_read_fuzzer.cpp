@@ -5,9 +5,9 @@
 // which a damaged table must refuse or carry out without harm to memory.
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <climits>
 #include <map>
 #include <vector>
 

@@ -6,10 +6,12 @@
 #   fuzz/run.sh open_read 10000000      # ten million executions
 #   fuzz/run.sh append_edit 3600s       # one hour
 #   fuzz/run.sh filter 0                # build and seed only
+#   fuzz/run.sh append_edit replay      # run the saved findings (fuzz/crashes/TARGET-*) once
 #
 # TARGET: open_read, append_edit or filter. The corpus grows in build/fuzz/corpus/TARGET
-# (seeded from the sample tables and fuzz/seeds/TARGET); crash inputs land in
-# build/fuzz/artifacts/TARGET/. Replay one: build/fuzz/TARGET_fuzzer FILE
+# (seeded from the sample tables, fuzz/seeds/TARGET and fuzz/crashes/TARGET-*); crash inputs
+# land in build/fuzz/artifacts/TARGET/. Replay one: build/fuzz/TARGET_fuzzer FILE
+# (KELMORA_FUZZ_TRACE=1 makes append_edit print every operation).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +46,14 @@ if [ "$target" = open_read ] && [ -z "$(ls -A "$corpus")" ]; then
 fi
 if [ -d "$root/fuzz/seeds/$target" ]; then
     cp -n "$root/fuzz/seeds/$target"/* "$corpus"/ 2>/dev/null || true
+fi
+# The inputs of earlier findings seed the corpus too.
+for f in "$root/fuzz/crashes/$target"-*; do
+    if [ -f "$f" ]; then cp -n "$f" "$corpus"/; fi
+done
+
+if [ "$amount" = replay ]; then
+    exec nice -n 19 "$build/${target}_fuzzer" "$root/fuzz/crashes/$target"-*
 fi
 
 [ "$amount" = 0 ] && exit 0
