@@ -168,16 +168,6 @@ Result<Backup> BackupStore::find(const std::string& name) const {
     return read(name);
 }
 
-Status BackupStore::copyInto(const std::string& from, const std::string& to, BackupFile& entry) {
-    auto copied = copyFileVerified(fs_, from, to);
-    if (!copied.isOk())
-        return Status::error(from + " konnte nicht nach " + to +
-                             " gesichert werden: " + copied.status().message());
-    entry.size = copied.value().size;
-    entry.sha256 = copied.value().sha256;
-    return Status::ok();
-}
-
 Result<Backup> BackupStore::create(const std::string& kind, const std::string& stamp) {
     Backup backup;
     backup.kind = kind;
@@ -200,10 +190,13 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
         sources.push_back({log.value(), log.value().substr(programDir_.size())});
 
     // Refuse early when the disk cannot hold the copies (with some room to spare).
+    std::vector<CopyJob> jobs;
     std::uint64_t needed = 0;
     for (const auto& [from, rel] : sources) {
         std::error_code ec;
-        needed += std::filesystem::file_size(from, ec);
+        const std::uint64_t size = std::filesystem::file_size(from, ec);
+        jobs.push_back({from, backup.dir + "/" + rel, ec ? 0 : size});
+        needed += jobs.back().size;
     }
     std::error_code ec;
     const auto space = std::filesystem::space(programDir, ec);
@@ -220,12 +213,11 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     if (Status s = fs_.createDirectories(backup.dir + "/" + client_); !s.isOk())
         return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
                                   " kann nicht angelegt werden: " + s.message()));
-    for (const auto& [from, rel] : sources) {
-        BackupFile entry;
-        entry.path = rel;
-        if (Status s = copyInto(from, backup.dir + "/" + rel, entry); !s.isOk()) return fail(s);
-        backup.files.push_back(std::move(entry));
-    }
+    auto copied = copyFilesVerified(fs_, jobs);
+    if (!copied.isOk()) return fail(copied.status());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        backup.files.push_back(
+            {sources[i].second, copied.value()[i].size, copied.value()[i].sha256});
     // All copies are synced together at the end: the disk writes the earlier ones while the
     // later ones are copied.
     for (const auto& f : backup.files)

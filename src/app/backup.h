@@ -74,7 +74,6 @@ class BackupStore {
     std::string clientDir() const;
     Result<Backup> read(const std::string& name) const;
     Status writeState(const Backup& backup);
-    Status copyInto(const std::string& from, const std::string& to, BackupFile& entry);
 
     paradox::FileSystem& fs_;
     std::string programDir_;  // with trailing separator

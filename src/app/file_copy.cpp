@@ -1,7 +1,11 @@
 #include "app/file_copy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
-#include <future>
+#include <numeric>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/sha256.h"
@@ -24,32 +28,57 @@ Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& 
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, in->size());
     KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, paradox::OpenMode::Create));
     Sha256 hash;
-    // Two buffers take turns: the digest of one chunk is computed on a second thread while
-    // the next chunk is read, written and read back.
     const std::size_t bufferSize = static_cast<std::size_t>(std::min(size, kChunk));
-    std::vector<std::uint8_t> buffers[2] = {std::vector<std::uint8_t>(bufferSize),
-                                            std::vector<std::uint8_t>(bufferSize)};
+    std::vector<std::uint8_t> buffer(bufferSize);
     std::vector<std::uint8_t> readBack(bufferSize);
-    std::future<void> hashing;
-    Status failed;
-    int turn = 0;
-    for (std::uint64_t offset = 0; offset < size && failed.isOk(); offset += kChunk, turn ^= 1) {
+    for (std::uint64_t offset = 0; offset < size; offset += kChunk) {
         const std::size_t n = static_cast<std::size_t>(std::min(kChunk, size - offset));
-        const std::span<std::uint8_t> part(buffers[turn].data(), n);
-        failed = in->readAt(offset, part);
-        if (failed.isOk()) failed = out->writeAt(offset, part);
-        if (failed.isOk()) failed = out->readAt(offset, std::span(readBack.data(), n));
-        if (failed.isOk() && std::memcmp(readBack.data(), part.data(), n) != 0)
-            failed = Status::corrupt(to + ": die geschriebenen Bytes ab Position " +
-                                     std::to_string(offset) + " weichen beim Zurücklesen ab");
-        if (hashing.valid()) hashing.get();
-        if (failed.isOk())
-            hashing = std::async(std::launch::async, [&hash, part] { hash.update(part); });
+        const std::span<std::uint8_t> part(buffer.data(), n);
+        KELMORA_RETURN_IF_ERROR(in->readAt(offset, part));
+        KELMORA_RETURN_IF_ERROR(out->writeAt(offset, part));
+        KELMORA_RETURN_IF_ERROR(out->readAt(offset, std::span(readBack.data(), n)));
+        if (std::memcmp(readBack.data(), part.data(), n) != 0)
+            return Status::corrupt(to + ": die geschriebenen Bytes ab Position " +
+                                   std::to_string(offset) + " weichen beim Zurücklesen ab");
+        hash.update(part);
     }
-    if (hashing.valid()) hashing.get();
-    if (!failed.isOk()) return failed;
+    // The disk may start writing this copy while the next one is made.
     out->startSync();
     return FileDigest{size, hash.finishHex()};
+}
+
+Result<std::vector<FileDigest>> copyFilesVerified(paradox::FileSystem& fs,
+                                                  const std::vector<CopyJob>& jobs) {
+    std::vector<std::size_t> order(jobs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return jobs[a].size > jobs[b].size; });
+    std::vector<std::optional<Result<FileDigest>>> results(jobs.size());  // unset: not copied
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t i; !failed && (i = next++) < order.size();) {
+            const CopyJob& job = jobs[order[i]];
+            results[order[i]] = copyFileVerified(fs, job.from, job.to);
+            if (!results[order[i]]->isOk()) failed = true;
+        }
+    };
+    const unsigned workers = fs.allowsConcurrentUse()
+                                 ? std::min(2u, std::max(1u, std::thread::hardware_concurrency()))
+                                 : 1u;
+    {
+        std::vector<std::jthread> helpers;
+        for (unsigned w = 1; w < workers && jobs.size() > 1; ++w) helpers.emplace_back(work);
+        work();
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (results[i] && !results[i]->isOk())
+            return Status::error(jobs[i].from + " konnte nicht nach " + jobs[i].to +
+                                 " gesichert werden: " + results[i]->status().message());
+    std::vector<FileDigest> digests;
+    digests.reserve(jobs.size());
+    for (auto& result : results) digests.push_back(std::move(*result).value());
+    return digests;
 }
 
 Status syncFile(paradox::FileSystem& fs, const std::string& path) {

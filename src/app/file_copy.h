@@ -20,6 +20,18 @@ struct FileDigest {
 // what was read, and returns the digest of the bytes copied. Not yet synced.
 Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& from,
                                     const std::string& to);
+// One copy of copyFilesVerified.
+struct CopyJob {
+    std::string from;
+    std::string to;
+    std::uint64_t size = 0;  // expected size, only to schedule the largest copies first
+};
+// copyFileVerified for every job; the digests come back in the jobs' order. Where the file
+// system allows it, two files are copied at a time (largest first), as the digest costs
+// about as much as the copy. The first failure (in the jobs' order) is returned with the
+// source named; copies already made are left for the caller to remove.
+Result<std::vector<FileDigest>> copyFilesVerified(paradox::FileSystem& fs,
+                                                  const std::vector<CopyJob>& jobs);
 // Makes a file's contents durable.
 Status syncFile(paradox::FileSystem& fs, const std::string& path);
 // copyFileVerified, then syncFile.

@@ -93,6 +93,8 @@ class PosixFile final : public File {
 
 class PosixFileSystem final : public FileSystem {
   public:
+    bool allowsConcurrentUse() const override { return true; }
+
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         int flags = mode == OpenMode::Read        ? O_RDONLY
                     : mode == OpenMode::ReadWrite ? O_RDWR

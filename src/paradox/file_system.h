@@ -49,6 +49,9 @@ class FileSystem {
     virtual bool isDirectory(const std::string& path) = 0;
     // Makes the directory's entries (files created, renamed or removed in it) durable.
     virtual Status syncDirectory(const std::string& dir) = 0;
+    // Whether different files may be opened and used from several threads at once. The real
+    // disk may; test doubles that count or fail operations in order may not.
+    virtual bool allowsConcurrentUse() const { return false; }
 
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);

@@ -228,6 +228,34 @@ TEST(AllOrNothing, AFailedBackupWritesNothing) {
     }
 }
 
+TEST(AllOrNothing, CopiesMadeTwoAtATimeKeepTheirOrderAndNameTheFailure) {
+    // The real disk copies two files at once, largest first; the digests still come back in
+    // the order asked, and a failure names its own source, whichever copy finished first.
+    test::TempDir dir;
+    std::vector<CopyJob> jobs;
+    for (int i = 0; i < 5; ++i) {
+        const std::string from = dir.path() + "/q" + std::to_string(i);
+        std::ofstream(from, std::ios::binary)
+            << std::string(1000 + (i * 700001) % 3000000, static_cast<char>('a' + i));
+        jobs.push_back({from, dir.path() + "/z" + std::to_string(i), fs::file_size(from)});
+    }
+    auto copied = copyFilesVerified(paradox::realFileSystem(), jobs);
+    ASSERT_TRUE(copied.isOk()) << copied.status().message();
+    ASSERT_EQ(copied.value().size(), jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(copied.value()[i].sha256,
+                  digestFile(paradox::realFileSystem(), jobs[i].from).value().sha256);
+        EXPECT_EQ(fileBytes(jobs[i].to), fileBytes(jobs[i].from));
+    }
+
+    jobs[3].from = dir.path() + "/fehlt";
+    auto failed = copyFilesVerified(paradox::realFileSystem(), jobs);
+    ASSERT_FALSE(failed.isOk());
+    EXPECT_NE(failed.status().message().find(jobs[3].from + " konnte nicht nach " + jobs[3].to),
+              std::string::npos)
+        << failed.status().message();
+}
+
 // Stops a whole run at every n-th write (sampled) as if the process died, or fails the n-th
 // write with "disk full"; afterwards the next open of the client must find either the files
 // as they were or the complete run, and the log must not claim work the tables lack.
