@@ -55,12 +55,43 @@ CareLevelConversion::CareLevelConversion(data::Session& session, std::string cli
     overview_.addField("Umstellen", FieldType::Alpha, 1);
     overview_.addField("BStation", FieldType::Long);
     overview_.addField("BKBZ", FieldType::Alpha, 80);
+    overview_.addField("Hinweis", FieldType::Alpha, 200);
     overview_.addIndex({"MT1Index1", "BStationKBZ;BKBZ", false, false});
 }
 
-std::string CareLevelConversion::validOnFilter(std::int64_t resident) const {
-    return "BNR=" + std::to_string(resident) + " and VON<=" + quoted(keyDate_) +
-           " AND BIS>=" + quoted(keyDate_);
+std::string CareLevelConversion::validOnFilter(std::int64_t resident,
+                                               const std::string& day) const {
+    return "BNR=" + std::to_string(resident) + " and VON<=" + quoted(day) +
+           " AND BIS>=" + quoted(day);
+}
+
+Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
+    std::int64_t resident, const std::string& day) {
+    ValidRecords found;
+    if (!careLevels_) return found;
+    KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(validOnFilter(resident, day)));
+    careLevels_->setFiltered(true);
+    std::optional<std::int32_t> latestBegin, latestGradeBegin;
+    std::string gradeLevel;
+    // The cursor walks in key order, so "not before" makes the last of equal beginnings win.
+    for (; !careLevels_->eof(); careLevels_->next()) {
+        found.records.push_back(careLevels_->bookmark());
+        KELMORA_ASSIGN_OR_RETURN(const std::string level, careLevels_->text("PSTUFE"));
+        KELMORA_ASSIGN_OR_RETURN(const std::string begin, careLevels_->text("VON"));
+        const std::optional<std::int32_t> von = parseGermanDate(begin);
+        if (!latestBegin || (von && *von >= *latestBegin)) {
+            latestBegin = von ? von : latestBegin;
+            found.level = level;
+        }
+        if (!level.empty() && level[0] == 'G' &&
+            (!latestGradeBegin || (von && *von >= *latestGradeBegin))) {
+            latestGradeBegin = von ? von : latestGradeBegin;
+            gradeLevel = level;
+            found.holdsGrade = true;
+        }
+    }
+    if (found.holdsGrade) found.level = gradeLevel;
+    return found;
 }
 
 Status CareLevelConversion::loadOverview() {
@@ -89,8 +120,9 @@ Status CareLevelConversion::loadOverview() {
         const std::string intnr = textOr(residents_->text("INTNR"));
         if (intnr.empty()) continue;
         if (!stays_.presentOn(intnr, keyDate_)) continue;
-        KELMORA_ASSIGN_OR_RETURN(const std::string level,
-                                 queryCareLevel(residents_->integer("INTNR").value(), keyDate_));
+        KELMORA_ASSIGN_OR_RETURN(const ValidRecords valid,
+                                 validRecords(residents_->integer("INTNR").value(), keyDate_));
+        const std::string level = careLevels_ ? levelCode(valid) : std::string();
         if (!level.empty() && level[0] == 'P') continue;
         overview_.append();
         KELMORA_RETURN_IF_ERROR(overview_.setText("INTBNR", intnr));
@@ -109,6 +141,11 @@ Status CareLevelConversion::loadOverview() {
             KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposeGrade(level, withEak)));
         }
         KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", level == kUndetermined ? "N" : "Y"));
+        if (valid.records.size() > 1)
+            KELMORA_RETURN_IF_ERROR(overview_.setText(
+                "Hinweis", std::to_string(valid.records.size()) + " Pflegestufen sind am " +
+                               keyDate_ + " gültig; vorgeschlagen ist die zuletzt begonnene (PS" +
+                               level + "). Bitte den Pflegegrad prüfen."));
         KELMORA_RETURN_IF_ERROR(overview_.post());
     }
     overview_.first();
@@ -130,14 +167,12 @@ std::string CareLevelConversion::careLevelOn(std::int64_t resident, const std::s
 Result<std::string> CareLevelConversion::queryCareLevel(std::int64_t resident,
                                                         const std::string& day) {
     if (!careLevels_) return std::string();
-    const std::string filter =
-        "BNR=" + std::to_string(resident) + " and VON<=" + quoted(day) + " AND BIS>=" + quoted(day);
-    KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(filter));
-    careLevels_->setFiltered(true);
-    std::string level;
-    if (!careLevels_->eof()) {
-        KELMORA_ASSIGN_OR_RETURN(level, careLevels_->text("PSTUFE"));
-    }
+    KELMORA_ASSIGN_OR_RETURN(const ValidRecords found, validRecords(resident, day));
+    return levelCode(found);
+}
+
+std::string CareLevelConversion::levelCode(const ValidRecords& valid) {
+    const std::string& level = valid.level;
     if (level.empty()) return std::string(kUndetermined);
     if (level[0] == 'G') return "P" + level;
     return level;
@@ -169,6 +204,11 @@ void CareLevelConversion::invertSelection() {
         "Umstellen", [](const std::string& m) { return std::string(m == "Y" ? "N" : "Y"); });
 }
 
+std::string CareLevelConversion::rowHint(int position) const {
+    const auto& v = overview_.at(position, overview_.fieldIndex("Hinweis"));
+    return v.is<std::string>() ? v.as<std::string>() : std::string();
+}
+
 bool CareLevelConversion::rowUndetermined(int position) const {
     const auto& v = overview_.at(position, overview_.fieldIndex("PStufe"));
     return v.is<std::string>() && v.as<std::string>() == kUndetermined;
@@ -177,19 +217,21 @@ bool CareLevelConversion::rowUndetermined(int position) const {
 Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
     std::int64_t resident, const std::string& grade, const std::string& today) {
     if (!careLevels_) return WriteOutcome::NothingValid;
-    KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(validOnFilter(resident)));
-    careLevels_->setFiltered(true);
-    if (careLevels_->eof()) return WriteOutcome::NothingValid;
-    KELMORA_ASSIGN_OR_RETURN(std::string level, careLevels_->text("PSTUFE"));
-    if (level.empty()) return WriteOutcome::NothingValid;
-    // Without a grade to write the valid record is left as it is.
+    KELMORA_ASSIGN_OR_RETURN(const ValidRecords found, validRecords(resident, keyDate_));
+    if (found.level.empty()) return WriteOutcome::NothingValid;
+    // Without a grade to write the valid records are left as they are.
     if (!isCareGrade(grade)) return WriteOutcome::NoGrade;
     const auto key = parseGermanDate(keyDate_);
     if (!key) return Status::invalidArgument("Stichtag " + keyDate_ + " ist kein gültiges Datum");
-    KELMORA_RETURN_IF_ERROR(careLevels_->edit());
-    KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", germanDate(*key - 1)));
-    KELMORA_RETURN_IF_ERROR(careLevels_->post());
+    // Every record valid on the key date ends the day before, so that only the new grade is
+    // valid from then on.
     careLevels_->setFiltered(false);
+    for (const auto& record : found.records) {
+        careLevels_->gotoBookmark(record);
+        KELMORA_RETURN_IF_ERROR(careLevels_->edit());
+        KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", germanDate(*key - 1)));
+        KELMORA_RETURN_IF_ERROR(careLevels_->post());
+    }
     KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(""));
     careLevels_->append();
     KELMORA_RETURN_IF_ERROR(careLevels_->setText("BNR", std::to_string(resident)));

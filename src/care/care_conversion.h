@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "care/stay_cache.h"
 #include "core/feedback.h"
@@ -32,6 +33,8 @@ class CareLevelConversion {
 
     // Care level of a resident on a day: "0".."3H", "unbest.", or "P" + grade ("PG3") for
     // a resident who already holds a grade; empty when the care-level table is missing.
+    // When several records are valid on the day, the one that began last decides (ties: the
+    // last in key order); a valid grade record decides over any care level.
     std::string careLevelOn(std::int64_t resident, const std::string& day);
     // The same, but a failing query (a field missing, a damaged table) is the engine's error
     // instead of an empty level.
@@ -45,6 +48,9 @@ class CareLevelConversion {
     void invertSelection();
     // Rows whose care level is undetermined are drawn in red and bold.
     bool rowUndetermined(int position) const;
+    // A note for the user on a row of the overview ("" when there is none), e.g. that
+    // several care-level records are valid on the key date.
+    std::string rowHint(int position) const;
 
     // Checks, writing nothing, what the run needs: the resident and care-level tables with
     // every field it uses, and the care-level table's files writable. A German message naming
@@ -56,10 +62,20 @@ class CareLevelConversion {
     Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);
 
   private:
+    // The care-level records of a resident valid on a day.
+    struct ValidRecords {
+        std::string level;        // of the record that decides (see careLevelOn); "" if none
+        bool holdsGrade = false;  // a grade record is among them
+        std::vector<data::Cursor::Bookmark> records;  // all of them, in key order
+    };
+    Result<ValidRecords> validRecords(std::int64_t resident, const std::string& day);
+    // What the overview shows for them: the level, "P" + grade, or "unbest.".
+    static std::string levelCode(const ValidRecords& valid);
+
     enum class WriteOutcome { Written, NothingValid, NoGrade };
     Result<WriteOutcome> writeGrade(std::int64_t resident, const std::string& grade,
                                     const std::string& today);
-    std::string validOnFilter(std::int64_t resident) const;
+    std::string validOnFilter(std::int64_t resident, const std::string& day) const;
 
     data::Session& session_;
     std::string clientDir_, keyDate_;

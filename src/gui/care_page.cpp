@@ -138,6 +138,8 @@ void CarePage::showOverview(care::CareLevelConversion& conversion) {
     conversion_ = &conversion;
     model_ = std::make_unique<MemTableModel>(conversion.overview(), overviewColumns());
     model_->setEmphasisedRows([c = conversion_](int row) { return c->rowUndetermined(row); });
+    model_->setRowToolTips(
+        [c = conversion_](int row) { return QString::fromStdString(c->rowHint(row)); });
     grid_->replaceModel(model_.get());
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 1));
     grid_->fitColumns();

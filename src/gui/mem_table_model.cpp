@@ -76,6 +76,12 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
                 return bold;
             }
             return {};
+        case Qt::ToolTipRole:
+            if (toolTip_) {
+                const QString tip = toolTip_(index.row());
+                if (!tip.isEmpty()) return tip;
+            }
+            return {};
         case Qt::BackgroundRole:
             if (col.fixed) return QBrush(QColor(0xE8, 0xE8, 0xE8));
             return {};

@@ -47,6 +47,8 @@ class MemTableModel final : public QAbstractTableModel, private data::MemTableOb
     void setEmphasisedRows(std::function<bool(int)> emphasised) {
         emphasised_ = std::move(emphasised);
     }
+    // A tooltip on every cell of a row ("" for none).
+    void setRowToolTips(std::function<QString(int)> toolTip) { toolTip_ = std::move(toolTip); }
 
     void suspend();
     void resume();
@@ -65,6 +67,7 @@ class MemTableModel final : public QAbstractTableModel, private data::MemTableOb
     int rows_ = 0;
     int suspended_ = 0;
     std::function<bool(int)> emphasised_;
+    std::function<QString(int)> toolTip_;
 };
 
 }  // namespace kelmora::gui

@@ -110,7 +110,7 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
     CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
     ASSERT_TRUE(c.loadOverview().isOk());
     EXPECT_EQ(listed(c), (std::vector<std::string>{
-                             "6||3H|N|G5|Y|",  // no station sorts first
+                             "6||1|N|G2|Y|",  // no station sorts first; the later record
                              "1|ROSE|2|Y|G4|Y|",
                              "8|ROSE|3|N|G4|Y|",  // present through the history stay
                              "9|ROSE|unbest.|N|unbest.|N|", "4|ahorn|unbest.|N|unbest.|N|",
@@ -118,6 +118,10 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
                          }));
     EXPECT_TRUE(c.rowUndetermined(3));
     EXPECT_FALSE(c.rowUndetermined(0));
+    EXPECT_EQ(c.rowHint(0),
+              "2 Pflegestufen sind am 01.01.2017 gültig; vorgeschlagen ist die zuletzt begonnene "
+              "(PS1). Bitte den Pflegegrad prüfen.");
+    EXPECT_EQ(c.rowHint(1), "");
     EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
     EXPECT_EQ(c.stays().latestEntryDate("8"), "01.12.2016");
     EXPECT_TRUE(c.stays().hasMoreThanOneStay("8"));
@@ -172,7 +176,7 @@ TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
         rec.lines,
         (std::vector<std::string>{
             sep, "Umstellung Pflegestufen in Pflegegrade gestartet.",
-            "Btr #6 (Frida, VFrida) von PS3H nach PG5 umgestellt.",
+            "Btr #6 (Frida, VFrida) von PS1 nach PG2 umgestellt.",
             "Btr #1 (Anna, VAnna) von PS2 nach PG5 umgestellt.",
             "Btr #8 (Hilde, VHilde) von PS3 nach PG4 umgestellt.",
             "Btr #9 (Ida, VIda) nicht umgestellt (keine gültige Pflegestufe zum Stichtag).",
@@ -196,19 +200,34 @@ TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
     EXPECT_EQ(anna[2].at("BIS"), "31.12.3000");
     EXPECT_EQ(anna[2].at("Datum"), "13.12.2026");
     EXPECT_EQ(anna[2].at("Kuerzel"), "KMV");
-    // Frida: only the first valid record in key order is closed.
+    // Frida: both valid records end the day before.
     std::vector<std::string> fridaEnds;
     for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))
         if (r.at("BNR") == "6") fridaEnds.push_back(r.at("PSTUFE") + ":" + r.at("BIS"));
     EXPECT_EQ(fridaEnds,
-              (std::vector<std::string>{"3H:31.12.2016", "1:31.03.2017", "G5:31.12.3000"}));
+              (std::vector<std::string>{"3H:31.12.2016", "1:31.12.2016", "G2:31.12.3000"}));
 
-    // A new load lists none of the converted residents (Frida's second record is valid still).
+    // A new load lists none of the converted residents.
     CareLevelConversion again(fx_.session(), fx_.clientDir(), "01.01.2017");
     ASSERT_TRUE(again.loadOverview().isOk());
     std::vector<std::string> ids;
     for (const auto& row : listed(again)) ids.push_back(row.substr(0, row.find('|')));
-    EXPECT_EQ(ids, (std::vector<std::string>{"6", "9", "4", "7"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"9", "4", "7"}));
+}
+
+TEST_F(CareConversionTest, TheRecordThatBeganLastDecidesAndAHeldGradeIsNeverListedAgain) {
+    level(4, "1", "01.01.2016", "31.12.3000");  // Dora: two records begin on one day,
+    level(4, "3", "01.01.2016", "31.12.3000");  // the last in key order decides
+    level(5, "2", "01.06.2016", "31.12.3000");  // Emil holds G2 beside a later level
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    EXPECT_EQ(c.careLevelOn(4, "01.01.2017"), "3");
+    EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
+    std::vector<std::string> ids;
+    for (const auto& row : listed(c)) ids.push_back(row.substr(0, row.find('|')));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "5"), 0);
+    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(4)}).value());
+    EXPECT_EQ(c.overview().text("PGrad").value(), "G4");
 }
 
 TEST_F(CareConversionTest, RowWithoutChosenGradeIsNotConverted) {
