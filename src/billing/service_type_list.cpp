@@ -41,14 +41,17 @@ Status ServiceTypeList::checkPrefix(const std::string& prefix) {
 
 Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Fill::NoServiceTypes;
-    KELMORA_ASSIGN_OR_RETURN(auto types,
-                             session_.open(clientDir_, data::tables::kServiceTypes, "KBZ"));
+    KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes));
+    // The suite's order: the table's own index on KBZ, with the collation it declares. It
+    // decides which copy owns positions that several service types share.
+    KELMORA_ASSIGN_OR_RETURN(const auto order, types->rowsInIndexOrder("KBZ"));
     list_.close();
     list_.clearDefinitions();
     list_.addFields(types->fieldDefs());
     list_.addField("X", paradox::FieldType::Alpha, 1);
     KELMORA_RETURN_IF_ERROR(list_.open());
-    for (types->first(); !types->eof(); types->next()) {
+    for (const int row : order) {
+        types->gotoBookmark({row});
         KELMORA_ASSIGN_OR_RETURN(std::string intnr, types->text("INTNR"));
         if (isActive(intnr) != "J") continue;
         KELMORA_ASSIGN_OR_RETURN(std::string kbz, types->text("KBZ"));

@@ -387,4 +387,9 @@ void Cursor::cancel() {
     changed_.clear();
 }
 
+Result<std::vector<int>> Cursor::rowsInIndexOrder(const std::string& fieldName) const {
+    KELMORA_ASSIGN_OR_RETURN(const auto rows, table_->table().rowsInIndexOrder(fieldName));
+    return std::vector<int>(rows.begin(), rows.end());
+}
+
 }  // namespace kelmora::data

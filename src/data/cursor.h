@@ -66,6 +66,10 @@ class Cursor {
     // --- locate: first visible record in the current order whose field equals value ---
     Result<bool> locate(const std::string& field, const paradox::Value& value);
 
+    // The table's rows in the order of its own index on this field (see
+    // paradox::Table::rowsInIndexOrder); each is a bookmark's row.
+    Result<std::vector<int>> rowsInIndexOrder(const std::string& fieldName) const;
+
     // --- bookmarks ---
     struct Bookmark {
         int row = -1;

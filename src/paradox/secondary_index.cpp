@@ -106,6 +106,30 @@ Status SecondaryIndex::checkOrder() const {
     return Status::ok();
 }
 
+std::vector<int> SecondaryIndex::indexedFields() const {
+    if (tableKeyFields_ <= 0) return {};
+    return {sourceField_.begin(), sourceField_.end() - tableKeyFields_};
+}
+
+Result<std::vector<std::size_t>> SecondaryIndex::rowsInOrder(const DataFile& table) const {
+    if (!order_)
+        return Status::unsupported(name_ +
+                                   ": Index einer Tabelle ohne Schlüssel; seine "
+                                   "Reihenfolge baut erst die Datenbank-Engine auf");
+    KELMORA_RETURN_IF_ERROR(checkOrder());
+    std::vector<std::vector<std::uint8_t>> records;
+    records.reserve(table.recordCount());
+    for (std::size_t r = 0; r < table.recordCount(); ++r)
+        records.push_back(indexRecord(table.record(r), 0));
+    std::vector<std::size_t> rows(table.recordCount());
+    for (std::size_t r = 0; r < rows.size(); ++r) rows[r] = r;
+    // The primary key inside each index record makes the order total.
+    std::sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+        return order_->less(records[a].data(), records[b].data());
+    });
+    return rows;
+}
+
 std::vector<std::uint8_t> SecondaryIndex::indexRecord(const std::uint8_t* rec, int block) const {
     const Header& xh = x_->header();
     std::vector<std::uint8_t> out(static_cast<std::size_t>(xh.recordSize), 0);

@@ -38,6 +38,13 @@ class SecondaryIndex {
     // Replaces the index record of `before` by the one of `after` (after an edit).
     Status replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
                    const std::uint8_t* after, int block);
+    // The table fields the index orders by, in their order (the primary key that follows them
+    // in every index record is not among them). Empty for an index of an unkeyed table.
+    std::vector<int> indexedFields() const;
+    // The rows of `table` in the order this index gives them, computed with its collation
+    // (so an index not kept up to date still gives the order the suite's engine would).
+    // Fails when the stored records do not follow the collation model this program knows.
+    Result<std::vector<std::size_t>> rowsInOrder(const DataFile& table) const;
     // Consistency for `check`: order, content against the table, tree against the records.
     Status check(const DataFile& table) const;
     void setCounter(int value);

@@ -470,4 +470,17 @@ Status Table::update(std::size_t row, const std::map<int, Value>& changes) {
     return s;
 }
 
+Result<std::vector<std::size_t>> Table::rowsInIndexOrder(const std::string& fieldName) const {
+    const int field = fieldIndex(fieldName);
+    if (field < 0)
+        return Status::notFound(displayName() + ": das Feld \"" + fieldName + "\" fehlt");
+    for (const auto& pair : family_.secondary) {
+        KELMORA_ASSIGN_OR_RETURN(auto index,
+                                 SecondaryIndex::load(*fs_, pair.x, pair.y, *data_, cp_));
+        if (index->indexedFields() == std::vector<int>{field}) return index->rowsInOrder(*data_);
+    }
+    return Status::notFound(displayName() + ": kein Index auf dem Feld \"" +
+                            fields_[static_cast<std::size_t>(field)].name + "\"");
+}
+
 }  // namespace kelmora::paradox

@@ -57,6 +57,10 @@ class Table {
     // The value of one field; memo and blob contents come from the .MB.
     Result<Value> value(std::size_t row, int field) const;
     Result<std::vector<Value>> record(std::size_t row) const;
+    // The rows in the order of the table's own secondary index on exactly this one field (a
+    // .Xnn/.Ynn pair or a composite index of that field alone). Fails, naming table and
+    // field, when the table has no such index.
+    Result<std::vector<std::size_t>> rowsInIndexOrder(const std::string& fieldName) const;
     // Row of the record with this primary key (the first keyFields values), if any.
     Result<std::optional<std::size_t>> findByKey(const std::vector<Value>& key) const;
 

@@ -12,7 +12,9 @@
 #include "billing/billing_conversion.h"
 #include "billing/text_adjustment.h"
 #include "data/field_text.h"
+#include "demo/suite_layouts.h"
 #include "paradox/table.h"
+#include "paradox/table_creator.h"
 #include "support/fault_file_system.h"
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
@@ -194,6 +196,39 @@ TEST_F(BillingTest, ListAndPrefixRules) {
     EXPECT_EQ(list.fill("pg").value(), ServiceTypeList::Fill::PrefixInUse);
     EXPECT_EQ(list.fill("A").value(), ServiceTypeList::Fill::PrefixInUse);
     EXPECT_EQ(list.fill("ANWX").value(), ServiceTypeList::Fill::Filled);
+}
+
+TEST(ServiceTypeListOrder, FollowsTheTablesOwnKbzIndexAndNeedsIt) {
+    // Under the binary "ascii" sort order capitals come before small letters; a folding of
+    // our own would put "pg_Z" before "UV". A table without the index is an engine error.
+    for (const bool withIndex : {true, false}) {
+        test::SuiteFixture fx;
+        demo::TableLayout layout = *demo::findSuiteLayout("GP_ANWFormen.DB");
+        paradox::CreateOptions o;
+        o.sortName = "ascii";
+        o.sortCode = 0x4C;
+        o.keyFields = layout.keyFields;
+        if (withIndex) o.secondary = layout.secondary;
+        ASSERT_TRUE(paradox::createTable(paradox::realFileSystem(),
+                                         fx.clientDir() + "/GP_ANWFormen.DB", layout.fields, o)
+                        .isOk());
+        for (const char* kbz : {"pg_Z", "UV", "Zeit", "ANW", "anw"})
+            fx.add("GP_ANWFormen.DB", {{"KBZ", kbz}, {"Name", kbz}});
+        ServiceTypeList list(fx.session(), fx.clientDir());
+        auto filled = list.fill("PG_");
+        if (!withIndex) {
+            ASSERT_FALSE(filled.isOk());
+            EXPECT_NE(filled.status().message().find("kein Index auf dem Feld \"KBZ\""),
+                      std::string::npos)
+                << filled.status().message();
+            continue;
+        }
+        ASSERT_TRUE(filled.isOk()) << filled.status().message();
+        std::vector<std::string> listed;
+        auto& rows = list.rows();
+        for (rows.first(); !rows.eof(); rows.next()) listed.push_back(rows.text("KBZ").value());
+        EXPECT_EQ(listed, (std::vector<std::string>{"ANW", "UV", "Zeit", "anw", "pg_Z"}));
+    }
 }
 
 TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
