@@ -1,5 +1,6 @@
 // Prices, formulas and account assignments of the new billing-position copies: the prices
-// and formulas valid on the key date and every account assignment, pointing at the copy.
+// valid on the key date or beginning after it, the formulas valid on the key date, and every
+// account assignment, pointing at the copy.
 
 #include "billing/copy_support.h"
 #include "billing/service_type_copy.h"
@@ -37,11 +38,16 @@ Status ServiceTypeCopy::insertPrices(bool formulas) {
             KELMORA_ASSIGN_OR_RETURN(
                 bool found, positions_.locate("INTNR", {Value(source.text("LEISTNR").value())}));
             if (!found || !positions_.logical("MustInsert").value()) continue;
-            if (!validOnKeyDate(source.value("VON").value(), source.value("BIS").value())) continue;
+            const Value von = source.value("VON").value();
+            // Prices that begin after the key date are copied too (with their own dates), or
+            // the copy would have no price once the one valid on the key date ends.
+            const bool later =
+                !formulas && von.is<paradox::Date>() && von.as<paradox::Date>().day > keyDay_;
+            if (!later && !validOnKeyDate(von, source.value("BIS").value())) continue;
             KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(*target, currentValues(source)));
             KELMORA_RETURN_IF_ERROR(
                 target->setText("LEISTNR", positions_.text("NewINTNR").value()));
-            if (!formulas) KELMORA_RETURN_IF_ERROR(target->setText("VON", env_.keyDate));
+            if (!formulas && !later) KELMORA_RETURN_IF_ERROR(target->setText("VON", env_.keyDate));
             KELMORA_RETURN_IF_ERROR(target->setText("DATUM", env_.today));
             KELMORA_RETURN_IF_ERROR(target->setText("KUERZEL", "KMV"));
             if (!formulas) {
@@ -51,6 +57,10 @@ Status ServiceTypeCopy::insertPrices(bool formulas) {
                         "PREIS", Value(replacedPrice(target->number("PREIS").value()))));
             }
             KELMORA_RETURN_IF_ERROR(target->post());
+            if (later)
+                env_.log.write("Preis ab " + target->text("VON").value() + " bis " +
+                               target->text("BIS").value() + " (" + target->text("PREIS").value() +
+                               ") zu \"" + positions_.text("KBZ").value() + "\" übernommen.");
             ++count;
         }
     }

@@ -2,7 +2,8 @@
 // service codes of open stays (calendar service types), the residents' assignments and
 // absences, and the resident- and payer-specific billing positions. A record valid on the
 // key date ends the day before it; its successor, a copy with the new references, runs from
-// the key date to 31.12.3000.
+// the key date: an assignment or absence to the old record's end (a hospital stay that ends
+// on 08.01.2017 must not become one for life), a specific position to 31.12.3000.
 
 #include <unordered_set>
 
@@ -136,8 +137,8 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                 KELMORA_RETURN_IF_ERROR(successors.set("LstArtNr", Value(newNumber_)));
                 KELMORA_RETURN_IF_ERROR(successors.setText("LstKBZ", newKz));
                 KELMORA_RETURN_IF_ERROR(successors.setText("LstName", req_.newName));
+                // The successor keeps the old record's BIS, which is on or after the key date.
                 KELMORA_RETURN_IF_ERROR(successors.setText("VON", env_.keyDate));
-                KELMORA_RETURN_IF_ERROR(successors.setText("BIS", "31.12.3000"));
                 if (absences) {
                     // The absence belongs to the resident's assignment of the new service type.
                     std::string link;

@@ -232,6 +232,9 @@ TEST(ServiceTypeListOrder, FollowsTheTablesOwnKbzIndexAndNeedsIt) {
 }
 
 TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
+    price(1, "01.07.2017", "31.12.3000", "1995");  // begins after the key date
+    price(1, "01.01.2014", "31.12.2014", "1612");  // ended long ago
+    assignment("ABR_BTR_ABS.DB", 1, "ANW", "28.12.2016", "08.01.2017");  // a hospital stay
     Recorder rec;
     auto result = convert(rec);
     ASSERT_TRUE(result.isOk()) << result.status().message();
@@ -294,14 +297,17 @@ TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
     EXPECT_EQ(std::vector<std::string>(links.begin() + 5, links.end()),
               (std::vector<std::string>{"5>4", "5>5", "5>6", "7>7", "7>6"}));
 
-    // Prices valid on the key date, from the key date on, with the new amounts.
+    // Prices valid on the key date, from the key date on, and those that begin later, with
+    // their own dates; all with the new amounts.
     std::vector<std::string> prices;
     for (const auto& p : fx_.rows("ABR_BERPREISE.DB"))
         if (p.at("KUERZEL") == "KMV")
             prices.push_back(p.at("LEISTNR") + ":" + p.at("VON") + ":" + p.at("PREIS"));
-    EXPECT_EQ(prices, (std::vector<std::string>{"4:01.01.2017:770", "5:01.01.2017:1064.5",
-                                                "5:01.01.2017:1262", "7:01.01.2017:1064.5",
-                                                "7:01.01.2017:1262"}));
+    EXPECT_EQ(prices, (std::vector<std::string>{"4:01.01.2017:770", "4:01.07.2017:2005",
+                                                "5:01.01.2017:1064.5", "5:01.01.2017:1262",
+                                                "7:01.01.2017:1064.5", "7:01.01.2017:1262"}));
+    EXPECT_TRUE(rec.logged("Preis ab 01.07.2017 bis 31.12.3000 (2005) zu \"PG_PS3H\" übernommen."));
+    EXPECT_EQ(rowsWhere("ABR_BERPREISE.DB", "LEISTNR", "4")[1].at("BIS"), "31.12.3000");
     const auto formulas = rowsWhere("ABR_BERFORMEL.DB", "LEISTNR", "4");
     ASSERT_EQ(formulas.size(), 1u);
     EXPECT_EQ(formulas[0].at("VON"), "01.03.2016");
@@ -321,14 +327,19 @@ TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
                         "ANW:01.03.2016-31.12.2016", "ANW:01.01.2017-31.12.2016",
                         "anw:01.03.2016-31.12.3000", "ANW:01.03.2016-", "ANW:01.03.2016-31.12.3000",
                         "ANW:01.03.2016-31.12.2016", "PG_ANW:01.01.2017-31.12.3000",
-                        "PG_ANW:01.01.2017-31.12.3000", "PG_ANW:01.01.2017-31.12.3000"}));
+                        "PG_ANW:01.01.2017-31.12.3000", "PG_ANW:01.01.2017-30.06.2017"}));
     EXPECT_EQ(la[6].at("LstArtNr"), "5");
     EXPECT_EQ(la[6].at("Bemerkung"), "bleibt");
+    // Absences likewise; the hospital stay's successor ends when the stay did.
     const auto abs = fx_.rows("ABR_BTR_ABS.DB");
-    ASSERT_EQ(abs.size(), 2u);
+    ASSERT_EQ(abs.size(), 4u);
     EXPECT_EQ(abs[0].at("BIS"), "31.12.2016");
-    EXPECT_EQ(abs[1].at("LstKBZ"), "PG_ANW");
-    EXPECT_EQ(abs[1].at("INT1"), la[6].at("INTNR"));
+    EXPECT_EQ(abs[1].at("BIS"), "31.12.2016");
+    EXPECT_EQ(abs[2].at("LstKBZ"), "PG_ANW");
+    EXPECT_EQ(abs[2].at("BIS"), "31.12.3000");
+    EXPECT_EQ(abs[3].at("VON") + "-" + abs[3].at("BIS"), "01.01.2017-08.01.2017");
+    EXPECT_EQ(abs[2].at("INT1"), la[6].at("INTNR"));
+    EXPECT_EQ(abs[3].at("INT1"), la[6].at("INTNR"));
 
     // Resident- and payer-specific positions follow their positions' replacements.
     const auto btr = fx_.rows("ABR_BTR_BERPOS.DB");
