@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "billing/service_type_list.h"
 #include "care/stay_cache.h"
@@ -32,6 +33,12 @@ struct BillingRunState {
     std::int64_t firstNewPayerPosition = -1;          // ABR_KSTPF_BERPOS.DB
     std::int64_t firstNewAccount = -1;                // ABR_KONTIERUNG.DB
     std::unordered_set<std::int64_t> residentsMoved;  // residents whose assignments moved
+    std::unordered_set<std::string> refusedCodes;     // KBZ of the copies refused so far
+    struct NewStay {
+        std::int64_t number;  // INTNR in GP_EAZeiten.DB
+        std::string who;      // "(BNR) KBZ" of the resident, for the log
+    };
+    std::vector<NewStay> newStays;  // stays written by the run
 };
 
 struct BillingRunResult {

@@ -49,6 +49,12 @@ bool ServiceTypeCopy::checkDestFiles() const {
 }
 
 Result<ServiceTypeCopy::Outcome> ServiceTypeCopy::run() {
+    KELMORA_ASSIGN_OR_RETURN(const Outcome outcome, runSteps());
+    if (outcome == Outcome::Refused) KELMORA_RETURN_IF_ERROR(keepStayCodesOfRefusedCopy());
+    return outcome;
+}
+
+Result<ServiceTypeCopy::Outcome> ServiceTypeCopy::runSteps() {
     Feedback& fb = env_.feedback;
     if (req_.targetClient.empty()) {
         fb.message(Severity::Information, "Bitte wählen Sie einen Zielmandanten aus.");
@@ -104,43 +110,56 @@ Result<ServiceTypeCopy::Outcome> ServiceTypeCopy::run() {
 
 Status ServiceTypeCopy::checkFieldWidths(bool& fits) {
     fits = true;
-    std::vector<std::pair<const char*, std::vector<std::pair<std::string, std::string>>>> checks;
+    using Values = std::vector<std::pair<std::string, std::string>>;  // field, value
+    std::vector<std::pair<const char*, Values>> checks;
     const std::string kbz = req_.newKbz.empty() ? req_.kbz : req_.newKbz;
     const std::string name = req_.newName.empty() ? req_.name : req_.newName;
     checks.push_back({tables::kServiceTypes, {{"KBZ", kbz}, {"Name", name}}});
-    checks.push_back({tables::kResidentServiceTypes, {{"LstKBZ", req_.newKbz}, {"LstName", name}}});
-    checks.push_back({tables::kResidentAbsences, {{"LstKBZ", req_.newKbz}, {"LstName", name}}});
-    std::vector<std::pair<std::string, std::string>> positionFields, codeFields;
+    for (const bool absences : {false, true}) {
+        KELMORA_ASSIGN_OR_RETURN(const bool moves, anyAssignmentMoves(absences));
+        if (moves)
+            checks.push_back({absences ? tables::kResidentAbsences : tables::kResidentServiceTypes,
+                              {{"LstKBZ", req_.newKbz}, {"LstName", name}}});
+    }
     if (positions_.isOpen()) {
+        Values positionFields;
         for (positions_.first(); !positions_.eof(); positions_.next())
             for (const char* f : {"KBZ", "LstName", "ReText"})
                 positionFields.push_back({f, positions_.text(f).value()});
-        for (positions_.first(); !positions_.eof(); positions_.next())
-            codeFields.push_back({"BerPosKBZ", positions_.text("KBZ").value()});
-    }
-    checks.push_back({tables::kPositions, positionFields});
-    checks.push_back({tables::kAccounts, codeFields});
-    std::vector<std::pair<std::string, std::string>> nameFields;
-    for (const auto& [f, v] : codeFields) nameFields.push_back({"BerPosName", v});
-    checks.push_back({tables::kResidentPositions, nameFields});
-    checks.push_back({tables::kPayerPositions, nameFields});
-    if (req_.kalpos) {
-        // Both codes of every stay that names the copied code get the prefix.
-        std::vector<std::pair<std::string, std::string>> stayFields;
-        for (const char* file : {tables::kResidents, tables::kStays}) {
-            if (!env_.session.exists(targetDir_, file)) continue;
-            KELMORA_ASSIGN_OR_RETURN(auto t, openTarget(file));
-            KELMORA_ASSIGN_OR_RETURN(auto rows,
-                                     rowsWithValue(*t, {"ANW_Werk", "ANW_SaSo"}, req_.kbz));
-            for (int row : rows) {
-                t->gotoBookmark({row});
-                const std::string werk = t->text("ANW_Werk").value();
-                const std::string saso = t->text("ANW_SaSo").value();
-                if (werk != req_.kbz && saso != req_.kbz) continue;
-                stayFields.push_back({"ANW_Werk", env_.options.prefix + werk});
-                stayFields.push_back({"ANW_SaSo", env_.options.prefix + saso});
+        checks.push_back({tables::kPositions, positionFields});
+        // Account assignments are copied only for positions that have some.
+        Values codeFields;
+        if (req_.withAccounts && accounts_.isOpen())
+            for (accounts_.first(); !accounts_.eof(); accounts_.next()) {
+                KELMORA_ASSIGN_OR_RETURN(
+                    const bool found,
+                    positions_.locate("INTNR", {Value(accounts_.text("BerPosNr").value())}));
+                if (found) codeFields.push_back({"BerPosKBZ", positions_.text("KBZ").value()});
             }
+        checks.push_back({tables::kAccounts, codeFields});
+        for (const bool payers : {false, true}) {
+            KELMORA_ASSIGN_OR_RETURN(const auto names, specificPositionNames(payers));
+            Values nameFields;
+            for (const auto& n : names) nameFields.push_back({"BerPosName", n});
+            checks.push_back(
+                {payers ? tables::kPayerPositions : tables::kResidentPositions, nameFields});
         }
+    }
+    if (req_.kalpos && env_.session.exists(targetDir_, tables::kResidents)) {
+        // The codes of the stays this copy ends and renews.
+        Values stayFields;
+        KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithStayCode());
+        if (Status visited = forEachMovableResident(
+                candidates,
+                [&](data::Cursor& residents, const std::string& intnr) -> Status {
+                    KELMORA_ASSIGN_OR_RETURN(const auto found, findStayToEnd(residents, intnr));
+                    if (!found) return Status::ok();
+                    stayFields.push_back({"ANW_Werk", newStayCode(found->werk)});
+                    stayFields.push_back({"ANW_SaSo", newStayCode(found->saso)});
+                    return Status::ok();
+                });
+            !visited.isOk())
+            return visited;
         checks.push_back({tables::kStays, stayFields});
     }
     for (const auto& [file, fields] : checks) {

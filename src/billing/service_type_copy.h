@@ -6,7 +6,9 @@
 // share the collected records (MT1..MT6) and the old-to-new map of billing positions (MT3).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,7 +55,9 @@ class ServiceTypeCopy {
     std::string sourceCaption() const;
 
   private:
-    // Checks and the service type itself.
+    Result<Outcome> runSteps();
+    // Checks and the service type itself. The width check looks at exactly the values the
+    // steps will write.
     bool checkDestFiles() const;
     Status checkFieldWidths(bool& fits);
     Result<bool> getOptions();
@@ -86,6 +90,39 @@ class ServiceTypeCopy {
                                                             const std::string& value);
     bool validOnKeyDate(const paradox::Value& von, const paradox::Value& bis) const;
     const std::string& dayBeforeKeyDate() const;
+    // The steps that move references visit the same residents: not locked, present on the
+    // key date, among `candidates` (residents' INTNR), in the residents table's order.
+    using ResidentVisit = std::function<Status(data::Cursor& residents, const std::string& intnr)>;
+    Status forEachMovableResident(const std::unordered_set<std::string>& candidates,
+                                  const ResidentVisit& visit);
+    // Stays: the residents whose master record or a stay names the old code, the current
+    // stay a calendar service type ends for a resident (the master record when the resident
+    // has one stay, else the last stay record; none when it has ended or names other codes),
+    // and the code a new stay gets for an old one.
+    struct StayToEnd {
+        bool inMaster = false;
+        std::unique_ptr<data::Cursor> stays;  // on the stay record when not in the master
+        std::string werk, saso;
+    };
+    Result<std::unordered_set<std::string>> residentsWithStayCode();
+    Result<std::optional<StayToEnd>> findStayToEnd(data::Cursor& residents,
+                                                   const std::string& intnr);
+    std::string newStayCode(const std::string& code) const;
+    static std::string keptCodeLine(const std::string& code, const std::string& who);
+    // After a refusal: the stays this run wrote with this copy's prefixed code keep the old
+    // code, and later stays of the run do too.
+    Status keepStayCodesOfRefusedCopy();
+    // Assignments and absences: the residents with a record of the old code, whether a
+    // record moves, whether any will.
+    Result<std::unordered_set<std::string>> residentsWithAssignment(bool absences);
+    bool assignmentMoves(data::Cursor& table) const;
+    Result<bool> anyAssignmentMoves(bool absences);
+    // Specific positions: whether a record moves (then positions_ is on its replacement),
+    // the residents who may have one, and the short codes the moved records of residents
+    // (or of payers) will name.
+    Result<bool> locateReplacement(data::Cursor& table);
+    Result<std::unordered_set<std::string>> residentsWithCopiedPosition();
+    Result<std::vector<std::string>> specificPositionNames(bool payers);
     Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors);
     Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
                            int& count);

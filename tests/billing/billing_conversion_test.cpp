@@ -410,6 +410,66 @@ TEST_F(BillingTest, RefusedCopiesAreReportedAndTheRunGoesOn) {
     EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_UV").size(), 1u);
 }
 
+TEST_F(BillingTest, OnlyValuesTheRunWritesCanRefuseACopy) {
+    // A locked resident's stay and a closed stay name ANW beside a weekend code that the
+    // prefix makes too long ("PG_" + 8 > 10): neither stay changes, so ANW is copied. A
+    // present resident's open stay with such a code still refuses it.
+    resident("1005", "EMIL", "True", "01.01.2015", "", "ANW", "WOCHENEN");
+    resident("1006", "FINN", "False", "01.01.2015", "30.11.2016", "ANW", "WOCHENEN");
+    {
+        Recorder rec;
+        auto result = convert(rec);
+        ASSERT_TRUE(result.isOk()) << result.status().message();
+        EXPECT_EQ(result.value().refused, 0);
+        EXPECT_TRUE(rec.logged("Leistungsart #1 \"ANW - Anwesend\" wurde erfolgreich umgestellt."));
+    }
+    const auto stays = fx_.rows("GP_EAZeiten.DB");
+    EXPECT_EQ(std::count_if(stays.begin(), stays.end(),
+                            [](const Row& r) { return r.at("ANW_SaSo") == "PG_WOCHENEN"; }),
+              0);
+}
+
+TEST_F(BillingTest, APresentResidentsLongStayCodeStillRefusesTheCopy) {
+    resident("1005", "EMIL", "False", "01.01.2015", "", "ANW", "WOCHENEN");
+    Recorder rec;
+    auto result = convert(rec);
+    ASSERT_TRUE(result.isOk()) << result.status().message();
+    EXPECT_EQ(result.value().refused, 1);
+    EXPECT_TRUE(rec.logged("Leistungsart #1 \"ANW - Anwesend\" wurde nicht umgestellt."));
+    EXPECT_EQ(rowsWhere("GP_ANWFormen.DB", "KBZ", "PG_ANW").size(), 0u);
+}
+
+TEST_F(BillingTest, NoStayNamesTheCopyOfARefusedServiceType) {
+    // AB (refused before ANW) and WE2 (refused after it): their copies exist already, so
+    // both are refused. ANW's new stays keep their codes and say so in the log.
+    for (const char* kbz : {"AB", "WE2"}) {
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", kbz}, {"Name", kbz}, {"KALPOS", "True"}});
+        fx_.add("GP_ANWFormen.DB", {{"KBZ", std::string("PG_") + kbz}, {"Name", "Schon da"}});
+    }
+    fx_.add("ABR_LaDetail.DB", {{"LANR", "6"}, {"KZ11", "True"}});  // PG_AB: switched off
+    fx_.add("ABR_LaDetail.DB", {{"LANR", "8"}, {"KZ11", "True"}});  // PG_WE2
+    resident("1005", "EMIL", "False", "01.01.2015", "", "ANW", "WE2");
+    resident("1006", "FINN", "False", "01.01.2015", "", "AB", "ANW");
+    resident("1007", "GRET", "False", "01.01.2015", "", "ANW", "UV");
+    Recorder rec;
+    auto result = convert(rec);
+    ASSERT_TRUE(result.isOk()) << result.status().message();
+    EXPECT_EQ(result.value().refused, 2);
+    std::map<std::string, std::string> codes;  // resident -> codes of the new stay
+    for (const auto& stay : fx_.rows("GP_EAZeiten.DB"))
+        if (stay.at("EDAT") == "01.01.2017")
+            codes[stay.at("BNR")] = stay.at("ANW_Werk") + "/" + stay.at("ANW_SaSo");
+    EXPECT_EQ(codes["5"], "PG_ANW/WE2");
+    EXPECT_EQ(codes["6"], "AB/PG_ANW");
+    EXPECT_EQ(codes["7"], "PG_ANW/PG_UV");  // UV is copied later in the run
+    EXPECT_TRUE(
+        rec.logged("Standardleistungskürzel \"WE2\" bleibt unverändert für: (1005) EMIL "
+                   "(die Leistungsart \"WE2\" wurde nicht umgestellt)."));
+    EXPECT_TRUE(
+        rec.logged("Standardleistungskürzel \"AB\" bleibt unverändert für: (1006) FINN "
+                   "(die Leistungsart \"AB\" wurde nicht umgestellt)."));
+}
+
 // Records in `file` of the client directory as the disk holds them (not the session's view)
 // whose `field` reads `value`.
 std::size_t onDisk(const std::string& clientDir, const std::string& file, const std::string& field,

@@ -1,0 +1,140 @@
+// The standard service codes of stays, for calendar service types: a resident's open
+// current stay that names the old code ends the day before the key date, and a new stay
+// from the key date names the prefixed codes, except the code of a service type this run
+// refused, which stays as it was.
+
+#include <optional>
+#include <unordered_set>
+
+#include "billing/copy_support.h"
+#include "billing/service_type_copy.h"
+#include "core/local_time.h"
+#include "data/catalogue.h"
+
+namespace kelmora::billing {
+
+using paradox::Value;
+namespace tables = data::tables;
+
+Result<std::unordered_set<std::string>> ServiceTypeCopy::residentsWithStayCode() {
+    // Only residents whose master record or one of whose stays names the old code can
+    // change; the others are passed over without opening their stays.
+    KELMORA_ASSIGN_OR_RETURN(auto candidates, residentsNaming(tables::kResidents, "INTNR",
+                                                              {"ANW_Werk", "ANW_SaSo"}, req_.kbz));
+    KELMORA_ASSIGN_OR_RETURN(
+        auto withStays, residentsNaming(tables::kStays, "BNR", {"ANW_Werk", "ANW_SaSo"}, req_.kbz));
+    candidates.merge(withStays);
+    return candidates;
+}
+
+Result<std::optional<ServiceTypeCopy::StayToEnd>> ServiceTypeCopy::findStayToEnd(
+    data::Cursor& residents, const std::string& intnr) {
+    const std::string& oldKz = req_.kbz;
+    StayToEnd found;
+    if (env_.stays.hasMoreThanOneStay(intnr)) {
+        // The last stay record in key order is the current stay.
+        if (!env_.session.exists(targetDir_, tables::kStays)) return std::optional<StayToEnd>();
+        KELMORA_ASSIGN_OR_RETURN(found.stays, openTarget(tables::kStays, "BNR=" + intnr));
+        found.stays->last();
+        if (found.stays->eof()) return std::optional<StayToEnd>();
+        found.werk = found.stays->text("ANW_Werk").value();
+        found.saso = found.stays->text("ANW_SaSo").value();
+        if ((found.werk != oldKz && found.saso != oldKz) ||
+            !found.stays->text("ADAT").value().empty())
+            return std::optional<StayToEnd>();
+        return std::optional<StayToEnd>(std::move(found));
+    }
+    found.inMaster = true;
+    found.werk = residents.text("ANW_Werk").value();
+    found.saso = residents.text("ANW_SaSo").value();
+    if (!residents.text("ADAT").value().empty() || (found.werk != oldKz && found.saso != oldKz))
+        return std::optional<StayToEnd>();
+    return std::optional<StayToEnd>(std::move(found));
+}
+
+std::string ServiceTypeCopy::newStayCode(const std::string& code) const {
+    // The prefixed code of a service type this run refused names no service type.
+    if (env_.run.refusedCodes.count(code)) return code;
+    return env_.options.prefix + code;
+}
+
+Status ServiceTypeCopy::changeStayCodes() {
+    const std::string& oldKz = req_.kbz;
+    const std::string& newKz = req_.newKbz;
+    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
+                   "\" beginnt.");
+    if (env_.session.exists(targetDir_, tables::kResidents)) {
+        KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithStayCode());
+        const bool haveStays = env_.session.exists(targetDir_, tables::kStays);
+        if (Status visited = forEachMovableResident(
+                candidates,
+                [&](data::Cursor& residents, const std::string& intnr) -> Status {
+                    KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
+                    if (!found) return Status::ok();
+                    data::Cursor& ending = found->inMaster ? residents : *found->stays;
+                    KELMORA_RETURN_IF_ERROR(ending.edit());
+                    KELMORA_RETURN_IF_ERROR(ending.setText("ADAT", dayBeforeKeyDate()));
+                    if (ending.text("AusGrund").value().empty())
+                        KELMORA_RETURN_IF_ERROR(ending.setText("AusGrund", "PG Umstellung"));
+                    KELMORA_RETURN_IF_ERROR(ending.post());
+                    std::unique_ptr<data::Cursor> stays = std::move(found->stays);
+                    if (!stays) {
+                        if (!haveStays) return Status::ok();  // the master's stay stays ended
+                        KELMORA_ASSIGN_OR_RETURN(stays, openTarget(tables::kStays, "BNR=" + intnr));
+                    }
+                    const std::string who =
+                        "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
+                    stays->append();
+                    KELMORA_RETURN_IF_ERROR(stays->setText("BNR", intnr));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("Uhrzeit", localTimeText("%H:%M:%S")));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("Kuerzel", "KMV"));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("EDAT", env_.keyDate));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("EinGrund", "PG Umstellung"));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_Werk", newStayCode(found->werk)));
+                    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", newStayCode(found->saso)));
+                    KELMORA_RETURN_IF_ERROR(stays->post());
+                    env_.run.newStays.push_back({stays->integer("INTNR").value(), who});
+                    env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
+                                   "\" ist erfolgt für: " + who);
+                    for (const std::string& code : {found->werk, found->saso})
+                        if (env_.run.refusedCodes.count(code))
+                            env_.log.write(keptCodeLine(code, who));
+                    return Status::ok();
+                });
+            !visited.isOk())
+            return visited;
+    }
+    env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
+                   "\" abgeschlossen.");
+    return Status::ok();
+}
+
+std::string ServiceTypeCopy::keptCodeLine(const std::string& code, const std::string& who) {
+    return "Standardleistungskürzel \"" + code + "\" bleibt unverändert für: " + who +
+           " (die Leistungsart \"" + code + "\" wurde nicht umgestellt).";
+}
+
+Status ServiceTypeCopy::keepStayCodesOfRefusedCopy() {
+    env_.run.refusedCodes.insert(req_.kbz);
+    const std::string prefixed = env_.options.prefix + req_.kbz;
+    if (env_.run.newStays.empty() || !env_.session.exists(targetDir_, tables::kStays))
+        return Status::ok();
+    // Stays written earlier in the run may name this copy, which now will not exist.
+    KELMORA_ASSIGN_OR_RETURN(auto stays, openTarget(tables::kStays));
+    for (const auto& [number, who] : env_.run.newStays) {
+        KELMORA_ASSIGN_OR_RETURN(bool found, stays->locate("INTNR", Value(number)));
+        if (!found) continue;
+        const bool werk = stays->text("ANW_Werk").value() == prefixed;
+        const bool saso = stays->text("ANW_SaSo").value() == prefixed;
+        if (!werk && !saso) continue;
+        KELMORA_RETURN_IF_ERROR(stays->edit());
+        if (werk) KELMORA_RETURN_IF_ERROR(stays->setText("ANW_Werk", req_.kbz));
+        if (saso) KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", req_.kbz));
+        KELMORA_RETURN_IF_ERROR(stays->post());
+        env_.log.write(keptCodeLine(req_.kbz, who));
+    }
+    return Status::ok();
+}
+
+}  // namespace kelmora::billing
