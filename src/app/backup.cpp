@@ -186,7 +186,7 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     std::string programDir = programDir_;
     programDir.pop_back();
     auto log = paradox::findFileIgnoringCase(fs_, programDir, client_ + "_Kelmora.log");
-    if (log.isOk() && !log.value().empty())
+    if (log.isOk() && !log.value().empty() && fs_.exists(log.value()))
         sources.push_back({log.value(), log.value().substr(programDir_.size())});
 
     // Refuse early when the disk cannot hold the copies (with some room to spare).

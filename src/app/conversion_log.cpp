@@ -61,13 +61,25 @@ bool ConversionLog::write(const std::string& message) {
     };
     const bool ok = append().isOk();
     checkTail_ = !ok;
-    if (!ok) {
-        feedback_.message(
-            Severity::Error,
-            existed ? "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!"
-                    : "Fehler beim Anlegen der Log-Datei. Protokollführung nicht möglich!");
-    }
+    if (!ok && failedLines_++ == 0) failedToCreate_ = !existed;
     return ok;
+}
+
+void ConversionLog::finish() {
+    if (failedLines_ == 0) return;
+    const std::string lines =
+        failedLines_ == 1 ? "Eine Zeile konnte" : std::to_string(failedLines_) + " Zeilen konnten";
+    feedback_.message(
+        Severity::Error,
+        std::string(failedToCreate_
+                        ? "Fehler beim Anlegen der Log-Datei. Protokollführung nicht möglich!"
+                        : "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!") +
+            "\n" + lines + " nicht in " + filePath() + " geschrieben werden.");
+    failedLines_ = 0;
+}
+
+ConversionLog::~ConversionLog() {
+    finish();
 }
 
 }  // namespace kelmora::app

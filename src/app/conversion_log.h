@@ -19,10 +19,17 @@ class ConversionLog final : public LineLog {
     using Clock = std::function<std::string()>;  // "dd.MM.yyyy HH:mm:ss"
     ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
                   Clock clock = {}, paradox::FileSystem& fs = paradox::realFileSystem());
+    // Calls finish().
+    ~ConversionLog() override;
+    ConversionLog(const ConversionLog&) = delete;
+    ConversionLog& operator=(const ConversionLog&) = delete;
 
     // Writes one message as a log line; false when the message is empty or the file could
-    // not be written (after telling the user).
+    // not be written. Failed lines are told to the user once, by finish().
     bool write(const std::string& message) override;
+    // Tells the user, in one message, that lines could not be written and how many; nothing
+    // when all were. Call it before the run's other messages are shown.
+    void finish();
     // The file's path (an existing file whose name differs only in letter case is used).
     std::string filePath() const;
     // The line a message becomes.
@@ -38,6 +45,8 @@ class ConversionLog final : public LineLog {
     // Whether the file's last byte must be looked at before the next line: at the first
     // line, and after a write that failed and may have left part of its line.
     bool checkTail_ = true;
+    int failedLines_ = 0;
+    bool failedToCreate_ = false;  // the first failed line was to create the file
 };
 
 // Current local time as "dd.MM.yyyy HH:mm:ss".

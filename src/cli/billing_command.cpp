@@ -80,6 +80,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         if (result.isOk()) refused = result.value().refused;
         return result.status();
     });
+    log.finish();
     if (!done.isOk() || feedback.errorShown()) return 1;
     return refused > 0 ? 1 : 0;
 }

@@ -85,6 +85,7 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
         return conversion.run(log, feedback, todayText()).status();
     });
+    log.finish();
     return done.isOk() && !feedback.errorShown() ? 0 : 1;
 }
 

@@ -15,6 +15,8 @@ constexpr int kEdge = 8;
 
 ButtonBar::ButtonBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(kHeight);
+    // "beenden" and the buttons at the right never overlap.
+    setMinimumWidth(kEdge + kQuitWidth + kEdge + kPrintOffset);
 }
 
 void ButtonBar::setButtons(QPushButton* quit, QPushButton* print, QPushButton* next) {

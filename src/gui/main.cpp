@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "app/environment.h"
 #include "gui/main_form.h"
@@ -12,9 +15,15 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own dialogs and buttons (print dialog, preview, "OK") speak German too.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German), "qt", "_",
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({"program-dir", "The suite's program directory.", "DIR"});
+    parser.addOption({"program-dir", "Das Programmverzeichnis der Suite.", "VERZEICHNIS"});
     parser.process(app);
     const QString dir = parser.isSet("program-dir") ? parser.value("program-dir")
                                                     : QCoreApplication::applicationDirPath();

@@ -23,6 +23,7 @@
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
 #include "core/local_time.h"
+#include "data/catalogue.h"
 #include "data/session.h"
 #include "gui/button_bar.h"
 #include "gui/care_page.h"
@@ -157,12 +158,20 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(progress_, 1);
     resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
+    // No smaller than every page needs to show all of its texts (the tab widget's minimum
+    // covers all pages).
+    setMinimumSize(minimumSizeHint());
 
     connect(startPage_->next(), &QPushButton::clicked, this, &MainForm::W1Click);
     connect(startPage_->restoreBackup(), &QPushButton::clicked, this, &MainForm::restoreClicked);
     connect(carePage_->next(), &QPushButton::clicked, this, &MainForm::WB2Click);
     connect(prefixPage_->next(), &QPushButton::clicked, this, &MainForm::W3Click);
     connect(serviceTypePage_->next(), &QPushButton::clicked, this, &MainForm::W4Click);
+    connect(startPage_->quit(), &QPushButton::clicked, this, &QWidget::close);
+    connect(startPage_->keyDate(), &KeyDateEdit::refused, this,
+            [this](const QString& why) { feedback_->message(Severity::Error, why.toStdString()); });
+    connect(prefixPage_->back(), &QPushButton::clicked, this,
+            [this] { pages_->setCurrentWidget(startPage_); });
     connect(carePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
     connect(serviceTypePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
     connect(carePage_->overviewCompressed(), &QAction::triggered, this,
@@ -203,9 +212,11 @@ void MainForm::startUp(const MainFormOptions& options) {
     areas_ = app::programAreas(programDir_);
     startPage_->setProgramAreas(areas_);
     if (areas_.empty()) {
-        // Nothing to convert: the window only shows page 1 and can be closed.
+        // Nothing to convert: the window only shows page 1, says why and can be closed.
         startPage_->next()->setEnabled(false);
+        startPage_->restoreBackup()->setEnabled(false);
         for (int i = 1; i < pages_->count(); ++i) pages_->setTabEnabled(i, false);
+        feedback_->message(Severity::Warning, texts::noSuiteMessage(programDir_));
     } else {
         pages_->tabBar()->hide();
         startPage_->selectArea(0);
@@ -238,14 +249,19 @@ void MainForm::W1Click() {
     const int area = startPage_->selectedArea();
     if (area < 0 || area >= static_cast<int>(areas_.size()) || !session_) return;
     takeStartPage();
-    if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
-        // The client is checked when page 3 is left.
-        pages_->setCurrentWidget(prefixPage_);
-        return;
-    }
+    // A wrong client number is told on page 1, where it can be mended.
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        return;
+    }
+    if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
+        // The client is opened when page 3 is left.
+        pages_->setCurrentWidget(prefixPage_);
+        return;
+    }
+    if (!session_->exists(dir, data::tables::kResidents)) {
+        feedback_->message(Severity::Error, texts::noResidentsMessage(dir));
         return;
     }
     clientDir_ = dir;
@@ -374,6 +390,7 @@ void MainForm::WB2Click() {
     carePage_->resumeGrid();
     carePage_->showLog();
     carePage_->quit()->setEnabled(true);
+    log.finish();
     messages.flush();
 }
 
@@ -411,6 +428,10 @@ void MainForm::W3Click() {
     }
     if (filled.value() == billing::ServiceTypeList::Fill::PrefixInUse) {
         feedback_->message(Severity::Error, billing::kPrefixInUse);
+        return;
+    }
+    if (filled.value() == billing::ServiceTypeList::Fill::NoServiceTypes) {
+        feedback_->message(Severity::Error, texts::noServiceTypesMessage(dir));
         return;
     }
     pages_->setCurrentWidget(serviceTypePage_);
@@ -451,6 +472,7 @@ void MainForm::W4Click() {
         return conversion.run(*serviceTypes_, log, messages).status();
     });
     messages.nameBackup(guard.backup().dir);
+    log.finish();
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still
     // be closed through its frame.
@@ -461,6 +483,8 @@ void MainForm::W4Click() {
         return messages.flush();
     }
     serviceTypePage_->memo()->setPlainText(carePage_->memo()->toPlainText());
+    serviceTypePage_->header()->setText(QString(texts::kProtocolHeading) +
+                                        QString::fromStdString(log.filePath()) + ")");
     serviceTypePage_->showLog();
     serviceTypePage_->quit()->setEnabled(true);
     messages.flush();

@@ -54,7 +54,9 @@ PrefixPage::PrefixPage(QWidget* parent) : QWidget(parent) {
     w3_->setObjectName("W3");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("PrefixBar");
-    bar_->setButtons(nullptr, nullptr, w3_);
+    back_ = new QPushButton(texts::kBack);
+    back_->setObjectName("B3");
+    bar_->setButtons(back_, nullptr, w3_);
 
     auto* prefixRow = new QHBoxLayout;
     prefixRow->addWidget(caption);

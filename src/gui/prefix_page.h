@@ -22,6 +22,8 @@ class PrefixPage final : public QWidget {
     QCheckBox* adjustTexts() const { return cbTextChange_; }
     QPushButton* next() const { return w3_; }
     ButtonBar* bar() const { return bar_; }
+    // Back to page 1 (another client, another program area).
+    QPushButton* back() const { return back_; }
 
   private:
     QLineEdit* pfEdit_;
@@ -29,6 +31,7 @@ class PrefixPage final : public QWidget {
     QCheckBox* cbTextChange_;
     QPushButton* w3_;
     ButtonBar* bar_;
+    QPushButton* back_;
 };
 
 }  // namespace kelmora::gui

@@ -1,8 +1,10 @@
 #include "gui/report_preview.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 
 #include "app/output_file.h"
 #include "reports/care_grade_overview.h"
@@ -11,12 +13,20 @@
 #include "reports/station_overview.h"
 
 namespace kelmora::gui {
+
+QString printDocumentName(const std::string& title) {
+    QString name = QString::fromStdString(title);
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 0x20) c = '-';
+    return name.trimmed();
+}
+
 namespace {
 
 void preview(const reports::Report& report, QWidget* parent, Feedback& messages) {
     QPrinter printer(QPrinter::HighResolution);
     reports::setReportPageLayout(printer);
-    printer.setDocName(QString::fromStdString(report.title));
+    printer.setDocName(printDocumentName(report.title));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QString::fromStdString(report.title));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
@@ -32,6 +42,9 @@ void preview(const reports::Report& report, QWidget* parent, Feedback& messages)
                          QPainter painter(p);
                          reports::paintReport(report, painter, *p);
                      });
+    // Maximized also where no window manager honours the state: the screen's free area.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(Qt::WindowMaximized);
     dialog.exec();
 }

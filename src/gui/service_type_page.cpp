@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "billing/service_type_list.h"
@@ -39,14 +40,15 @@ std::vector<GridColumn> serviceTypeColumns() {
     return {
         {"KBZ", "Kurzbezeichnung", left},
         {"NAME", "Name der Leistungsart", left},
-        // The marks change through the double click and the context menu only.
-        {"X", "Umstellen", Qt::AlignCenter, K::Check, false, "J", "N"},
+        // A click on the box toggles the mark, as on page 2; the double click on the row and
+        // the context menu do too.
+        {"X", "Umstellen", Qt::AlignCenter, K::Check, true, "J", "N"},
     };
 }
 
 ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     setObjectName("TabSheet4");
-    auto* heading = new QLabel(texts::kServiceTypeHeading, this);
+    auto* heading = heading_ = new QLabel(texts::kServiceTypeHeading, this);
     heading->setObjectName("RzLabel7");
     heading->setAlignment(Qt::AlignCenter);
     QFont bold = heading->font();
@@ -147,6 +149,9 @@ void ServiceTypePage::resumeGrid() {
 void ServiceTypePage::showLog() {
     grid_->hide();
     m2_->show();
+    // The end of the run is what the user looks for.
+    m2_->moveCursor(QTextCursor::End);
+    m2_->ensureCursorVisible();
 }
 
 void ServiceTypePage::applyMarks(void (billing::ServiceTypeList::*change)()) {

@@ -49,6 +49,7 @@ class ServiceTypePage final : public QWidget {
     QPushButton* print() const { return db2_; }
     QPushButton* next() const { return w4_; }
     ButtonBar* bar() const { return bar_; }
+    QLabel* header() const { return heading_; }
     QMenu* printMenu() const { return printMenu_; }
     QMenu* selectionMenu() const { return selectionMenu_; }
     QAction* protocol() const { return protocol_; }
@@ -67,6 +68,7 @@ class ServiceTypePage final : public QWidget {
     QPushButton* db2_;
     QPushButton* w4_;
     ButtonBar* bar_;
+    QLabel* heading_;
     QMenu* printMenu_;
     QMenu* selectionMenu_;
     QAction* protocol_;

@@ -41,9 +41,8 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     explanation->setObjectName("StartExplanation");
     explanation->setTextFormat(Qt::PlainText);
 
-    d1_ = new QDateEdit(QDate(2017, 1, 1), this);
+    d1_ = new KeyDateEdit(this);
     d1_->setObjectName("D1");
-    d1_->setDisplayFormat("dd.MM.yyyy");
     d1_->setCalendarPopup(true);
     d1_->setDateRange(QDate(2016, 6, 30), QDate(3000, 12, 31));
     d1_->setDate(QDate(2017, 1, 1));
@@ -87,7 +86,10 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     w1_->setObjectName("W1");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("StartBar");
-    bar_->setButtons(nullptr, nullptr, w1_);
+    // A way out where there is nothing to convert (no program area, a client not found).
+    b0_ = new QPushButton(texts::kQuit);
+    b0_->setObjectName("B0");
+    bar_->setButtons(b0_, nullptr, w1_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/environment.h"
+#include "gui/key_date_edit.h"
 
 class QButtonGroup;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -26,19 +26,21 @@ class StartPage final : public QWidget {
     void selectArea(int index);
     int selectedArea() const;  // -1: none
 
-    QDateEdit* keyDate() const { return d1_; }
+    KeyDateEdit* keyDate() const { return d1_; }
     QLineEdit* client() const { return e1_; }
     QPushButton* next() const { return w1_; }
+    QPushButton* quit() const { return b0_; }
     // "Sicherung zurückspielen…": puts the client back to one of its backups.
     QPushButton* restoreBackup() const { return restore_; }
     ButtonBar* bar() const { return bar_; }
 
   private:
-    QDateEdit* d1_;
+    KeyDateEdit* d1_;
     QLineEdit* e1_;
     QGroupBox* rg1_;
     QButtonGroup* areas_;
     QPushButton* w1_;
+    QPushButton* b0_;
     QPushButton* restore_;
     ButtonBar* bar_;
 };

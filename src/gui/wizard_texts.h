@@ -2,6 +2,8 @@
 // The fixed German texts of the wizard's pages, as the suite's users know them (spelling
 // included).
 
+#include <string>
+
 namespace kelmora::gui::texts {
 
 inline constexpr const char* kStartTab = "Auswahl Stichtag";
@@ -86,10 +88,29 @@ inline constexpr const char* kKeepTexts =
 inline constexpr const char* kAdjustTexts =
     "Texte (Berechnungspostionen) automatisch anpassen (z.B. Pflegestufe in Pflegegrad oder PS "
     "in PG)";
+inline constexpr const char* kBack = "zurück";
 inline constexpr const char* kServiceTypeHeading =
     "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.";
 
 inline constexpr const char* kProtocolNameCare = "Umstellung PS in PG (KMV.curo/KMV.velbo)";
 inline constexpr const char* kProtocolNameBilling = "Umstellung Abrechnungsschema (KMV.velbo)";
+
+// Dead ends of the wizard, each with what is missing and where.
+inline std::string noSuiteMessage(const std::string& programDir) {
+    return "In " + programDir +
+           " ist weder KMV.curo (CURO.EXE) noch KMV.velbo (VELBO.EXE) installiert. Kelmora "
+           "muss im Programmverzeichnis der Suite liegen oder mit --program-dir VERZEICHNIS "
+           "gestartet werden.";
+}
+inline std::string noResidentsMessage(const std::string& clientDir) {
+    return "In " + clientDir +
+           " fehlt die Tabelle der Betreuten (GP_BTRStamm.DB). Ist das das Verzeichnis eines "
+           "Mandanten? Bitte eine andere Mandantennummer eingeben.";
+}
+inline std::string noServiceTypesMessage(const std::string& clientDir) {
+    return "In " + clientDir +
+           " fehlt die Tabelle der Leistungsarten (GP_ANWFormen.DB); ohne sie gibt es nichts "
+           "umzustellen. Mit \"zurück\" lässt sich ein anderer Mandant wählen.";
+}
 
 }  // namespace kelmora::gui::texts

@@ -98,22 +98,33 @@ TEST(ConversionLog, ATornLastLineIsEndedBeforeTheNextLine) {
               "ganz\nhalb\n \n9999 | 01.01.2017 00:00:00 | weiter\n \n");
 }
 
-TEST(ConversionLog, FailuresAreReportedAndTheStepGoesOn) {
+TEST(ConversionLog, FailuresAreReportedOnceWithTheirNumberAndTheStepGoesOn) {
     test::TempDir dir;
     RecordingFeedback fb;
     // A directory where the log file should be: it exists but cannot be written (also for root).
     std::filesystem::create_directory(dir.file("1_Kelmora.log"));
-    ConversionLog existing(dir.path(), "1", fb);
-    EXPECT_FALSE(existing.write("a"));
-    EXPECT_FALSE(existing.write("b"));
-    ConversionLog missing(dir.file("nicht-da"), "2", fb);
-    EXPECT_FALSE(missing.write("c"));
+    {
+        ConversionLog existing(dir.path(), "1", fb);
+        EXPECT_FALSE(existing.write("a"));
+        EXPECT_FALSE(existing.write("b"));
+        EXPECT_FALSE(existing.write("c"));
+        EXPECT_TRUE(fb.errors.empty());  // not one box per line
+        existing.finish();
+        existing.finish();  // told once
+    }
+    {
+        ConversionLog missing(dir.file("nicht-da"), "2", fb);
+        EXPECT_FALSE(missing.write("d"));
+    }  // the end of the log tells what finish() was not called for
     EXPECT_EQ(fb.errors,
               (std::vector<std::string>{
-                  "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!",
-                  "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!",
-                  "Fehler beim Anlegen der Log-Datei. Protokollführung nicht möglich!"}));
-    EXPECT_EQ(fb.lines.size(), 3u);  // shown on screen all the same
+                  "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!\n3 "
+                  "Zeilen konnten nicht in " +
+                      dir.path() + "/1_Kelmora.log geschrieben werden.",
+                  "Fehler beim Anlegen der Log-Datei. Protokollführung nicht möglich!\nEine "
+                  "Zeile konnte nicht in " +
+                      dir.file("nicht-da") + "/2_Kelmora.log geschrieben werden."}));
+    EXPECT_EQ(fb.lines.size(), 4u);  // shown on screen all the same
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include "care/care_conversion.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
+#include "demo/suite_layouts.h"
 #include "gui/button_bar.h"
 #include "gui/care_page.h"
 #include "gui/grid_view.h"
@@ -47,7 +49,9 @@
 #include "gui/main_form.h"
 #include "gui/mem_table_model.h"
 #include "gui/progress_display.h"
+#include "gui/report_preview.h"
 #include "gui/service_type_page.h"
+#include "gui/wizard_texts.h"
 #include "support/dir_snapshot.h"
 #include "support/temp_dir.h"
 
@@ -173,8 +177,13 @@ TEST(WizardStart, ProgramAreasFollowTheSuitesFiles) {
         EXPECT_EQ(form.session() != nullptr, offered);
         if (offered) {
             EXPECT_TRUE(child<QRadioButton>(rg1, "RG1_0")->isChecked());
+            EXPECT_TRUE(r.messages.empty());
+        } else {
+            // Nothing to convert is said, with where it was looked for.
+            EXPECT_EQ(r.messages,
+                      (std::vector<Message>{
+                          {Severity::Warning, texts::noSuiteMessage(dir.path() + "/")}}));
         }
-        EXPECT_TRUE(r.messages.empty());
     }
 }
 
@@ -237,6 +246,9 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     test::TempDir dir;
     for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
     fs::create_directories(dir.file("1"));
+    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("1"),
+                                       *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
+                    .isOk());
     struct Case {
         int area;
         const char* client;
@@ -247,7 +259,9 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
         {0, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!"}}},
         {0, " 1", 0, {{Severity::Error, "Mandant  1 nicht gefunden!"}}},
         {0, "1", 1, {}},
-        {1, "0001", 2, {}},  // the billing area tests the client when page 3 is left
+        // The billing area tests the client on page 1 too, where it can be mended.
+        {1, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!"}}},
+        {1, "1", 2, {}},
     };
     for (const auto& c : cases) {
         Recorder r;
@@ -259,19 +273,51 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
         EXPECT_EQ(r.messages, c.said) << c.client;
         EXPECT_EQ(form.client(), c.client);
         EXPECT_EQ(form.keyDate(), "01.01.2017");
-        if (c.page == 2) {
-            child<QPushButton>(&form, "W3")->click();
-            EXPECT_EQ(r.messages,
-                      (std::vector<Message>{{Severity::Error, "Mandant 0001 nicht gefunden!"}}));
-            EXPECT_EQ(form.pages()->currentIndex(), 2);
-        }
     }
+}
+
+TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
+    test::TempDir dir;
+    for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
+    fs::create_directories(dir.file("4711"));  // a directory without tables
+    Recorder r;
+    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    child<QLineEdit>(&form, "E1")->setText("4711");
+    // Care: the client without a resident table stays on page 1, named.
+    child<QPushButton>(&form, "W1")->click();
+    EXPECT_EQ(form.pages()->currentIndex(), 0);
+    EXPECT_EQ(
+        r.messages,
+        (std::vector<Message>{{Severity::Error, texts::noResidentsMessage(dir.file("4711"))}}));
+    // Billing: without service types page 3 says so and leads back to page 1.
+    r.messages.clear();
+    child<QRadioButton>(&form, "RG1_1")->click();
+    child<QPushButton>(&form, "W1")->click();
+    ASSERT_EQ(form.pages()->currentIndex(), 2);
+    child<QPushButton>(&form, "W3")->click();
+    EXPECT_EQ(form.pages()->currentIndex(), 2);
+    EXPECT_EQ(
+        r.messages,
+        (std::vector<Message>{{Severity::Error, texts::noServiceTypesMessage(dir.file("4711"))}}));
+    auto* back = child<QPushButton>(&form, "B3");
+    EXPECT_EQ(back->text(), "zurück");
+    back->click();
+    EXPECT_EQ(form.pages()->currentIndex(), 0);
+    // Page 1 can always be left through "beenden".
+    form.show();
+    auto* quit = child<QPushButton>(&form, "B0");
+    EXPECT_EQ(quit->text(), "beenden");
+    quit->click();
+    EXPECT_FALSE(form.isVisible());
 }
 
 TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
-    fs::create_directories(dir.file("4711"));  // a client without tables
+    fs::create_directories(dir.file("4711"));  // a client whose resident table is empty
+    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("4711"),
+                                       *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
+                    .isOk());
     Recorder r;
     std::vector<ReportKind> launched;
     MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r,
@@ -738,6 +784,16 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
     EXPECT_EQ(marks(), expected);
     child<QAction>(form_.get(), "alle2")->trigger();
     EXPECT_EQ(marks(), std::vector<std::string>(n, "J"));
+
+    // A single click on the box toggles the mark, as on page 2; elsewhere it does not.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(model_->index(1, 2)).center());
+    expected.assign(n, "J");
+    expected[1] = "N";
+    EXPECT_EQ(marks(), expected);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(model_->index(2, 0)).center());
+    EXPECT_EQ(marks(), expected);
 }
 
 TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
@@ -749,8 +805,16 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     form_->serviceTypes()->toggle(rows - 1);
     const QString firstKbz = model_->text(0, 0);
 
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     child<QPushButton>(form_.get(), "W4")->click();
 
+    // The page now shows the protocol, at its end, where the result stands.
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text().toStdString(),
+              "Protokoll der Umstellung (Datei: " + suite_.programDir() + "9999_Kelmora.log)");
+    const QScrollBar* scroll = child<QPlainTextEdit>(form_.get(), "M2")->verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
     EXPECT_FALSE(child<QPushButton>(form_.get(), "W4")->isEnabled());
     EXPECT_TRUE(child<QPushButton>(form_.get(), "B2")->isEnabled());
     EXPECT_TRUE(child<GridView>(form_.get(), "DBGrid1")->isHidden());
@@ -781,6 +845,92 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_EQ(reports_[0].kind, ReportKind::Protocol);
     EXPECT_EQ(reports_[0].protocolName, "Umstellung Abrechnungsschema (KMV.velbo)");
     EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
+}
+
+TEST_F(CarePathTest, ALogThatCannotBeWrittenIsToldOncePerRun) {
+    // A directory where the log file should be: every line fails.
+    fs::create_directory(suite_.programDir() + "9999_Kelmora.log");
+    child<QPushButton>(form_.get(), "WB2")->click();
+    std::vector<std::string> logErrors;
+    for (const auto& m : recorder_.messages)
+        if (m.text.find("Log-Datei") != std::string::npos) logErrors.push_back(m.text);
+    ASSERT_EQ(logErrors.size(), 1u);
+    EXPECT_EQ(logErrors[0].rfind("Fehler beim Schreiben der Log-Datei. Protokollführung nicht "
+                                 "möglich!\n" +
+                                     std::to_string(recorder_.lines.size()) + " Zeilen konnten",
+                                 0),
+              0u)
+        << logErrors[0];
+}
+
+TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
+    test::TempDir dir;
+    touch(dir.file("CURO.EXE"));
+    Recorder r;
+    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* d1 = child<QDateEdit>(&form, "D1");
+    struct Case {
+        const char* typed;
+        QDate date;        // the date afterwards
+        const char* said;  // the message, if any
+    };
+    const Case cases[] = {
+        {"15.03.2017", {2017, 3, 15}, nullptr},
+        {"31.02.2017", {2017, 3, 15}, "Der Stichtag \"31.02.2017\" ist kein gültiges Datum."},
+        {"01.01.2016",
+         {2017, 3, 15},
+         "Der Stichtag \"01.01.2016\" liegt außerhalb des erlaubten Bereichs vom 30.06.2016 "
+         "bis zum 31.12.3000."},
+        {"30.06.2016", {2016, 6, 30}, nullptr},
+    };
+    for (const auto& c : cases) {
+        r.messages.clear();
+        d1->setFocus();
+        d1->selectAll();
+        QTest::keyClicks(d1, c.typed);
+        QTest::keyClick(d1, Qt::Key_Return);
+        EXPECT_EQ(d1->date(), c.date) << c.typed;
+        EXPECT_EQ(d1->text(), c.date.toString("dd.MM.yyyy")) << c.typed;
+        if (c.said)
+            EXPECT_EQ(r.messages, (std::vector<Message>{{Severity::Error, c.said}})) << c.typed;
+        else
+            EXPECT_TRUE(r.messages.empty()) << c.typed;
+    }
+}
+
+TEST_F(CarePathTest, AtItsMinimumSizeEveryTextOfEveryPageIsVisible) {
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_->resize(form_->minimumSize());
+    QApplication::processEvents();
+    for (int page = 0; page < form_->pages()->count(); ++page) {
+        form_->pages()->setCurrentIndex(page);
+        QApplication::processEvents();
+        QWidget* shown = form_->pages()->widget(page);
+        for (QWidget* w : shown->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+            if (!text) continue;
+            const QString name = w->objectName() + " on page " + QString::number(page + 1);
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name.toStdString();
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name.toStdString();
+            // Inside the page, not cut off by its edge.
+            const QRect inPage(w->mapTo(shown, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(shown->rect().contains(inPage)) << name.toStdString();
+        }
+    }
+}
+
+TEST(ReportPreview, ThePrintsFileNameIsAValidFileName) {
+    const QString name = printDocumentName("Umstellung PS in PG (KMV.curo/KMV.velbo)");
+    EXPECT_EQ(name, "Umstellung PS in PG (KMV.curo-KMV.velbo)");
+    EXPECT_EQ(printDocumentName("a\\b:c*d?e\"f<g>h|i"), "a-b-c-d-e-f-g-h-i");
+    test::TempDir dir;
+    const std::string path = dir.path() + "/" + name.toStdString() + ".pdf";
+    std::ofstream(path) << "%PDF";
+    EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {
