@@ -114,8 +114,12 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
     };
     startPage();
     for (std::size_t i = 0; i < body.size(); ++i) {
+        // The band and those that must print on its page: the bands a header keeps with,
+        // and a footer that keeps with the band before it.
         double needed = body[i].band.height;
-        for (std::size_t j = i; body[j].band.keepWithNext && j + 1 < body.size(); ++j)
+        for (std::size_t j = i; j + 1 < body.size() &&
+                                (body[j].band.keepWithNext || body[j + 1].band.keepWithPrevious);
+             ++j)
             needed += body[j + 1].band.height;
         if (y + needed > bottom && y > bodyTop) startPage();
         PlacedBand placed = body[i];

@@ -2,7 +2,8 @@
 // Breaks a report into pages: page header and column header at the top of every page, the
 // page footer at the bottom with the page number filled in, the body in between. A band that
 // does not fit on the rest of a page starts a new one; a group header goes to the next page
-// together with the bands it keeps with. A growing text is wrapped where a line is wider
+// together with the bands it keeps with, and a group footer together with the line before
+// it (and the headers that line keeps). A growing text is wrapped where a line is wider
 // than the page and continued line by line. The PDF, the preview and the plain text are all
 // made from these pages, so they break at the same places.
 

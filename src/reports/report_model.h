@@ -96,6 +96,9 @@ struct Band {
     double height = 0;
     // Printed on the same page as the band after it (group headers).
     bool keepWithNext = false;
+    // Printed on the same page as the band before it (group footers): a footer that does not
+    // fit takes its group's last line along to the next page rather than stand there alone.
+    bool keepWithPrevious = false;
     std::vector<TextItem> texts;
     std::vector<CheckBoxItem> checkBoxes;
     std::vector<RuleItem> rules;

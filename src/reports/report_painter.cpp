@@ -10,12 +10,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <algorithm>
 
 namespace kelmora::reports {
 namespace {
 
 constexpr double kMmPerInch = 25.4;
 constexpr double kPenWidth = 0.25;  // mm
+// Between a text cut short with "…" and whatever follows its column.
+constexpr double kElisionGap = 1.0;  // mm
 
 // Measures at the PDF writer's resolution, so that hinting plays no part.
 constexpr int kMeasureDpi = 1200;
@@ -69,13 +72,24 @@ class PagePainter {
         }
         for (const TextItem& t : band.texts) {
             if (t.text.empty()) continue;
-            p_.setFont(reportFont(t.font));
+            const QFont font = reportFont(t.font);
+            p_.setFont(font);
             p_.setPen(t.font.ink == Ink::Navy ? QColor(0, 0, 128) : QColor(Qt::black));
             p_.drawText(QRectF(at(t.left), at(top + t.top), at(t.width), at(t.height)),
                         static_cast<int>(alignmentOf(t.align) | Qt::AlignVCenter) |
                             Qt::TextSingleLine | Qt::TextDontClip,
-                        qt(t.text));
+                        fitted(qt(t.text), font, at(t.width)));
         }
+    }
+
+    // The text as it fits into its column: one wider than the column is cut short with "…",
+    // leaving a gap to the next column. Measured on the device painted on, so that preview,
+    // printer and PDF cut at the same width. The plain text is made from the bands and keeps
+    // the whole text.
+    QString fitted(const QString& text, const QFont& font, double width) const {
+        const QFontMetricsF metrics(font, p_.device());
+        if (metrics.horizontalAdvance(text) <= width) return text;
+        return metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width - at(kElisionGap)));
     }
 
     QPainter& p_;

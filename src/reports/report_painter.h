@@ -2,6 +2,7 @@
 // The one painter of every report: lays a built report out on A4 portrait pages with margins
 // of 10 mm and paints them on any paged device, the printer of a print preview as well as a
 // PDF writer. Arial is printed as Liberation Sans where that is installed (same metrics).
+// A text wider than its column is cut short with "…" there; the plain text keeps it whole.
 // Everything here needs a QGuiApplication (fonts).
 
 #include <string>

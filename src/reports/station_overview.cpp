@@ -74,6 +74,7 @@ Band stationFooter(const StationCounts& c, const std::string& stationText, bool 
     Band band;
     band.kind = BandKind::GroupFooter;
     band.level = 0;
+    band.keepWithPrevious = true;  // the box prints on the page of the station's last line
     band.boxes.push_back(countBox(2, stationText, "Pflegegrad",
                                   {{"Pflegesgrad 1", c.grade1},
                                    {"Pflegesgrad 2", c.grade2},

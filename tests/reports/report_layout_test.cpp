@@ -1,6 +1,6 @@
 // Breaking reports into pages with a measure of 2 mm per character: repeated headers, page
-// numbers, group headers kept with what follows, reports that print nothing, wrapped log
-// lines and the plain text.
+// numbers, group headers kept with what follows, group footers kept with their last line,
+// reports that print nothing, wrapped log lines and the plain text.
 
 #include "reports/report_layout.h"
 
@@ -94,6 +94,63 @@ TEST(ReportLayout, GroupHeadersGoToTheNextPageWithTheirFirstLine) {
     EXPECT_EQ(printedLines(second[1].band).front(), "Station A");
     EXPECT_EQ(printedLines(second[2].band).front(), "Pflegestufe 1");
     EXPECT_EQ(printedLines(second[3].band).front(), "Erste");
+}
+
+// The body lines of each page (column header and page footer left out).
+std::vector<std::vector<std::string>> bodyLinesByPage(const std::vector<LaidOutPage>& pages) {
+    std::vector<std::vector<std::string>> out;
+    for (const LaidOutPage& page : pages) {
+        out.emplace_back();
+        for (const PlacedBand& placed : page.bands)
+            if (placed.band.kind != BandKind::ColumnHeader &&
+                placed.band.kind != BandKind::PageFooter)
+                out.back().push_back(printedLines(placed.band).front());
+    }
+    return out;
+}
+
+TEST(ReportLayout, AGroupFooterThatDoesNotFitTakesTheGroupsLastLineAlong) {
+    // 240 mm of body per page: 48 lines of 5 mm; the footer needs 4 lines' room.
+    const double detail = 5, footerHeight = 20;
+    struct Case {
+        const char* name;
+        int lines;              // details before the footer
+        bool headerBeforeLast;  // the last line opens a group of its own
+        std::size_t firstPage;  // body bands left on the first page
+        std::vector<std::string> secondPage;
+    };
+    const Case cases[] = {
+        {"footer fits", 44, false, 45, {}},
+        {"footer does not fit", 46, false, 45, {"Zeile 45", "Summe"}},
+        {"lines fill the page", 48, false, 47, {"Zeile 47", "Summe"}},
+        {"header of the last line goes along", 45, true, 44, {"Pflegegrad 3", "Zeile 44", "Summe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report = pagedReport();
+        for (int i = 0; i < c.lines; ++i) {
+            if (c.headerBeforeLast && i + 1 == c.lines)
+                report.body.push_back(
+                    textBand(BandKind::GroupHeader, detail, "Pflegegrad 3", true));
+            report.body.push_back(textBand(BandKind::Detail, detail, "Zeile " + std::to_string(i)));
+        }
+        Band footer = textBand(BandKind::GroupFooter, footerHeight, "Summe");
+        footer.keepWithPrevious = true;
+        report.body.push_back(footer);
+        // The next group starts after the footer, wherever that is.
+        report.body.push_back(textBand(BandKind::GroupHeader, detail, "Station B", true));
+        report.body.push_back(textBand(BandKind::Detail, detail, "Weiter"));
+
+        const auto pages = bodyLinesByPage(layoutReport(report, kMeasure));
+        ASSERT_GE(pages.size(), 1u);
+        EXPECT_EQ(pages[0].size(), c.firstPage);
+        std::vector<std::string> rest;
+        for (std::size_t p = 1; p < pages.size(); ++p)
+            rest.insert(rest.end(), pages[p].begin(), pages[p].end());
+        std::vector<std::string> expected = c.secondPage;
+        expected.insert(expected.end(), {"Station B", "Weiter"});
+        EXPECT_EQ(rest, expected);
+    }
 }
 
 TEST(ReportLayout, EmptyBodyPrintsNothingUnlessTheReportPrintsWhenEmpty) {

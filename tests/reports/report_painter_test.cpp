@@ -1,7 +1,9 @@
 // The painter on the demo suite: each report's PDF has the pages the layout made, and the
 // text poppler reads back from every page is the page's printed lines in reading order
 // (titles, headers, values, page numbers). Protocol lines wider than the page are wrapped
-// and keep every word; fonts are Liberation Sans; an empty report writes no file.
+// and keep every word; fonts are Liberation Sans; an empty report writes no file. On a client
+// with the longest names and rooms: texts are cut short within their columns on the page and
+// kept whole in the plain text, and a station's footer box prints on the page of its last line.
 
 #include "reports/report_painter.h"
 
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <filesystem>
 #include <sstream>
@@ -237,6 +240,178 @@ TEST_F(DemoSuiteReports, PrintsInLiberationSansWithBoldAndItalic) {
     for (const char* face :
          {"LiberationSans ", "LiberationSans-Bold ", "LiberationSans-BoldItalic "})
         EXPECT_NE(fonts->find(face), std::string::npos) << face << "\n" << *fonts;
+}
+
+struct PdfWord {
+    double xMin, yMin, xMax, yMax;  // pt
+    std::string text;
+};
+
+struct PdfPage {
+    double width = 0;  // pt
+    std::vector<PdfWord> words;
+};
+
+// The words of each page with their boxes, as `pdftotext -bbox` reads them; nullopt when
+// poppler is not installed.
+std::optional<std::vector<PdfPage>> pdfWords(const std::string& pdf) {
+    const auto html =
+        poppler("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(pdf), "-"});
+    if (!html) return std::nullopt;
+    static const QRegularExpression pageAt(QStringLiteral(R"re(<page width="([\d.]+)")re"));
+    static const QRegularExpression wordAt(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(.*)</word>)re"));
+    std::vector<PdfPage> pages;
+    for (const std::string& line : split(*html, '\n')) {
+        const QString text = QString::fromStdString(line);
+        if (const auto page = pageAt.match(text); page.hasMatch()) {
+            pages.push_back({page.captured(1).toDouble(), {}});
+        } else if (const auto word = wordAt.match(text); word.hasMatch() && !pages.empty()) {
+            pages.back().words.push_back({word.captured(1).toDouble(), word.captured(2).toDouble(),
+                                          word.captured(3).toDouble(), word.captured(4).toDouble(),
+                                          word.captured(5).toStdString()});
+        }
+    }
+    return pages;
+}
+
+// Words that cover each other on the page: they share more than a sliver across and more
+// than half the height of the lower one down.
+bool overlap(const PdfWord& a, const PdfWord& b) {
+    const double across = std::min(a.xMax, b.xMax) - std::max(a.xMin, b.xMin);
+    const double down = std::min(a.yMax, b.yMax) - std::max(a.yMin, b.yMin);
+    return across > 0.1 && down > 0.5 * std::min(a.yMax - a.yMin, b.yMax - b.yMin);
+}
+
+// A client whose names, first names and rooms are as long as the master holds them (40 and
+// 10 characters; the rooms of the widest letters, which uncut reach past the right margin):
+// 48 residents on station ROSE, too many for its footer box to fit under its last line on
+// the first page, and two more on a station after it.
+class LongTexts : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        client_ = new test::ReportClient;
+        client_->fx.add("GP_STATIONEN.DB", {{"KBZ", "WOHNGRUPPE"}});  // INR 3
+        for (int i = 0; i < 50; ++i) {
+            const int id = client_->resident({name(i), kFirstName, i < 48 ? "1" : "3", "01.03.2015",
+                                              "", "MWMWMWMW" + std::to_string(10 + i)});
+            client_->level(id, "2");
+        }
+    }
+    static void TearDownTestSuite() { delete client_; }
+
+    static std::string name(int i) { return std::to_string(10 + i) + " " + kSurname; }
+
+    // The overview by station on the last day of care levels (every line prints, footers
+    // with both boxes); the detailed care-grade overview on the change-over.
+    static Report build(const std::string& kind) {
+        const bool station = kind == "station";
+        const std::string keyDate = station ? "31.12.2016" : "01.01.2017";
+        care::CareLevelConversion conversion(client_->fx.session(), client_->fx.clientDir(),
+                                             keyDate);
+        EXPECT_TRUE(conversion.loadOverview().isOk());
+        RecordingFeedback feedback;
+        Result<std::optional<Report>> built = std::optional<Report>();
+        if (station) {
+            StationOverview builder(client_->fx.session(), conversion, client_->fx.clientDir(),
+                                    "9999", keyDate);
+            built = builder.build(feedback);
+        } else {
+            CareGradeOverview builder(client_->fx.session(), conversion, client_->fx.clientDir(),
+                                      "9999", keyDate);
+            built = builder.build(OverviewMode::Detailed, feedback);
+        }
+        EXPECT_TRUE(feedback.messages.empty());
+        EXPECT_TRUE(built.isOk() && built.value());
+        return built.isOk() && built.value() ? *built.value() : Report{};
+    }
+
+    static constexpr const char* kSurname = "Mühlenbeck-Schwarzenberg-Wittgenstein";
+    static constexpr const char* kFirstName = "Wilhelmine Maximiliane Mechthild Walburg";
+    static test::ReportClient* client_;
+};
+
+test::ReportClient* LongTexts::client_ = nullptr;
+
+TEST_F(LongTexts, TextsStayInTheirColumnsOnThePageAndWholeInThePlainText) {
+    struct Case {
+        const char* kind;
+        int dpi;           // 0: the PDF file as written; else painted on a device of that
+        const char* line;  // a detail line as the plain text has it
+    };
+    const Case cases[] = {
+        {"station", 0, " 01.02.1930 2 01.03.2015 ROSE MWMWMWMW10"},
+        // The print preview hands over a device of its own resolution.
+        {"station", 96, " 01.02.1930 2 01.03.2015 ROSE MWMWMWMW10"},
+        {"detailed", 0, " 01.02.1930 PS2 [ ] PG3"},
+    };
+    const double margin = 10 / 25.4 * 72;  // pt
+    const double slack = 1;  // pt: a device of 96 dpi rounds the margin to whole pixels
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.dpi));
+        const Report report = build(c.kind);
+        const std::string text = reportText(report);
+        EXPECT_NE(text.find("\n" + name(0) + " " + kFirstName + c.line + "\n"), std::string::npos)
+            << text.substr(0, 2000);
+
+        const std::string pdf = client_->fx.programDir() + c.kind + std::to_string(c.dpi) + ".pdf";
+        if (c.dpi == 0) {
+            ASSERT_TRUE(writeReportPdf(report, pdf).isOk());
+        } else {
+            QPdfWriter writer(QString::fromStdString(pdf));
+            writer.setResolution(c.dpi);
+            setReportPageLayout(writer);
+            QPainter painter(&writer);
+            paintReport(report, painter, writer);
+        }
+        const auto pages = pdfWords(pdf);
+        if (!pages) GTEST_SKIP() << "poppler-utils (pdftotext) not installed";
+        ASSERT_EQ(pages->size(), layoutPages(report).size());
+        int cut = 0;
+        for (std::size_t p = 0; p < pages->size(); ++p) {
+            const PdfPage& page = (*pages)[p];
+            for (std::size_t i = 0; i < page.words.size(); ++i) {
+                const PdfWord& a = page.words[i];
+                if (a.text.ends_with("…")) ++cut;
+                EXPECT_GE(a.xMin, margin - slack) << "page " << p + 1 << ": " << a.text;
+                EXPECT_LE(a.xMax, page.width - margin + slack)
+                    << "page " << p + 1 << ": " << a.text;
+                for (std::size_t j = i + 1; j < page.words.size(); ++j)
+                    EXPECT_FALSE(overlap(a, page.words[j]))
+                        << "page " << p + 1 << ": " << a.text << " / " << page.words[j].text;
+            }
+        }
+        EXPECT_GT(cut, 0);  // the texts were too long for their columns
+    }
+}
+
+TEST_F(LongTexts, TheStationFooterPrintsOnThePageOfTheStationsLastLine) {
+    const Report report = build("station");
+    const auto pages = layoutPages(report);
+    ASSERT_GE(pages.size(), 2u);
+    const std::vector<std::string> header = printedLines(*report.columnHeader);
+    std::vector<std::size_t> footerPages, stationPages;
+    std::size_t lastLinePage = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const auto& bands = pages[p].bands;
+        ASSERT_GE(bands.size(), 2u);
+        // Every page, the continuation pages too, starts under the column header.
+        EXPECT_EQ(bands.front().band.kind, BandKind::ColumnHeader);
+        EXPECT_EQ(printedLines(bands.front().band), header);
+        EXPECT_EQ(bands.back().band.kind, BandKind::PageFooter);
+        for (const PlacedBand& placed : bands) {
+            if (placed.band.kind == BandKind::GroupHeader && placed.band.level == 0)
+                stationPages.push_back(p);
+            if (placed.band.kind == BandKind::Detail) lastLinePage = p;
+            if (placed.band.kind != BandKind::GroupFooter) continue;
+            footerPages.push_back(p);
+            EXPECT_EQ(p, lastLinePage);
+        }
+    }
+    // ROSE begins on the first page and its footer box had to go over.
+    EXPECT_EQ(stationPages, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(footerPages, (std::vector<std::size_t>{1, 1}));
 }
 
 TEST(ReportPainter, AReportWithoutLinesWritesNoFile) {
