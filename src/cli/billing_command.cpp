@@ -78,6 +78,8 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
         auto result = conversion.run(list, log, feedback);
         if (result.isOk()) refused = result.value().refused;
+        if (result.isOk() && o.outcome)
+            *o.outcome = {result.value().converted, result.value().refused};
         return result.status();
     });
     log.finish();

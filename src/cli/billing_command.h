@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/all_clients.h"
 #include "cli/run_context.h"
 
 namespace kelmora::cli {
@@ -12,8 +13,9 @@ struct BillingCommandOptions {
     RunOptions run;
     std::string prefix = "PG_";
     bool keepTexts = true, adjustTexts = true, list = false;
-    std::string select;             // "", all, none, invert
-    std::string deselect, include;  // comma-separated short names
+    std::string select;                // "", all, none, invert
+    std::string deselect, include;     // comma-separated short names
+    ClientOutcome* outcome = nullptr;  // filled when given (for --client all)
 };
 
 int runBilling(const BillingCommandOptions& options, std::ostream& out, std::ostream& err);

@@ -83,7 +83,9 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     const Status done = app::runAllOrNothing(guard, feedback, [&] {
         if (!ctx.ignoredSuiteLocks.empty())
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        return conversion.run(log, feedback, todayText()).status();
+        auto converted = conversion.run(log, feedback, todayText());
+        if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
+        return converted.status();
     });
     log.finish();
     return done.isOk() && !feedback.errorShown() ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/all_clients.h"
 #include "cli/run_context.h"
 
 namespace kelmora::cli {
@@ -13,6 +14,7 @@ struct CareOptions {
     bool list = false;
     std::string select = "proposed";
     std::string deselect, include, grades;  // comma-separated lists
+    ClientOutcome* outcome = nullptr;       // filled when given (for --client all)
 };
 
 int runCare(const CareOptions& options, std::ostream& out, std::ostream& err);

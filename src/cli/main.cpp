@@ -22,11 +22,12 @@ using kelmora::cli::RunOptions;
 int usage(const QString& message) {
     static const char* const kUsage =
         "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
-        "        kelmora-cli care --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] [--list]\n"
+        "        kelmora-cli care --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
+        "[--list]\n"
         "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
         "ID,...]\n"
         "                 [--grade ID=Gn,...]\n"
-        "        kelmora-cli billing --program-dir DIR [--client N] [--key-date TT.MM.JJJJ] "
+        "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
         "[--prefix P]\n"
         "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
         "all|none|invert]\n"
@@ -59,6 +60,20 @@ QString germanParserError(const QCommandLineParser& parser) {
     return "die Argumente sind nicht lesbar";
 }
 
+// Runs a conversion command for the client given, or with "--client all" for every client.
+template <typename Options>
+int forEachClient(const RunOptions& run, Options& o,
+                  int (*command)(const Options&, std::ostream&, std::ostream&)) {
+    if (run.client != "all") return command(o, std::cout, std::cerr);
+    return kelmora::cli::runForAllClients(
+        run, std::cout, std::cerr,
+        [&](const RunOptions& one, kelmora::cli::ClientOutcome& outcome) {
+            o.run = one;
+            o.outcome = &outcome;
+            return command(o, std::cout, std::cerr);
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,7 +87,7 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument("command", "demo | care | dump | check");
     parser.addOptions({
         {"program-dir", "The suite's program directory.", "DIR"},
-        {"client", "Client number, exactly as typed.", "N", "9999"},
+        {"client", "Client number, exactly as typed; all: every client.", "N", "9999"},
         {"key-date", "Key date DD.MM.YYYY.", "D", "01.01.2017"},
         {"list", "Print the overview and write nothing."},
         {"select", "proposed | all | none | invert", "S", "proposed"},
@@ -159,7 +174,7 @@ int main(int argc, char** argv) {
         o.deselect = parser.value("deselect").toStdString();
         o.include = parser.value("include").toStdString();
         o.grades = parser.value("grade").toStdString();
-        return kelmora::cli::runCare(o, std::cout, std::cerr);
+        return forEachClient(run, o, kelmora::cli::runCare);
     }
     if (command == "report") {
         if (rest.size() != 1)
@@ -191,7 +206,7 @@ int main(int argc, char** argv) {
         o.select = parser.isSet("select") ? parser.value("select").toStdString() : std::string();
         o.deselect = parser.value("deselect").toStdString();
         o.include = parser.value("include").toStdString();
-        return kelmora::cli::runBilling(o, std::cout, std::cerr);
+        return forEachClient(run, o, kelmora::cli::runBilling);
     }
     return usage("unbekannter Befehl: " + command);
 }

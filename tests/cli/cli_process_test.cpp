@@ -213,5 +213,36 @@ TEST_F(CliOnDemo, ThePrefixIsCountedInCharactersOfTheTablesCodePage) {
     EXPECT_FALSE(fs::exists(programDir() + "/Kelmora-Sicherung"));
 }
 
+TEST(CliProcess, AllClientsInOneGoAndADamagedOneStopsNoOther) {
+    test::TempDir dir;
+    demo::DemoOptions options;
+    options.residents = 12;
+    options.clients = {"0001", "0002", "0003"};
+    ASSERT_TRUE(demo::writeDemoSuite(dir.path(), options).isOk());
+    // 0002's resident table, which both conversions read, is cut off in the middle.
+    const std::string damaged = dir.path() + "/0002/GP_BTRStamm.DB";
+    fs::resize_file(damaged, fs::file_size(damaged) / 2);
+    const std::string before = tables(dir.path() + "/0002");
+
+    for (const char* command : {"care", "billing"}) {
+        const Outcome r =
+            runCli(std::string(command) + " --client all --program-dir " + dir.path());
+        EXPECT_EQ(r.code, 1) << command << ": " << r.output;
+        const auto table = r.output.substr(r.output.find("Mandant\tErgebnis"));
+        std::istringstream rows(table);
+        std::string line;
+        std::vector<std::string> results;
+        std::getline(rows, line);  // the heading
+        while (std::getline(rows, line)) results.push_back(line.substr(0, line.find('\t', 5)));
+        EXPECT_EQ(results, (std::vector<std::string>{"0001\terfolgreich", "0002\tmit Fehlern",
+                                                     "0003\terfolgreich"}))
+            << command << ": " << table;
+        // Each client has its own log.
+        for (const char* client : {"0001", "0003"})
+            EXPECT_TRUE(fs::exists(dir.path() + "/" + client + "_Kelmora.log")) << client;
+    }
+    EXPECT_TRUE(tables(dir.path() + "/0002") == before);  // nothing written to it
+}
+
 }  // namespace
 }  // namespace kelmora::cli

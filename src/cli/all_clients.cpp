@@ -1,0 +1,76 @@
+#include "cli/all_clients.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iomanip>
+
+#include "app/backup.h"
+#include "data/catalogue.h"
+#include "paradox/table_family.h"
+
+namespace kelmora::cli {
+
+std::vector<std::string> clientsOf(const std::string& programDir) {
+    std::vector<std::string> clients;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(programDir, ec)) {
+        if (!entry.is_directory(ec)) continue;
+        const std::string name = entry.path().filename().string();
+        if (name == app::kBackupFolder) continue;
+        auto table = paradox::findFileIgnoringCase(paradox::realFileSystem(), entry.path().string(),
+                                                   data::tables::kResidents);
+        if (table.isOk() && !table.value().empty()) clients.push_back(name);
+    }
+    std::sort(clients.begin(), clients.end());
+    return clients;
+}
+
+namespace {
+
+std::string resultWord(int exitCode) {
+    switch (exitCode) {
+        case 0:
+            return "erfolgreich";
+        case 1:
+            return "mit Fehlern";
+        default:
+            return "nicht begonnen";
+    }
+}
+
+}  // namespace
+
+int runForAllClients(const RunOptions& options, std::ostream& out, std::ostream& err,
+                     const std::function<int(const RunOptions&, ClientOutcome&)>& one) {
+    const auto clients = clientsOf(options.programDir);
+    if (clients.empty()) {
+        err << "Fehler: In " << options.programDir << " liegt kein Mandant (kein Verzeichnis mit "
+            << data::tables::kResidents << ").\n";
+        return 2;
+    }
+    struct Row {
+        std::string client;
+        int exitCode;
+        ClientOutcome outcome;
+    };
+    std::vector<Row> rows;
+    int worst = 0;
+    for (const auto& client : clients) {
+        RunOptions forClient = options;
+        forClient.client = client;
+        out << "Mandant " << client << ":\n" << std::flush;
+        err << std::flush;
+        ClientOutcome outcome;
+        const int code = one(forClient, outcome);
+        rows.push_back({client, code, outcome});
+        worst = std::max(worst, code);
+        out << "\n";
+    }
+    out << "Mandant\tErgebnis\tumgestellt\tabgelehnt\tExitcode\n";
+    for (const auto& r : rows)
+        out << r.client << "\t" << resultWord(r.exitCode) << "\t" << r.outcome.converted << "\t"
+            << r.outcome.refused << "\t" << r.exitCode << "\n";
+    return worst;
+}
+
+}  // namespace kelmora::cli
