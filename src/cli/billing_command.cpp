@@ -1,8 +1,10 @@
 #include "cli/billing_command.h"
 
 #include "app/conversion_log.h"
+#include "app/conversion_preview.h"
 #include "billing/billing_conversion.h"
 #include "cli/console_feedback.h"
+#include "cli/preview_output.h"
 #include "core/local_time.h"
 
 namespace kelmora::cli {
@@ -14,7 +16,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 2;
     }
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write,
+    if (int code = prepareRun(o.run, ctx, err, o.list || o.preview ? Access::Read : Access::Write,
                               app::ProgramArea::Kind::Billing))
         return code;
     billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
@@ -53,6 +55,12 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
                 return 1;
         }
     }
+    if (o.preview)
+        return emitPreview(
+            app::previewBillingConversion(
+                {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
+                list, {o.prefix, o.keepTexts, o.adjustTexts}),
+            "Vorschau der Umstellung des Abrechnungsschemas", o.pdfFile, out, err);
     if (o.list) {
         out << "INTNR\tKBZ\tNAME\tKALPOS\tX\n";
         if (rows.isOpen())

@@ -2,9 +2,11 @@
 #include <set>
 
 #include "app/conversion_log.h"
+#include "app/conversion_preview.h"
 #include "care/care_conversion.h"
 #include "cli/care_command.h"
 #include "cli/console_feedback.h"
+#include "cli/preview_output.h"
 #include "core/local_time.h"
 
 namespace kelmora::cli {
@@ -22,7 +24,7 @@ bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
 
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write,
+    if (int code = prepareRun(o.run, ctx, err, o.list || o.preview ? Access::Read : Access::Write,
                               app::ProgramArea::Kind::CareLevels))
         return code;
     care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
@@ -62,6 +64,12 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
+    if (o.preview)
+        return emitPreview(
+            app::previewCareConversion(
+                {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
+                mt),
+            "Vorschau der Umstellung der Pflegestufen", o.pdfFile, out, err);
     if (o.list) {
         const auto& fields = care::overviewListFields();
         for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "\t" : "") << fields[i];

@@ -12,6 +12,8 @@ namespace kelmora::cli {
 struct CareOptions {
     RunOptions run;
     bool list = false;
+    bool preview = false;  // --preview: what the run would change, nothing written
+    std::string pdfFile;   // with --preview: the preview as a report
     std::string select = "proposed";
     std::string deselect, include, grades;  // comma-separated lists
     ClientOutcome* outcome = nullptr;       // filled when given (for --client all)

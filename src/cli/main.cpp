@@ -26,12 +26,12 @@ int usage(const QString& message) {
         "[--list]\n"
         "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
         "ID,...]\n"
-        "                 [--grade ID=Gn,...]\n"
+        "                 [--grade ID=Gn,...] [--preview [--pdf DATEI]]\n"
         "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
         "[--prefix P]\n"
         "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
         "all|none|invert]\n"
-        "                 [--deselect KBZ,...] [--include KBZ,...]\n"
+        "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--pdf DATEI]]\n"
         "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
         "[--client N]\n"
         "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         {"password", "Table password (default: the configured one).", "P"},
         {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
         {"ignore-locks", "Go on although the suite's lock files are present."},
+        {"preview", "Show what the conversion would change; write nothing."},
     });
     if (!parser.parse(app->arguments())) return usage(germanParserError(parser));
     const QStringList args = parser.positionalArguments();
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
         o.deselect = parser.value("deselect").toStdString();
         o.include = parser.value("include").toStdString();
         o.grades = parser.value("grade").toStdString();
+        o.preview = parser.isSet("preview");
+        o.pdfFile = parser.value("pdf").toStdString();
         return forEachClient(run, o, kelmora::cli::runCare);
     }
     if (command == "report") {
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
         o.select = parser.isSet("select") ? parser.value("select").toStdString() : std::string();
         o.deselect = parser.value("deselect").toStdString();
         o.include = parser.value("include").toStdString();
+        o.preview = parser.isSet("preview");
+        o.pdfFile = parser.value("pdf").toStdString();
         return forEachClient(run, o, kelmora::cli::runBilling);
     }
     return usage("unbekannter Befehl: " + command);

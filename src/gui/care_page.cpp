@@ -108,6 +108,7 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     stations_ = menuEntry(printMenu_, "Stationen1", texts::kStationOverview);
     printMenu_->addSeparator();
     protocol_ = menuEntry(printMenu_, "Protokoll1", texts::kProtocol);
+    preview_ = menuEntry(printMenu_, "Vorschau1", texts::kPreview);
     printMenu_->addSeparator();
     menuEntry(printMenu_, "Schliessen1", texts::kCloseMenu);
     db1_->setMenu(printMenu_);

@@ -56,6 +56,8 @@ class CarePage final : public QWidget {
     QAction* overviewDetailed() const { return detailed_; }
     QAction* stationOverview() const { return stations_; }
     QAction* protocol() const { return protocol_; }
+    // "Vorschau der Umstellung": what the run would change, before it runs.
+    QAction* preview() const { return preview_; }
 
   private:
     void applySelection(void (care::CareLevelConversion::*change)());
@@ -75,6 +77,7 @@ class CarePage final : public QWidget {
     QAction* detailed_;
     QAction* stations_;
     QAction* protocol_;
+    QAction* preview_;
 };
 
 // The columns of DBAdvGrid1 over the overview MT1.

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "app/conversion_log.h"
+#include "app/conversion_preview.h"
 #include "app/restore.h"
 #include "app/run_guard.h"
 #include "app/settings.h"
@@ -184,6 +185,8 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
             [this] { openReport(ReportKind::Protocol); });
     connect(serviceTypePage_->protocol(), &QAction::triggered, this,
             [this] { openReport(ReportKind::Protocol); });
+    connect(carePage_->preview(), &QAction::triggered, this, [this] { openPreview(false); });
+    connect(serviceTypePage_->preview(), &QAction::triggered, this, [this] { openPreview(true); });
     connect(pages_, &QTabWidget::currentChanged, this, [this] {
         pageShown_.start();
         layoutStep();
@@ -373,6 +376,7 @@ void MainForm::WB2Click() {
         return;
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
+    carePage_->preview()->setEnabled(false);  // after the run there is nothing to foresee
     carePage_->memo()->clear();
     serviceTypePage_->memo()->clear();
     carePage_->header()->setText(QString(texts::kProtocolHeading) +
@@ -460,6 +464,7 @@ void MainForm::W4Click() {
         return;
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
+    serviceTypePage_->preview()->setEnabled(false);
     carePage_->memo()->clear();
     serviceTypePage_->memo()->clear();
     const bool listed = serviceTypes_->rows().isOpen();
@@ -519,6 +524,37 @@ void MainForm::openReport(ReportKind kind) {
     request.protocolFileName = client_ + "_Kelmora.log";
     request.session = session_.get();
     request.careLevels = care_.get();
+    request.parent = this;
+    reports_(request);
+}
+
+void MainForm::openPreview(bool billingArea) {
+    if (!session_ || !reports_) return;
+    const app::PreviewPlace place{*session_, clientDir_, client_, keyDate_, todayText()};
+    Result<std::vector<std::string>> lines = std::vector<std::string>();
+    if (billingArea) {
+        if (!serviceTypes_) return;
+        billing::BillingOptions options;
+        options.prefix = textOf(prefixPage_->prefix());
+        options.keepTexts = prefixPage_->keepTexts()->isChecked();
+        options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
+        lines = app::previewBillingConversion(place, *serviceTypes_, options);
+    } else {
+        if (!care_) return;
+        lines = app::previewCareConversion(place, care_->overview());
+    }
+    if (!lines.isOk()) {
+        feedback_->message(Severity::Error, lines.status().message());
+        return;
+    }
+    ReportRequest request;
+    request.kind = ReportKind::Preview;
+    request.programDir = programDir_;
+    request.client = client_;
+    request.keyDate = keyDate_;
+    request.previewTitle = texts::kPreview;
+    request.previewLines = std::move(lines).value();
+    request.session = session_.get();
     request.parent = this;
     reports_(request);
 }

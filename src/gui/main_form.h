@@ -112,6 +112,8 @@ class MainForm final : public QMainWindow {
     void W3Click();
     void W4Click();
     void openReport(ReportKind kind);
+    // The preview of page 2's (or page 4's) conversion as set up now.
+    void openPreview(bool billingArea);
     std::string protocolName() const;
 
     Feedback& messages_;

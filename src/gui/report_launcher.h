@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/environment.h"
 
@@ -23,6 +24,7 @@ enum class ReportKind {
     OverviewDetailed,    // "Übersicht detailliert"
     StationOverview,     // "Übersicht Pflegestufen o. Pflegegrade"
     Protocol,            // "Protokoll der Umstellung"
+    Preview,             // "Vorschau der Umstellung": lines computed by the wizard
 };
 
 struct ReportRequest {
@@ -34,6 +36,9 @@ struct ReportRequest {
     app::ProgramArea::Kind area = app::ProgramArea::Kind::CareLevels;
     // The protocol print: its title after "Ereignisprotokoll ", the log's directory and name.
     std::string protocolName, protocolDir, protocolFileName;
+    // The preview: its title and lines.
+    std::string previewTitle;
+    std::vector<std::string> previewLines;
     data::Session* session = nullptr;                 // the program's session
     care::CareLevelConversion* careLevels = nullptr;  // page 2's overview and level query
     QWidget* parent = nullptr;                        // the main window

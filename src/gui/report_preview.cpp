@@ -72,6 +72,10 @@ ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
                                                  r.keyDate)
                             .build(messages);
                 break;
+            case ReportKind::Preview:
+                built = std::optional<reports::Report>(
+                    reports::buildTextReport(r.previewTitle, r.previewLines));
+                break;
             case ReportKind::Protocol:
                 built = std::optional<reports::Report>(reports::buildProtocolPrint(
                     r.protocolName, r.protocolDir, r.protocolFileName, messages));

@@ -53,6 +53,8 @@ class ServiceTypePage final : public QWidget {
     QMenu* printMenu() const { return printMenu_; }
     QMenu* selectionMenu() const { return selectionMenu_; }
     QAction* protocol() const { return protocol_; }
+    // "Vorschau der Umstellung": what the run would change, before it runs.
+    QAction* preview() const { return preview_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +74,7 @@ class ServiceTypePage final : public QWidget {
     QMenu* printMenu_;
     QMenu* selectionMenu_;
     QAction* protocol_;
+    QAction* preview_;
 };
 
 // The columns of DBGrid1 over the service-type list MT2.

@@ -46,6 +46,7 @@ inline constexpr const char* kOverviewCompressed = "Übersicht komprimiert";
 inline constexpr const char* kOverviewDetailed = "Übersicht detailliert";
 inline constexpr const char* kStationOverview = "Übersicht Pflegestufen o. Pflegegrade";
 inline constexpr const char* kProtocol = "Protokoll der Umstellung";
+inline constexpr const char* kPreview = "Vorschau der Umstellung";
 inline constexpr const char* kReportNotPossible =
     "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein.";
 

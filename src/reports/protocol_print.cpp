@@ -73,8 +73,12 @@ Report buildProtocolPrint(const std::string& programDir, const std::string& clie
 
 Report buildProtocolPrint(const std::string& name, const std::string& dir,
                           const std::string& fileName, Feedback& feedback) {
+    return buildTextReport("Ereignisprotokoll " + name, readLogLines(dir, fileName, feedback));
+}
+
+Report buildTextReport(const std::string& title, std::vector<std::string> lines) {
     Report report;
-    report.title = "Ereignisprotokoll " + name;
+    report.title = title;
     report.printWhenEmpty = true;
 
     Band header;
@@ -85,15 +89,14 @@ Report buildProtocolPrint(const std::string& name, const std::string& dir,
     titleFont.bold = true;
     titleFont.underline = true;
     titleFont.ink = Ink::Navy;
-    header.texts.push_back(
-        {0, kPageWidth, 0, 9, "Ereignisprotokoll " + name, Align::Centre, titleFont, false});
+    header.texts.push_back({0, kPageWidth, 0, 9, title, Align::Centre, titleFont, false});
     report.pageHeader = header;
 
     Band detail;
     detail.kind = BandKind::Detail;
     FlowText flow;
     flow.left = 1.6;
-    flow.lines = readLogLines(dir, fileName, feedback);
+    flow.lines = std::move(lines);
     detail.flow = std::move(flow);
     report.body.push_back(std::move(detail));
 

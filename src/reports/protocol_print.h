@@ -22,6 +22,10 @@ std::string protocolName(app::ProgramArea::Kind area);
 std::vector<std::string> readLogLines(const std::string& dir, const std::string& fileName,
                                       Feedback& feedback);
 
+// A report of plain lines under a title: page header `title`, the lines as one growing text
+// (wrapped where wider than the page), page footer "Seite" and the page number.
+Report buildTextReport(const std::string& title, std::vector<std::string> lines);
+
 // The report: page header "Ereignisprotokoll " and `protocolName`, the lines of the log file
 // `fileName` in `dir` as one growing text, page footer "Seite" and the page number. It has
 // one page even without lines.

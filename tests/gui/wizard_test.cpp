@@ -577,7 +577,7 @@ TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu1")),
               (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
                            "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
-                           "-", "Menü schließen"}));
+                           "Vorschau der Umstellung", "-", "Menü schließen"}));
     EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
               child<QMenu>(form_.get(), "PopupMenu1"));
     struct Case {
@@ -745,7 +745,8 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
               (QStringList{"alle Auswählen", "keinen Auswählen", "Auswahl umkehren", "-",
                            "Menü schließen"}));
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu4")),
-              (QStringList{"Protokoll der Umstellung", "-", "Menü schließen"}));
+              (QStringList{"Protokoll der Umstellung", "Vorschau der Umstellung", "-",
+                           "Menü schließen"}));
     EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text(),
               "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.");
     EXPECT_TRUE(child<QPlainTextEdit>(form_.get(), "M2")->isHidden());
@@ -931,6 +932,22 @@ TEST(ReportPreview, ThePrintsFileNameIsAValidFileName) {
     const std::string path = dir.path() + "/" + name.toStdString() + ".pdf";
     std::ofstream(path) << "%PDF";
     EXPECT_TRUE(fs::exists(path));
+}
+
+TEST_F(CarePathTest, ThePreviewShowsWhatTheRunWouldChangeAndWritesNothing) {
+    const auto before = test::snapshotFiles(suite_.programDir() + "9999");
+    child<QAction>(form_.get(), "Vorschau1")->trigger();
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].kind, ReportKind::Preview);
+    EXPECT_EQ(reports_[0].previewTitle, "Vorschau der Umstellung");
+    ASSERT_GT(reports_[0].previewLines.size(), 3u);
+    EXPECT_EQ(reports_[0].previewLines[0],
+              "Vorschau der Umstellung der Pflegestufen für Mandant 9999 zum Stichtag 01.01.2017");
+    EXPECT_TRUE(test::snapshotFiles(suite_.programDir() + "9999") == before);
+    EXPECT_TRUE(recorder_.messages.empty());
+    // After the run there is nothing left to foresee.
+    child<QPushButton>(form_.get(), "WB2")->click();
+    EXPECT_FALSE(child<QAction>(form_.get(), "Vorschau1")->isEnabled());
 }
 
 TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {

@@ -1,0 +1,104 @@
+#include "app/conversion_preview.h"
+
+#include "app/preview.h"
+
+namespace kelmora::app {
+namespace {
+
+// The run's log lines and messages stay inside the preview.
+class Quiet final : public LineLog, public Feedback {
+  public:
+    bool write(const std::string&) override { return true; }
+    void message(Severity severity, const std::string& text) override {
+        if (severity == Severity::Error && error.empty()) error = text;
+    }
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+    std::string error;
+};
+
+// The text of a field of row `row` of an in-memory table.
+std::string cell(const data::MemTable& table, int row, const char* field) {
+    const int f = table.fieldIndex(field);
+    if (f < 0) return {};
+    const auto& v = table.at(row, f);
+    if (v.is<std::string>()) return v.as<std::string>();
+    if (v.is<std::int64_t>()) return std::to_string(v.as<std::int64_t>());
+    return {};
+}
+
+// Copies the value of `field` from each row of `from` to the row of `to` with the same `key`.
+Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key,
+                 const std::vector<const char*>& fields) {
+    std::map<std::string, int> rows;
+    for (int i = 0; i < static_cast<int>(from.recordCount()); ++i) rows[cell(from, i, key)] = i;
+    for (to.first(); !to.eof(); to.next()) {
+        auto found = rows.find(to.text(key).value());
+        if (found == rows.end()) continue;
+        KELMORA_RETURN_IF_ERROR(to.edit());
+        for (const char* field : fields)
+            KELMORA_RETURN_IF_ERROR(to.setText(field, cell(from, found->second, field)));
+        KELMORA_RETURN_IF_ERROR(to.post());
+    }
+    to.first();
+    return Status::ok();
+}
+
+Result<std::vector<std::string>> describe(const PreviewPlace& place, ScratchClient& scratch,
+                                          const std::string& heading) {
+    KELMORA_ASSIGN_OR_RETURN(
+        const Comparison comparison,
+        compareClients(scratch.session(), place.clientDir, scratch.clientDir(), {"Uhrzeit"}));
+    KELMORA_ASSIGN_OR_RETURN(const auto names, residentNames(place.session, place.clientDir));
+    return previewLines(heading, comparison, names);
+}
+
+std::string headingFor(const std::string& what, const PreviewPlace& place) {
+    return "Vorschau " + what + " für Mandant " + place.client + " zum Stichtag " + place.keyDate;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
+                                                       const data::MemTable& overview) {
+    const auto& config = place.session.config();
+    KELMORA_ASSIGN_OR_RETURN(auto scratch,
+                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
+                                                   config.tablePassword));
+    care::CareLevelConversion conversion(scratch->session(), scratch->clientDir(), place.keyDate);
+    KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
+    KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
+    if (overview.isOpen())
+        KELMORA_RETURN_IF_ERROR(
+            copyMarks(overview, conversion.overview(), "INTBNR", {"PGrad", "Umstellen"}));
+    Quiet quiet;
+    KELMORA_RETURN_IF_ERROR(conversion.run(quiet, quiet, place.today).status());
+    return describe(place, *scratch, headingFor("der Umstellung der Pflegestufen", place));
+}
+
+Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
+                                                          const billing::ServiceTypeList& list,
+                                                          const billing::BillingOptions& options) {
+    const auto& config = place.session.config();
+    KELMORA_ASSIGN_OR_RETURN(auto scratch,
+                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
+                                                   config.tablePassword));
+    billing::ServiceTypeList copy(scratch->session(), scratch->clientDir());
+    KELMORA_ASSIGN_OR_RETURN(const auto filled, copy.fill(options.prefix));
+    if (filled != billing::ServiceTypeList::Fill::Filled)
+        return Status::error("Die Leistungsarten von Mandant " + place.client +
+                             " lassen sich mit dem Präfix \"" + options.prefix +
+                             "\" nicht umstellen.");
+    if (list.rows().isOpen())
+        KELMORA_RETURN_IF_ERROR(copyMarks(list.rows(), copy.rows(), "INTNR", {"X"}));
+    billing::BillingConversion conversion(scratch->session(), scratch->clientDir(), place.client,
+                                          place.keyDate, place.today, options);
+    KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
+    Quiet quiet;
+    KELMORA_RETURN_IF_ERROR(conversion.run(copy, quiet, quiet).status());
+    return describe(place, *scratch, headingFor("der Umstellung des Abrechnungsschemas", place));
+}
+
+}  // namespace kelmora::app

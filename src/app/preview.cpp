@@ -1,0 +1,316 @@
+#include "app/preview.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/file_copy.h"
+#include "core/text_case.h"
+#include "data/catalogue.h"
+#include "data/field_text.h"
+#include "paradox/table_family.h"
+
+namespace kelmora::app {
+
+namespace fs = std::filesystem;
+
+// ------------------------------------------------------------------ the scratch copy
+
+Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& privateDir,
+                                                             const std::string& clientDir,
+                                                             const std::string& client,
+                                                             const std::string& tablePassword) {
+    std::unique_ptr<ScratchClient> scratch(new ScratchClient());
+    std::error_code ec;
+    // A fresh directory per preview, so that two previews never share files.
+    for (int n = 1;; ++n) {
+        scratch->root_ = privateDir + "/Vorschau-" + std::to_string(n);
+        if (!fs::exists(scratch->root_, ec)) break;
+    }
+    scratch->programDir_ = scratch->root_ + "/";
+    scratch->clientDir_ = scratch->programDir_ + client;
+    fs::create_directories(scratch->clientDir_, ec);
+    if (ec)
+        return Status::error("Das Verzeichnis für die Vorschau " + scratch->clientDir_ +
+                             " kann nicht angelegt werden: " + ec.message());
+    std::vector<CopyJob> jobs;
+    for (const auto& entry : fs::directory_iterator(clientDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(ec) || !paradox::isTableFamilyFileName(name)) continue;
+        jobs.push_back({entry.path().string(), scratch->clientDir_ + "/" + name,
+                        static_cast<std::uint64_t>(entry.file_size(ec))});
+    }
+    KELMORA_RETURN_IF_ERROR(copyFilesVerified(paradox::realFileSystem(), jobs).status());
+    KELMORA_ASSIGN_OR_RETURN(
+        scratch->session_,
+        data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword}));
+    return scratch;
+}
+
+ScratchClient::~ScratchClient() {
+    session_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+// ------------------------------------------------------------------ comparing
+
+std::string RecordChange::field(const std::string& name) const {
+    for (const auto& [f, v] : values)
+        if (equalsIgnoringCase(f, name)) return v;
+    return {};
+}
+
+namespace {
+
+struct Records {
+    std::vector<std::string> fields;
+    std::map<std::int64_t, std::vector<std::string>> byNumber;
+};
+
+Result<Records> readRecords(data::Session& session, const std::string& dir,
+                            const std::string& file) {
+    Records records;
+    KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, file));
+    for (const auto& f : cursor->fieldDefs()) records.fields.push_back(f.name);
+    int numberField = cursor->fieldIndex("INTNR");
+    if (numberField < 0) numberField = 0;
+    std::int64_t unnumbered = -1;  // records without a number still count, below zero
+    for (cursor->first(); !cursor->eof(); cursor->next()) {
+        KELMORA_ASSIGN_OR_RETURN(auto values, cursor->values());
+        std::vector<std::string> texts;
+        texts.reserve(values.size());
+        for (const auto& v : values) texts.push_back(data::valueAsText(v));
+        const auto& key = values[static_cast<std::size_t>(numberField)];
+        std::int64_t number = unnumbered--;
+        if (key.is<std::int64_t>())
+            number = key.as<std::int64_t>();
+        else if (key.is<double>())
+            number = static_cast<std::int64_t>(key.as<double>());
+        records.byNumber[number] = std::move(texts);
+    }
+    return records;
+}
+
+bool isTable(const std::string& name) {
+    return name.size() > 3 && equalsIgnoringCase(name.substr(name.size() - 3), ".DB");
+}
+
+}  // namespace
+
+Result<Comparison> compareClients(data::Session& session, const std::string& beforeDir,
+                                  const std::string& afterDir,
+                                  const std::vector<std::string>& ignored) {
+    Comparison result;
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(afterDir, ec))
+        if (isTable(entry.path().filename().string()))
+            names.insert(entry.path().filename().string());
+    if (ec) return Status::error(afterDir + ": Verzeichnis nicht lesbar: " + ec.message());
+    for (const auto& name : names) {
+        KELMORA_ASSIGN_OR_RETURN(const Records after, readRecords(session, afterDir, name));
+        Records before;
+        if (session.exists(beforeDir, name)) {
+            KELMORA_ASSIGN_OR_RETURN(before, readRecords(session, beforeDir, name));
+        }
+        TableSummary summary{name};
+        auto skip = [&](std::size_t f) {
+            return std::any_of(ignored.begin(), ignored.end(), [&](const std::string& i) {
+                return equalsIgnoringCase(i, after.fields[f]);
+            });
+        };
+        auto whole = [&](const Records& r, const std::vector<std::string>& texts) {
+            std::vector<std::pair<std::string, std::string>> values;
+            for (std::size_t f = 0; f < texts.size() && f < r.fields.size(); ++f)
+                if (!texts[f].empty()) values.push_back({r.fields[f], texts[f]});
+            return values;
+        };
+        for (const auto& [number, texts] : after.byNumber) {
+            auto old = before.byNumber.find(number);
+            if (old == before.byNumber.end()) {
+                ++summary.appended;
+                result.changes.push_back(
+                    {name, RecordChange::Kind::Appended, number, whole(after, texts), {}});
+                continue;
+            }
+            RecordChange change{name, RecordChange::Kind::Changed, number, {}, {}};
+            bool differs = false;
+            for (std::size_t f = 0; f < texts.size() && f < old->second.size(); ++f) {
+                if (texts[f] == old->second[f] || skip(f)) continue;
+                differs = true;
+                change.before.push_back({after.fields[f], old->second[f]});
+                change.values.push_back({after.fields[f], texts[f]});
+            }
+            if (!differs) {
+                ++summary.left;
+                continue;
+            }
+            // The record's other values help to read the change (whose stay, whose level).
+            for (const auto& [f, v] : whole(after, texts))
+                if (change.field(f).empty()) change.values.push_back({f, v});
+            ++summary.changed;
+            result.changes.push_back(std::move(change));
+        }
+        for (const auto& [number, texts] : before.byNumber)
+            if (!after.byNumber.count(number)) {
+                ++summary.removed;
+                result.changes.push_back(
+                    {name, RecordChange::Kind::Removed, number, whole(before, texts), {}});
+            }
+        result.tables.push_back(summary);
+    }
+    return result;
+}
+
+Result<std::map<std::int64_t, std::string>> residentNames(data::Session& session,
+                                                          const std::string& clientDir) {
+    std::map<std::int64_t, std::string> names;
+    if (!session.exists(clientDir, data::tables::kResidents)) return names;
+    KELMORA_ASSIGN_OR_RETURN(auto residents, session.open(clientDir, data::tables::kResidents));
+    for (residents->first(); !residents->eof(); residents->next()) {
+        auto number = residents->integer("INTNR");
+        if (!number.isOk()) continue;
+        auto text = [&](const char* f) {
+            auto t = residents->text(f);
+            return t.isOk() ? t.value() : std::string();
+        };
+        names[number.value()] = "(" + text("BNR") + ") " + text("Name") + ", " + text("Vorname");
+    }
+    return names;
+}
+
+// ------------------------------------------------------------------ the lines
+
+namespace {
+
+std::string describe(const RecordChange& c) {
+    std::string line = c.table + " #" + std::to_string(c.number);
+    switch (c.kind) {
+        case RecordChange::Kind::Appended:
+            line += " neu:";
+            break;
+        case RecordChange::Kind::Removed:
+            line += " entfernt:";
+            break;
+        case RecordChange::Kind::Changed:
+            line += " geändert:";
+            for (std::size_t i = 0; i < c.before.size(); ++i)
+                line += (i ? ", " : " ") + c.values[i].first + " " + c.before[i].second + " → " +
+                        c.values[i].second;
+            return line;
+    }
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+        line += (i ? ", " : " ") + c.values[i].first + " " + c.values[i].second;
+    return line;
+}
+
+// The resident a record belongs to, or -1: the field that names the resident in the tables
+// that hold residents' data.
+std::int64_t residentOf(const RecordChange& c) {
+    static const std::map<std::string, std::string> kResidentField = {
+        {"gp_btrstamm.db", "INTNR"}, {"gp_pstufen.db", "BNR"},  {"gp_eazeiten.db", "BNR"},
+        {"abr_btr_la.db", "BNR"},    {"abr_btr_abs.db", "BNR"}, {"abr_btr_berpos.db", "IntBTRNr"},
+        {"gp_btrstamm2.db", "BNR"},
+    };
+    auto it = kResidentField.find(lowerCase(c.table));
+    if (it == kResidentField.end()) return -1;
+    const std::string text = c.field(it->second);
+    try {
+        return text.empty() ? -1 : std::stoll(text);
+    } catch (...) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> previewLines(const std::string& heading, const Comparison& comparison,
+                                      const std::map<std::int64_t, std::string>& residentNames) {
+    std::vector<std::string> lines = {heading,
+                                      "Vorschau: nichts davon ist geschrieben. Die Umstellung "
+                                      "mit denselben Angaben ändert genau das Folgende.",
+                                      ""};
+    int total = 0;
+    for (const auto& t : comparison.tables) total += t.appended + t.changed + t.removed;
+    if (total == 0) {
+        lines.push_back("Die Umstellung würde nichts ändern.");
+        return lines;
+    }
+
+    lines.push_back("Je Tabelle:");
+    for (const auto& t : comparison.tables) {
+        if (t.appended + t.changed + t.removed == 0) continue;
+        lines.push_back("  " + t.table + ": " + std::to_string(t.appended) + " neu, " +
+                        std::to_string(t.changed) + " geändert, " +
+                        (t.removed ? std::to_string(t.removed) + " entfernt, " : "") +
+                        std::to_string(t.left) + " unverändert");
+    }
+
+    std::map<std::int64_t, std::vector<const RecordChange*>> perResident;
+    for (const auto& c : comparison.changes)
+        if (const std::int64_t r = residentOf(c); r >= 0) perResident[r].push_back(&c);
+    if (!perResident.empty()) {
+        lines.push_back("");
+        lines.push_back("Je Betreuten (" + std::to_string(perResident.size()) + "):");
+        for (const auto& [resident, changes] : perResident) {
+            auto name = residentNames.find(resident);
+            lines.push_back("  Btr #" + std::to_string(resident) + " " +
+                            (name == residentNames.end() ? std::string() : name->second) + ":");
+            for (const RecordChange* c : changes) lines.push_back("    " + describe(*c));
+        }
+    }
+
+    // New service types with the positions linked to them and the positions' prices.
+    std::vector<const RecordChange*> types, links, positions, prices, others;
+    for (const auto& c : comparison.changes) {
+        if (residentOf(c) >= 0) continue;
+        const std::string t = lowerCase(c.table);
+        const bool added = c.kind == RecordChange::Kind::Appended;
+        if (added && t == "gp_anwformen.db")
+            types.push_back(&c);
+        else if (added && t == "abr_lstart_berpos.db")
+            links.push_back(&c);
+        else if (added && t == "abr_berpos.db")
+            positions.push_back(&c);
+        else if (added && t == "abr_berpreise.db")
+            prices.push_back(&c);
+        else
+            others.push_back(&c);
+    }
+    if (!types.empty()) {
+        lines.push_back("");
+        lines.push_back("Je neuer Leistungsart (" + std::to_string(types.size()) + "):");
+        for (const RecordChange* type : types) {
+            lines.push_back("  " + type->field("KBZ") + " - " + type->field("Name") + " (#" +
+                            std::to_string(type->number) + "):");
+            for (const RecordChange* link : links) {
+                if (link->field("LA_NR") != std::to_string(type->number)) continue;
+                const std::string position = link->field("BERPOS_NR");
+                auto made = std::find_if(positions.begin(), positions.end(), [&](auto* p) {
+                    return std::to_string(p->number) == position;
+                });
+                if (made == positions.end()) {
+                    lines.push_back("    Berechnungsposition #" + position + " (vorhanden)");
+                    continue;
+                }
+                std::string line = "    Berechnungsposition #" + position + " " +
+                                   (*made)->field("KBZ") + " " + (*made)->field("PStufe");
+                for (const RecordChange* price : prices)
+                    if (price->field("LEISTNR") == position)
+                        line += "; Preis " + price->field("PREIS") + " von " + price->field("VON") +
+                                " bis " + price->field("BIS");
+                lines.push_back(line);
+            }
+        }
+    }
+    if (!others.empty() || !positions.empty() || !prices.empty() || !links.empty()) {
+        lines.push_back("");
+        lines.push_back("Alle übrigen Änderungen:");
+        for (const auto* group : {&positions, &prices, &links, &others})
+            for (const RecordChange* c : *group) lines.push_back("  " + describe(*c));
+    }
+    return lines;
+}
+
+}  // namespace kelmora::app

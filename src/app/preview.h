@@ -1,0 +1,80 @@
+#pragma once
+// The preview of a conversion: the real conversion code runs on a scratch copy of the
+// client's table families in the session's private directory, and the copy is then compared
+// with the client's tables record by record (by INTNR). Nothing of the suite is written; the
+// scratch copy is removed when the preview is done.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "data/session.h"
+
+namespace kelmora::app {
+
+// A copy of one client's table-family files under `<privateDir>/Vorschau/<client>/`, with a
+// session of its own on it. The directory goes with the object.
+class ScratchClient {
+  public:
+    static Result<std::unique_ptr<ScratchClient>> create(const std::string& privateDir,
+                                                         const std::string& clientDir,
+                                                         const std::string& client,
+                                                         const std::string& tablePassword);
+    ~ScratchClient();
+    ScratchClient(const ScratchClient&) = delete;
+    ScratchClient& operator=(const ScratchClient&) = delete;
+
+    const std::string& programDir() const { return programDir_; }  // with trailing separator
+    const std::string& clientDir() const { return clientDir_; }
+    data::Session& session() { return *session_; }
+
+  private:
+    ScratchClient() = default;
+    std::string root_, programDir_, clientDir_;
+    std::unique_ptr<data::Session> session_;
+};
+
+// One record that differs between two states of a client.
+struct RecordChange {
+    enum class Kind { Appended, Changed, Removed };
+    std::string table;  // file name as in the client directory
+    Kind kind = Kind::Changed;
+    std::int64_t number = 0;  // INTNR
+    // Appended and removed: the record's non-blank values; changed: the fields that differ.
+    std::vector<std::pair<std::string, std::string>> values;  // field, text
+    std::vector<std::pair<std::string, std::string>> before;  // changed: the old texts
+    // The value of a field of the record (after the change), "" when absent.
+    std::string field(const std::string& name) const;
+};
+
+struct TableSummary {
+    std::string table;
+    int appended = 0, changed = 0, removed = 0, left = 0;
+};
+
+struct Comparison {
+    std::vector<TableSummary> tables;  // every table of the client, in name order
+    std::vector<RecordChange> changes;
+};
+
+// Compares every table of `afterDir` with the table of the same name in `beforeDir`, through
+// `session`. Fields named in `ignored` (e.g. the time of day a record was written) do not
+// count as changes.
+Result<Comparison> compareClients(data::Session& session, const std::string& beforeDir,
+                                  const std::string& afterDir,
+                                  const std::vector<std::string>& ignored = {});
+
+// The preview's lines: what the run would do per table, per resident (care levels,
+// assignments, absences, stays and resident positions) and per new service type (its
+// positions and prices). `residentNames` maps a resident's INTNR to "(BNR) Name, Vorname".
+std::vector<std::string> previewLines(const std::string& heading, const Comparison& comparison,
+                                      const std::map<std::int64_t, std::string>& residentNames);
+
+// "(BNR) Name, Vorname" of every resident of the client.
+Result<std::map<std::int64_t, std::string>> residentNames(data::Session& session,
+                                                          const std::string& clientDir);
+
+}  // namespace kelmora::app

@@ -1,0 +1,31 @@
+#include "cli/preview_output.h"
+
+#include "app/output_file.h"
+#include "reports/protocol_print.h"
+#include "reports/report_painter.h"
+
+namespace kelmora::cli {
+
+int emitPreview(const Result<std::vector<std::string>>& lines, const std::string& title,
+                const std::string& pdfFile, std::ostream& out, std::ostream& err) {
+    if (!lines.isOk()) {
+        err << "Fehler: " << lines.status().message() << "\n";
+        return 1;
+    }
+    if (pdfFile.empty()) {
+        for (const auto& line : lines.value()) out << line << "\n";
+        return 0;
+    }
+    if (Status s = app::checkPdfTarget(pdfFile); !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
+        return 2;
+    }
+    if (Status s = reports::writeReportPdf(reports::buildTextReport(title, lines.value()), pdfFile);
+        !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace kelmora::cli

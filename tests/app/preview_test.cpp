@@ -1,0 +1,124 @@
+// The preview: the conversion computed on a scratch copy, nothing of the suite written, and
+// what it lists is exactly what the run then changes.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/conversion_preview.h"
+#include "app/preview.h"
+#include "billing/billing_conversion.h"
+#include "care/care_conversion.h"
+#include "demo/demo_suite.h"
+#include "support/dir_snapshot.h"
+#include "support/recorder.h"
+#include "support/temp_dir.h"
+
+namespace kelmora::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        demo::DemoOptions options;
+        options.residents = 30;
+        options.password = "";
+        ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
+        auto started = data::Session::start({dir_.file("tmp"), programDir(), ""});
+        ASSERT_TRUE(started.isOk());
+        session_ = std::move(started).value();
+    }
+    std::string programDir() const { return dir_.path() + "/"; }
+    std::string clientDir() const { return dir_.path() + "/9999"; }
+    PreviewPlace place() { return {*session_, clientDir(), "9999", "01.01.2017", "13.12.2026"}; }
+
+    // The lines the preview would have given for what a real run then changed: the client
+    // as it was (copied before the run) against the client as it is.
+    std::vector<std::string> linesOfTheRun(const std::string& copyBefore,
+                                           const std::string& heading) {
+        auto compared = compareClients(*session_, copyBefore, clientDir(), {"Uhrzeit"});
+        EXPECT_TRUE(compared.isOk()) << compared.status().message();
+        auto names = residentNames(*session_, copyBefore);
+        EXPECT_TRUE(names.isOk());
+        return previewLines(heading, compared.value(), names.value());
+    }
+    std::string copyOfTheClient() {
+        const std::string copy = dir_.file("vorher/9999");
+        fs::create_directories(copy);
+        fs::copy(clientDir(), copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<data::Session> session_;
+};
+
+TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
+    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.loadOverview().isOk());
+    // The user's choices count: one resident left out, one given another grade.
+    auto& overview = conversion.overview();
+    overview.moveTo(0);
+    ASSERT_TRUE(overview.edit().isOk() && overview.setText("Umstellen", "N").isOk() &&
+                overview.post().isOk());
+    overview.moveTo(1);
+    ASSERT_TRUE(overview.edit().isOk() && overview.setText("PGrad", "G5").isOk() &&
+                overview.post().isOk());
+    const auto before = test::snapshotFiles(clientDir());
+
+    auto preview = previewCareConversion(place(), overview);
+    ASSERT_TRUE(preview.isOk()) << preview.status().message();
+    EXPECT_TRUE(test::snapshotFiles(clientDir()) == before);  // nothing written
+    EXPECT_FALSE(fs::exists(dir_.file("tmp/Vorschau-1")));    // nothing left behind
+    EXPECT_GT(preview.value().size(), 10u);
+
+    const std::string copy = copyOfTheClient();
+    test::Recorder log;
+    ASSERT_TRUE(conversion.run(log, log, "13.12.2026").isOk());
+    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+}
+
+TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
+    billing::ServiceTypeList list(*session_, clientDir());
+    ASSERT_TRUE(list.fill("PG_").isOk());
+    list.selectAll();
+    list.toggle(1);  // one service type left out
+    const billing::BillingOptions options{"PG_", false, true};
+    const auto before = test::snapshotFiles(clientDir());
+
+    auto preview = previewBillingConversion(place(), list, options);
+    ASSERT_TRUE(preview.isOk()) << preview.status().message();
+    EXPECT_TRUE(test::snapshotFiles(clientDir()) == before);
+
+    const std::string copy = copyOfTheClient();
+    billing::BillingConversion conversion(*session_, clientDir(), "9999", "01.01.2017",
+                                          "13.12.2026", options);
+    test::Recorder log;
+    ASSERT_TRUE(conversion.run(list, log, log).isOk());
+    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+}
+
+TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {
+    fs::remove(clientDir() + "/ABR_BTR_LA.DB");
+    billing::ServiceTypeList list(*session_, clientDir());
+    ASSERT_TRUE(list.fill("PG_").isOk());
+    list.selectAll();
+    billing::BillingConversion conversion(*session_, clientDir(), "9999", "01.01.2017",
+                                          "13.12.2026", {});
+    const Status run = conversion.checkBeforeRun(list);
+    ASSERT_FALSE(run.isOk());
+    auto preview = previewBillingConversion(place(), list, {});
+    ASSERT_FALSE(preview.isOk());
+    // The same words, about the scratch copy's file instead of the client's.
+    std::string expected = run.message();
+    const std::string scratchDir = dir_.file("tmp/Vorschau-1/9999");
+    std::string got = preview.status().message();
+    for (auto at = got.find(scratchDir); at != std::string::npos; at = got.find(scratchDir))
+        got.replace(at, scratchDir.size(), clientDir());
+    EXPECT_EQ(got, expected);
+}
+
+}  // namespace
+}  // namespace kelmora::app
