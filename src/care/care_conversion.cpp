@@ -1,6 +1,7 @@
 #include "care/care_conversion.h"
 
 #include "care/grade_mapping.h"
+#include "care/law_check.h"
 #include "core/calendar.h"
 #include "data/catalogue.h"
 #include "data/table_needs.h"
@@ -55,7 +56,7 @@ CareLevelConversion::CareLevelConversion(data::Session& session, std::string cli
     overview_.addField("Umstellen", FieldType::Alpha, 1);
     overview_.addField("BStation", FieldType::Long);
     overview_.addField("BKBZ", FieldType::Alpha, 80);
-    overview_.addField("Hinweis", FieldType::Alpha, 200);
+    overview_.addField("Hinweis", FieldType::Alpha, 2000);
     overview_.addIndex({"MT1Index1", "BStationKBZ;BKBZ", false, false});
 }
 
@@ -141,11 +142,15 @@ Status CareLevelConversion::loadOverview() {
             KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposeGrade(level, withEak)));
         }
         KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", level == kUndetermined ? "N" : "Y"));
-        if (valid.records.size() > 1)
-            KELMORA_RETURN_IF_ERROR(overview_.setText(
-                "Hinweis", std::to_string(valid.records.size()) + " Pflegestufen sind am " +
-                               keyDate_ + " gültig; vorgeschlagen ist die zuletzt begonnene (PS" +
-                               level + "). Bitte den Pflegegrad prüfen."));
+        if (!level.empty()) {
+            // What to look at before converting: where the law differs, doubtful records.
+            KELMORA_ASSIGN_OR_RETURN(const auto hints,
+                                     residentHints(residents_->integer("INTNR").value(), level,
+                                                   eak(intnr), proposeGrade(level, eak(intnr))));
+            std::string joined;
+            for (const auto& h : hints) joined += (joined.empty() ? "" : " ") + h;
+            KELMORA_RETURN_IF_ERROR(overview_.setText("Hinweis", joined));
+        }
         KELMORA_RETURN_IF_ERROR(overview_.post());
     }
     overview_.first();

@@ -52,6 +52,11 @@ class CareLevelConversion {
     // several care-level records are valid on the key date.
     std::string rowHint(int position) const;
 
+    // The "Prüfliste zur Umstellung": general notes, the residents of the overview to look at
+    // (the law's grade beside the one chosen now, doubtful records) and every resident left
+    // out of the overview or not marked, with the reason; closing counts.
+    Result<std::vector<std::string>> lawCheckLines(const std::string& client);
+
     // Checks, writing nothing, what the run needs: the resident and care-level tables with
     // every field it uses, and the care-level table's files writable. A German message naming
     // the file or field when something is missing.
@@ -69,6 +74,9 @@ class CareLevelConversion {
         std::vector<data::Cursor::Bookmark> records;  // all of them, in key order
     };
     Result<ValidRecords> validRecords(std::int64_t resident, const std::string& day);
+    // The law check's sentences for a resident with `level`, `eak` and the grade `proposed`.
+    Result<std::vector<std::string>> residentHints(std::int64_t resident, const std::string& level,
+                                                   bool eak, const std::string& proposed);
     // What the overview shows for them: the level, "P" + grade, or "unbest.".
     static std::string levelCode(const ValidRecords& valid);
 

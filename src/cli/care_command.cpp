@@ -24,7 +24,8 @@ bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
 
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list || o.preview ? Access::Read : Access::Write,
+    if (int code = prepareRun(o.run, ctx, err,
+                              o.list || o.preview || o.checkLaw ? Access::Read : Access::Write,
                               app::ProgramArea::Kind::CareLevels))
         return code;
     care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
@@ -64,6 +65,9 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
+    if (o.checkLaw)
+        return emitPreview(conversion.lawCheckLines(ctx.options.client), "Prüfliste zur Umstellung",
+                           o.pdfFile, out, err);
     if (o.preview)
         return emitPreview(
             app::previewCareConversion(

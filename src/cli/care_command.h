@@ -12,8 +12,9 @@ namespace kelmora::cli {
 struct CareOptions {
     RunOptions run;
     bool list = false;
-    bool preview = false;  // --preview: what the run would change, nothing written
-    std::string pdfFile;   // with --preview: the preview as a report
+    bool preview = false;   // --preview: what the run would change, nothing written
+    bool checkLaw = false;  // --check-law: the Prüfliste instead of the run
+    std::string pdfFile;    // with --preview or --check-law: as a report
     std::string select = "proposed";
     std::string deselect, include, grades;  // comma-separated lists
     ClientOutcome* outcome = nullptr;       // filled when given (for --client all)

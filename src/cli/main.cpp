@@ -26,7 +26,7 @@ int usage(const QString& message) {
         "[--list]\n"
         "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
         "ID,...]\n"
-        "                 [--grade ID=Gn,...] [--preview [--pdf DATEI]]\n"
+        "                 [--grade ID=Gn,...] [--preview | --check-law [--pdf DATEI]]\n"
         "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
         "[--prefix P]\n"
         "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
         {"ignore-locks", "Go on although the suite's lock files are present."},
         {"preview", "Show what the conversion would change; write nothing."},
+        {"check-law", "Print the list of residents to check against the law; write nothing."},
     });
     if (!parser.parse(app->arguments())) return usage(germanParserError(parser));
     const QStringList args = parser.positionalArguments();
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
         o.include = parser.value("include").toStdString();
         o.grades = parser.value("grade").toStdString();
         o.preview = parser.isSet("preview");
+        o.checkLaw = parser.isSet("check-law");
         o.pdfFile = parser.value("pdf").toStdString();
         return forEachClient(run, o, kelmora::cli::runCare);
     }

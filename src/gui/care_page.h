@@ -58,6 +58,8 @@ class CarePage final : public QWidget {
     QAction* protocol() const { return protocol_; }
     // "Vorschau der Umstellung": what the run would change, before it runs.
     QAction* preview() const { return preview_; }
+    // "Prüfliste zur Umstellung": whom to check against the law, who is left out.
+    QAction* lawCheck() const { return lawCheck_; }
 
   private:
     void applySelection(void (care::CareLevelConversion::*change)());
@@ -78,6 +80,7 @@ class CarePage final : public QWidget {
     QAction* stations_;
     QAction* protocol_;
     QAction* preview_;
+    QAction* lawCheck_;
 };
 
 // The columns of DBAdvGrid1 over the overview MT1.

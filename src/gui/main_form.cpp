@@ -186,6 +186,7 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     connect(serviceTypePage_->protocol(), &QAction::triggered, this,
             [this] { openReport(ReportKind::Protocol); });
     connect(carePage_->preview(), &QAction::triggered, this, [this] { openPreview(false); });
+    connect(carePage_->lawCheck(), &QAction::triggered, this, &MainForm::openLawCheck);
     connect(serviceTypePage_->preview(), &QAction::triggered, this, [this] { openPreview(true); });
     connect(pages_, &QTabWidget::currentChanged, this, [this] {
         pageShown_.start();
@@ -553,6 +554,25 @@ void MainForm::openPreview(bool billingArea) {
     request.client = client_;
     request.keyDate = keyDate_;
     request.previewTitle = texts::kPreview;
+    request.previewLines = std::move(lines).value();
+    request.session = session_.get();
+    request.parent = this;
+    reports_(request);
+}
+
+void MainForm::openLawCheck() {
+    if (!care_ || !reports_) return;
+    auto lines = care_->lawCheckLines(client_);
+    if (!lines.isOk()) {
+        feedback_->message(Severity::Error, lines.status().message());
+        return;
+    }
+    ReportRequest request;
+    request.kind = ReportKind::Preview;
+    request.programDir = programDir_;
+    request.client = client_;
+    request.keyDate = keyDate_;
+    request.previewTitle = texts::kLawCheck;
     request.previewLines = std::move(lines).value();
     request.session = session_.get();
     request.parent = this;

@@ -114,6 +114,8 @@ class MainForm final : public QMainWindow {
     void openReport(ReportKind kind);
     // The preview of page 2's (or page 4's) conversion as set up now.
     void openPreview(bool billingArea);
+    // The Prüfliste of page 2's overview as set up now.
+    void openLawCheck();
     std::string protocolName() const;
 
     Feedback& messages_;

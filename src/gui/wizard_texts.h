@@ -47,6 +47,7 @@ inline constexpr const char* kOverviewDetailed = "Übersicht detailliert";
 inline constexpr const char* kStationOverview = "Übersicht Pflegestufen o. Pflegegrade";
 inline constexpr const char* kProtocol = "Protokoll der Umstellung";
 inline constexpr const char* kPreview = "Vorschau der Umstellung";
+inline constexpr const char* kLawCheck = "Prüfliste zur Umstellung";
 inline constexpr const char* kReportNotPossible =
     "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein.";
 

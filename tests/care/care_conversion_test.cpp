@@ -5,6 +5,8 @@
 
 #include "care/care_conversion.h"
 #include "care/grade_mapping.h"
+#include "care/law_check.h"
+#include "core/calendar.h"
 #include "core/feedback.h"
 #include "demo/suite_layouts.h"
 #include "support/recorder.h"
@@ -38,6 +40,77 @@ TEST(GradeMapping, TransitionRule) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(proposeGrade(c.level, c.eak), c.grade) << c.level << c.eak;
+}
+
+TEST(LawCheck, TheStatutoryTransitionBesideTheProposal) {
+    const std::int32_t key = dayNumber(2017, 1, 1);
+    auto day = [](int d, int m, int y) { return std::optional<std::int32_t>(dayNumber(y, m, d)); };
+    const std::optional<std::int32_t> open = day(31, 12, 3000);
+    struct Case {
+        const char* level;
+        bool eak;
+        const char* proposed;
+        std::vector<LevelRecord> records;
+        std::int32_t keyDay;
+        std::vector<std::string> hints;
+    };
+    const Case cases[] = {
+        {"2", true, "G4", {{"2", day(1, 1, 2015), open}}, key, {}},  // law and mapping agree
+        {"3H", false, "G5", {}, key, {}},
+        {"0",
+         false,
+         "G1",
+         {},
+         key,
+         {"Pflegestufe 0 ohne eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI kein "
+          "Pflegegrad, vorgeschlagen ist G1."}},
+        {"unbest.",
+         true,
+         "unbest.",
+         {},
+         key,
+         {"Keine gültige Pflegestufe mit eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI "
+          "Pflegegrad G2, vorgeschlagen ist kein Pflegegrad."}},
+        {"1",
+         false,
+         "G4",
+         {},
+         key,  // the user chose another grade
+         {"Pflegestufe 1 ohne eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI Pflegegrad "
+          "G2, vorgeschlagen ist G4."}},
+        {"2",
+         false,
+         "G3",
+         {{"2", day(1, 2, 2017), open}},
+         dayNumber(2017, 3, 1),
+         {"Die Pflegestufe 2 beginnt am 01.02.2017, nach dem 31.12.2016: für die Überleitung "
+          "zählt der Stand vom 31.12.2016."}},
+        {"1",
+         false,
+         "G2",
+         {{"3H", day(1, 1, 2016), open}, {"1", day(1, 6, 2016), open}},
+         key,
+         {"2 Pflegestufen sind am 01.01.2017 gültig; vorgeschlagen ist die zuletzt begonnene "
+          "(PS1). Bitte den Pflegegrad prüfen."}},
+        {"1",
+         false,
+         "G2",
+         {{"1", day(1, 1, 2016), open}, {"2", day(1, 3, 2017), open}},
+         key,
+         {"Die Pflegestufe 2 ab 01.03.2017 bleibt neben dem neuen Pflegegrad gültig."}},
+        // A grade already written from the key date on is not another valid level.
+        {"1",
+         false,
+         "G2",
+         {{"1", day(1, 1, 2016), day(31, 12, 2016)}, {"G2", day(1, 1, 2017), open}},
+         key,
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lawHints(c.level, c.eak, c.proposed, c.records, c.keyDay), c.hints)
+            << c.level << " " << c.eak << " " << c.proposed;
+    EXPECT_EQ(gradeByLaw("3", true), "G5");
+    EXPECT_EQ(gradeByLaw("0", false), "");
 }
 
 using test::Recorder;
@@ -121,7 +194,10 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
     EXPECT_EQ(c.rowHint(0),
               "2 Pflegestufen sind am 01.01.2017 gültig; vorgeschlagen ist die zuletzt begonnene "
               "(PS1). Bitte den Pflegegrad prüfen.");
-    EXPECT_EQ(c.rowHint(1), "");
+    // Anna's level from 01.02.2017 on stays valid beside her new grade.
+    EXPECT_EQ(c.rowHint(1),
+              "Die Pflegestufe 1 ab 01.02.2017 bleibt neben dem neuen Pflegegrad gültig.");
+    EXPECT_EQ(c.rowHint(2), "");
     EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
     EXPECT_EQ(c.stays().latestEntryDate("8"), "01.12.2016");
     EXPECT_TRUE(c.stays().hasMoreThanOneStay("8"));
@@ -247,6 +323,36 @@ TEST_F(CareConversionTest, RowWithoutChosenGradeIsNotConverted) {
     EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(),
                         "Btr #4 (Dora, VDora) nicht umgestellt (kein Pflegegrad gewählt)."),
               rec.lines.end());
+}
+
+TEST_F(CareConversionTest, ThePruefListeNamesWhomToCheckAndWhoIsLeftOut) {
+    fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "4"}, {"Check2", "True"}});  // Dora: EAK, no level
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    auto lines = c.lawCheckLines("9999");
+    ASSERT_TRUE(lines.isOk()) << lines.status().message();
+    auto has = [&](const std::string& line) {
+        return std::find(lines.value().begin(), lines.value().end(), line) != lines.value().end();
+    };
+    EXPECT_EQ(lines.value()[0],
+              "Prüfliste zur Umstellung für Mandant 9999 zum Stichtag 01.01.2017");
+    EXPECT_TRUE(
+        has("  (1007) Gustav, VGustav: Pflegestufe 0 ohne eingeschränkte(r) "
+            "Alltagskompetenz: nach §140 SGB XI kein Pflegegrad, vorgeschlagen ist G1."));
+    EXPECT_TRUE(
+        has("  (1004) Dora, VDora: Keine gültige Pflegestufe mit eingeschränkte(r) "
+            "Alltagskompetenz: nach §140 SGB XI Pflegegrad G2, vorgeschlagen ist kein "
+            "Pflegegrad."));
+    EXPECT_TRUE(has("  (1004) Dora, VDora: keine gültige Pflegestufe am Stichtag"));
+    // Left out of the overview, each with its reason.
+    EXPECT_TRUE(has("  (1002) Bernd, VBernd: nicht aktiv"));
+    EXPECT_TRUE(has("  (1003) Carla, VCarla: am Stichtag nicht anwesend"));
+    EXPECT_TRUE(has("  (1005) Emil, VEmil: hat bereits den Pflegegrad G2"));
+    EXPECT_TRUE(has("Nicht in der Übersicht (3):"));
+    // The counts agree with the overview.
+    EXPECT_EQ(lines.value().back(),
+              "6 Betreute in der Übersicht, davon 4 zur Umstellung "
+              "ausgewählt; 3 Betreute nicht in der Übersicht.");
 }
 
 TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithoutTheTable) {

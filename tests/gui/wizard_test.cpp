@@ -577,7 +577,8 @@ TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu1")),
               (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
                            "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
-                           "Vorschau der Umstellung", "-", "Menü schließen"}));
+                           "Vorschau der Umstellung", "Prüfliste zur Umstellung", "-",
+                           "Menü schließen"}));
     EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
               child<QMenu>(form_.get(), "PopupMenu1"));
     struct Case {
@@ -945,6 +946,11 @@ TEST_F(CarePathTest, ThePreviewShowsWhatTheRunWouldChangeAndWritesNothing) {
               "Vorschau der Umstellung der Pflegestufen für Mandant 9999 zum Stichtag 01.01.2017");
     EXPECT_TRUE(test::snapshotFiles(suite_.programDir() + "9999") == before);
     EXPECT_TRUE(recorder_.messages.empty());
+    child<QAction>(form_.get(), "Pruefliste1")->trigger();
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[1].previewTitle, "Prüfliste zur Umstellung");
+    EXPECT_EQ(reports_[1].previewLines[0],
+              "Prüfliste zur Umstellung für Mandant 9999 zum Stichtag 01.01.2017");
     // After the run there is nothing left to foresee.
     child<QPushButton>(form_.get(), "WB2")->click();
     EXPECT_FALSE(child<QAction>(form_.get(), "Vorschau1")->isEnabled());
