@@ -544,25 +544,16 @@ void MainForm::openPreview(bool billingArea) {
         if (!care_) return;
         lines = app::previewCareConversion(place, care_->overview());
     }
-    if (!lines.isOk()) {
-        feedback_->message(Severity::Error, lines.status().message());
-        return;
-    }
-    ReportRequest request;
-    request.kind = ReportKind::Preview;
-    request.programDir = programDir_;
-    request.client = client_;
-    request.keyDate = keyDate_;
-    request.previewTitle = texts::kPreview;
-    request.previewLines = std::move(lines).value();
-    request.session = session_.get();
-    request.parent = this;
-    reports_(request);
+    showLines(texts::kPreview, std::move(lines));
 }
 
 void MainForm::openLawCheck() {
     if (!care_ || !reports_) return;
     auto lines = care_->lawCheckLines(client_);
+    showLines(texts::kLawCheck, std::move(lines));
+}
+
+void MainForm::showLines(const char* title, Result<std::vector<std::string>> lines) {
     if (!lines.isOk()) {
         feedback_->message(Severity::Error, lines.status().message());
         return;
@@ -572,7 +563,7 @@ void MainForm::openLawCheck() {
     request.programDir = programDir_;
     request.client = client_;
     request.keyDate = keyDate_;
-    request.previewTitle = texts::kLawCheck;
+    request.previewTitle = title;
     request.previewLines = std::move(lines).value();
     request.session = session_.get();
     request.parent = this;
