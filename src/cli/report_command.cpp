@@ -32,8 +32,11 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QS
 }  // namespace
 
 std::unique_ptr<QCoreApplication> makeCliApplication(int& argc, char** argv) {
+    // Reports and everything written as a PDF (previews, the Prüfliste) need fonts.
     bool report = false;
-    for (int i = 1; i < argc; ++i) report = report || std::strcmp(argv[i], "report") == 0;
+    for (int i = 1; i < argc; ++i)
+        report = report || std::strcmp(argv[i], "report") == 0 ||
+                 std::strncmp(argv[i], "--pdf", 5) == 0;
     if (!report) return std::make_unique<QCoreApplication>(argc, argv);
     // The command line never shows a window: fonts and PDF output need no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
