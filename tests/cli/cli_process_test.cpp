@@ -143,6 +143,26 @@ class CliOnDemo : public ::testing::Test {
     test::TempDir dir_;
 };
 
+TEST_F(CliOnDemo, PreviewsAndThePruefListeWriteNothingAndPrintAsTextOrPdf) {
+    const std::string before = tables(clientDir());
+    for (const std::string command : {"care --preview", "billing --preview", "care --check-law"}) {
+        const Outcome text = runCli(command + " --program-dir " + programDir());
+        EXPECT_EQ(text.code, 0) << command << ": " << text.output;
+        EXPECT_NE(text.output.find("für Mandant 9999 zum Stichtag 01.01.2017"), std::string::npos)
+            << command << ": " << text.output;
+        const std::string pdf = dir_.file("ausgabe.pdf");
+        const Outcome printed =
+            runCli(command + " --program-dir " + programDir() + " --pdf " + pdf);
+        EXPECT_EQ(printed.code, 0) << command << ": " << printed.output;
+        std::ifstream in(pdf, std::ios::binary);
+        std::string head(4, '\0');
+        in.read(head.data(), 4);
+        EXPECT_EQ(head, "%PDF") << command;
+        fs::remove(pdf);
+    }
+    EXPECT_TRUE(tables(clientDir()) == before);
+}
+
 TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
     fs::copy_file(clientDir() + "/GP_PSTUFEN.DB", clientDir() + "/gp_pstufen.db");
     const std::string before = tables(clientDir());
