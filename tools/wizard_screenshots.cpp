@@ -1,0 +1,72 @@
+// The screenshots of docs/screenshots: the wizard driven through both paths on a fresh demo
+// suite, offscreen, each page grabbed after the double-click pause the wizard asks for.
+//   cmake --preset ci -DKELMORA_SCREENSHOTS=ON && cmake --build --preset ci --target
+//   kelmora_screenshots && QT_QPA_PLATFORM=offscreen build/ci/tools/kelmora_screenshots DIR
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+
+#include "demo/demo_suite.h"
+#include "gui/main_form.h"
+
+// Messages go to stdout instead of boxes; questions are answered with yes.
+struct Quiet : kelmora::Feedback {
+    void message(kelmora::Severity, const std::string& t) override {
+        std::printf("%s\n", t.c_str());
+    }
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+};
+bool yes(QWidget*, const std::string&, const std::string&, const std::string&) {
+    return true;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Aufruf: kelmora_screenshots VERZEICHNIS\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    for (int path = 0; path < 2; ++path) {
+        const std::string dir =
+            (std::filesystem::temp_directory_path() / ("kelmora-shots-" + std::to_string(path)))
+                .string();
+        std::filesystem::remove_all(dir);
+        kelmora::demo::DemoOptions o;
+        (void)kelmora::demo::writeDemoSuite(dir, o);
+        Quiet q;
+        kelmora::gui::MainForm form({dir, dir + "/tmp"}, q);
+        form.setAsk(yes);
+        form.show();
+        QTest::qWaitForWindowExposed(&form);
+        auto shot = [&](const char* name) {
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            form.grab().save(QString::fromStdString(out + "/" + name));
+        };
+        if (path == 0) {
+            shot("wizard-page1.png");
+            form.findChild<QPushButton*>("W1")->click();
+            shot("wizard-page2.png");
+            form.findChild<QPushButton*>("WB2")->click();
+            shot("wizard-page2-log.png");
+        } else {
+            form.findChild<QRadioButton*>("RG1_1")->click();
+            form.findChild<QPushButton*>("W1")->click();
+            shot("wizard-page3.png");
+            form.findChild<QPushButton*>("W3")->click();
+            shot("wizard-page4.png");
+            form.findChild<QPushButton*>("W4")->click();
+            shot("wizard-page4-log.png");
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
