@@ -42,12 +42,12 @@ int main(int argc, char** argv) {
                 .string();
         std::filesystem::remove_all(dir);
         kelmora::demo::DemoOptions o;
-        (void)kelmora::demo::writeDemoSuite(dir, o);
+        if (!kelmora::demo::writeDemoSuite(dir, o).isOk()) return 1;
         Quiet q;
         kelmora::gui::MainForm form({dir, dir + "/tmp"}, q);
         form.setAsk(yes);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form)) return 1;
         auto shot = [&](const char* name) {
             QTest::qWait(QApplication::doubleClickInterval() + 100);
             form.grab().save(QString::fromStdString(out + "/" + name));

@@ -4,23 +4,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 #include "app/environment.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
 #include "gui/report_preview.h"
+#include "gui/wizard_texts.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // Qt's own dialogs and buttons (print dialog, preview, "OK") speak German too.
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::German), "qt", "_",
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    kelmora::gui::speakGerman(app);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"program-dir", "Das Programmverzeichnis der Suite.", "VERZEICHNIS"});

@@ -4,6 +4,15 @@
 
 #include <string>
 
+class QCoreApplication;
+
+namespace kelmora::gui {
+// Makes Qt's own dialogs and buttons (print dialog, preview, "Abbrechen") German: the German
+// locale and Qt's German translations (Debian: qt6-translations-l10n). False when the
+// translations are not installed; the program's own texts are German regardless.
+bool speakGerman(QCoreApplication& app);
+}  // namespace kelmora::gui
+
 namespace kelmora::gui::texts {
 
 inline constexpr const char* kStartTab = "Auswahl Stichtag";

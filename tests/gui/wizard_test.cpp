@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -923,6 +924,14 @@ TEST_F(CarePathTest, AtItsMinimumSizeEveryTextOfEveryPageIsVisible) {
             EXPECT_TRUE(shown->rect().contains(inPage)) << name.toStdString();
         }
     }
+}
+
+TEST(WizardStart, QtsOwnButtonsSpeakGerman) {
+    ASSERT_TRUE(speakGerman(*QCoreApplication::instance()))
+        << "Qt's German translations (qt6-translations-l10n) are missing";
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'), "Abbrechen");
+    EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text().remove('&'), "Ja");
 }
 
 TEST(ReportPreview, ThePrintsFileNameIsAValidFileName) {
