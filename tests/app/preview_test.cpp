@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/conversion_preview.h"
@@ -98,6 +99,30 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
     test::Recorder log;
     ASSERT_TRUE(conversion.run(list, log, log).isOk());
     EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+}
+
+TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {
+    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.loadOverview().isOk());
+    auto lines = conversion.lawCheckLines("9999");
+    ASSERT_TRUE(lines.isOk()) << lines.status().message();
+    int marked = 0, leftOut = 0, notMarked = 0;
+    auto& overview = conversion.overview();
+    for (overview.first(); !overview.eof(); overview.next())
+        (overview.text("Umstellen").value() == "Y" ? marked : notMarked) += 1;
+    // Everyone of the client is either in the overview or listed as left out.
+    auto residents = session_->open(clientDir(), "GP_BTRStamm.DB");
+    ASSERT_TRUE(residents.isOk());
+    leftOut = static_cast<int>(residents.value()->recordCount() - overview.recordCount());
+    EXPECT_EQ(lines.value().back(),
+              std::to_string(overview.recordCount()) + " Betreute in der Übersicht, davon " +
+                  std::to_string(marked) + " zur Umstellung ausgewählt; " +
+                  std::to_string(leftOut) + " Betreute nicht in der Übersicht.");
+    auto has = [&](const std::string& line) {
+        return std::find(lines.value().begin(), lines.value().end(), line) != lines.value().end();
+    };
+    EXPECT_TRUE(has("Nicht zur Umstellung ausgewählt (" + std::to_string(notMarked) + "):"));
+    EXPECT_TRUE(has("Nicht in der Übersicht (" + std::to_string(leftOut) + "):"));
 }
 
 TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {
