@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the benchmarks need, when missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pxlib-dev fonts-liberation2 poppler-utils qt6-translations-l10n)
+          libbenchmark-dev pxlib-dev fonts-liberation2 poppler-utils qt6-translations-l10n
+          g++-mingw-w64-x86-64-posix wine64)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,8 +1,12 @@
 #include "app/client_lock.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -43,24 +47,49 @@ Result<std::unique_ptr<ClientLock>> ClientLock::acquire(const std::string& clien
     std::string dir = clientDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     const std::string path = dir + "/" + kClientLockFile;
+    const std::string cannotCreate = "Die Sperrdatei " + path +
+                                     " kann nicht angelegt werden; ohne sie ist nicht sicher, "
+                                     "dass nur ein Programm den Mandanten bearbeitet.";
+    const std::string held =
+        "Mandant wird bereits bearbeitet: ein anderes Kelmora (Assistent oder Kommandozeile) "
+        "hält die Sperre " +
+        path + ". Bitte warten, bis es fertig ist.";
+#ifdef _WIN32
+    // A byte-range lock: the system releases it when the process ends, however it ends.
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring widePath(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath.data(), n);
+    HANDLE h = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Status::error(cannotCreate);
+    OVERLAPPED whole{};
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+        ::CloseHandle(h);
+        return Status::error(held);
+    }
+    const std::intptr_t fd = reinterpret_cast<std::intptr_t>(h);
+#else
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return Status::error("Die Sperrdatei " + path +
-                             " kann nicht angelegt werden; ohne sie ist nicht sicher, dass nur "
-                             "ein Programm den Mandanten bearbeitet.");
+    if (fd < 0) return Status::error(cannotCreate);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return Status::error(
-            "Mandant wird bereits bearbeitet: ein anderes Kelmora (Assistent "
-            "oder Kommandozeile) hält die Sperre " +
-            path + ". Bitte warten, bis es fertig ist.");
+        return Status::error(held);
     }
+#endif
     return std::unique_ptr<ClientLock>(new ClientLock(path, fd));
 }
 
 ClientLock::~ClientLock() {
-    ::flock(handle_, LOCK_UN);
-    ::close(handle_);
+#ifdef _WIN32
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED whole{};
+    ::UnlockFileEx(h, 0, 1, 0, &whole);
+    ::CloseHandle(h);
+#else
+    ::flock(static_cast<int>(handle_), LOCK_UN);
+    ::close(static_cast<int>(handle_));
+#endif
 }
 
 }  // namespace kelmora::app

@@ -8,6 +8,7 @@
 //    keeps a second run of this program (wizard or command line) out. The system drops it
 //    when the process ends, so a killed process does not block the next run.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ class ClientLock {
     const std::string& path() const { return path_; }
 
   private:
-    ClientLock(std::string path, int handle) : path_(std::move(path)), handle_(handle) {}
+    ClientLock(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
     std::string path_;
-    int handle_;
+    std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
 };
 
 inline constexpr const char* kClientLockFile = "Kelmora.lock";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sha256.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::app {
 namespace {
@@ -18,7 +19,7 @@ constexpr std::uint64_t kChunk = 1 << 20;
 }  // namespace
 
 std::string parentDirectory(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = paradox::lastSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 

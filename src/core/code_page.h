@@ -1,13 +1,15 @@
 #pragma once
-// Text conversion between a table's code page and UTF-8, through iconv. Single-byte code pages
-// decode through a 256-entry table built once, so reading a large table costs no iconv call
-// per field; pure ASCII passes through untouched in both directions.
+// Text conversion between a table's code page and UTF-8: through iconv on Linux, through the
+// built-in tables (code_page_tables.h) and the Windows API on Windows, with the same results.
+// Single-byte code pages decode through a 256-entry table built once, so reading a large
+// table costs no conversion call per field; pure ASCII passes through untouched both ways.
 
 #include <array>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/result.h"
 
@@ -37,8 +39,10 @@ class CodePage {
     std::string name_;
     bool singleByte_ = false;
     std::array<std::string, 256> decodeTable_;
-    void* toUtf8_ = nullptr;
+    void* toUtf8_ = nullptr;    // iconv handles (Linux)
     void* fromUtf8_ = nullptr;
+    std::unordered_map<std::string, char> encodeTable_;  // UTF-8 character -> byte (tables)
+    unsigned windowsCodePage_ = 0;  // a multi-byte page through the Windows API (Windows)
     mutable std::mutex mutex_;  // iconv handles keep state between calls
 };
 

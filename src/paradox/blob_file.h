@@ -17,7 +17,7 @@
 namespace kelmora::paradox {
 
 class BlobFile {
-public:
+  public:
     // key: the table's encryption key (0 = plain); the whole .MB is encrypted with it.
     static Result<std::unique_ptr<BlobFile>> open(FileSystem& fs, const std::string& path,
                                                   std::uint32_t key);
@@ -34,7 +34,7 @@ public:
     // refuses the write up front.
     Status openForWrite();
 
-private:
+  private:
     BlobFile() = default;
     Result<std::vector<std::uint8_t>> readRange(std::uint64_t offset, std::size_t length) const;
     Status writeRange(std::uint64_t offset, std::vector<std::uint8_t> plain);

@@ -15,7 +15,7 @@
 namespace kelmora::paradox {
 
 class Collation {
-public:
+  public:
     // sortName: the driver name from the header (empty before level 4: code decides).
     static Collation forDriver(const std::string& sortName, int sortCode,
                                std::shared_ptr<const CodePage> cp, bool caseInsensitive);
@@ -24,11 +24,11 @@ public:
     // <0, 0, >0 like memcmp, for two NUL-padded fields of len bytes.
     int compare(const std::uint8_t* a, const std::uint8_t* b, int len) const;
 
-private:
+  private:
     struct Weights {
         std::uint32_t primary[2] = {0, 0};  // up to two primary weights (ß -> s s)
-        std::uint8_t secondary = 0;          // accent
-        std::uint8_t tertiary = 0;           // case: lower case first
+        std::uint8_t secondary = 0;         // accent
+        std::uint8_t tertiary = 0;          // case: lower case first
     };
     bool binary_ = true;
     bool caseInsensitive_ = false;

@@ -71,6 +71,8 @@ class DataFile {
     // --- writing (after beginWrite) ---
     Status beginWrite(FileSystem& fs);
     bool writable() const { return file_ != nullptr; }
+    // Lets go of the file (its contents stay in memory); beginWrite opens it again.
+    void closeFile() { file_.reset(); }
     // Appends after the last record of the chain (unkeyed tables).
     Result<RecordPos> append(std::span<const std::uint8_t> record, std::vector<BlockEvent>& events);
     // Inserts in the order given by `less` (keyed tables and X files).

@@ -1,179 +1,8 @@
 #include "paradox/file_system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
 
 namespace kelmora::paradox {
-namespace {
-
-// The German words for a failed std::filesystem call; its own texts are English.
-std::string germanError(const std::error_code& ec) {
-    if (ec.category() == std::generic_category() || ec.category() == std::system_category())
-        return germanSystemError(ec.value());
-    return "Systemfehler " + std::to_string(ec.value());
-}
-
-// A directory that is not there is named as one.
-std::string germanDirectoryError(int errnoValue) {
-    return errnoValue == ENOENT ? "Verzeichnis nicht gefunden" : germanSystemError(errnoValue);
-}
-
-class PosixFile final : public File {
-  public:
-    PosixFile(std::string path, int fd) : File(std::move(path)), fd_(fd) {}
-    ~PosixFile() override { ::close(fd_); }
-
-    Result<std::uint64_t> size() override {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
-            const int e = errno;
-            return Status::error(path() +
-                                 ": Dateigröße nicht ermittelbar: " + germanSystemError(e));
-        }
-        return static_cast<std::uint64_t>(st.st_size);
-    }
-
-    Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
-        std::size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                static_cast<off_t>(offset + done));
-            if (n < 0) {
-                const int e = errno;
-                if (e == EINTR) continue;
-                return Status::error(path() + ": Lesen fehlgeschlagen: " + germanSystemError(e));
-            }
-            if (n == 0)
-                return Status::corrupt(path() + ": die Datei endet bei Position " +
-                                       std::to_string(offset + done) + ", es fehlen noch " +
-                                       std::to_string(out.size() - done) + " Bytes");
-            done += static_cast<std::size_t>(n);
-        }
-        return Status::ok();
-    }
-
-    Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                                 static_cast<off_t>(offset + done));
-            if (n < 0) {
-                const int e = errno;
-                if (e == EINTR) continue;
-                return Status::error(path() +
-                                     ": Schreiben fehlgeschlagen: " + germanSystemError(e));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return Status::ok();
-    }
-
-    Status sync() override {
-        if (::fdatasync(fd_) != 0) {
-            const int e = errno;
-            return Status::error(
-                path() + ": Schreiben auf den Datenträger fehlgeschlagen: " + germanSystemError(e));
-        }
-        return Status::ok();
-    }
-
-    void startSync() override {
-#ifdef SYNC_FILE_RANGE_WRITE
-        (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
-    }
-
-  private:
-    int fd_;
-};
-
-class PosixFileSystem final : public FileSystem {
-  public:
-    bool allowsConcurrentUse() const override { return true; }
-
-    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
-        int flags = mode == OpenMode::Read        ? O_RDONLY
-                    : mode == OpenMode::ReadWrite ? O_RDWR
-                                                  : (O_RDWR | O_CREAT | O_TRUNC);
-        int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            const int e = errno;
-            if (e == ENOENT && mode == OpenMode::Create)
-                return Status::notFound(path +
-                                        ": Anlegen fehlgeschlagen: " + germanDirectoryError(e));
-            if (e == ENOENT) return Status::notFound(path + ": " + germanSystemError(e));
-            const char* what = mode == OpenMode::Read        ? "Öffnen zum Lesen"
-                               : mode == OpenMode::ReadWrite ? "Öffnen zum Schreiben"
-                                                             : "Anlegen";
-            return Status::error(path + ": " + what + " fehlgeschlagen: " + germanSystemError(e));
-        }
-        return std::unique_ptr<File>(new PosixFile(path, fd));
-    }
-    bool exists(const std::string& path) override {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(path, ec);
-    }
-    Status rename(const std::string& from, const std::string& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0) {
-            const int e = errno;
-            return Status::error(from + ": Umbenennen in " + to +
-                                 " fehlgeschlagen: " + germanSystemError(e));
-        }
-        return Status::ok();
-    }
-    Status remove(const std::string& path) override {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            const int e = errno;
-            return Status::error(path + ": Löschen fehlgeschlagen: " + germanSystemError(e));
-        }
-        return Status::ok();
-    }
-    Result<std::vector<std::string>> list(const std::string& dir) override {
-        std::error_code ec;
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-            names.push_back(entry.path().filename().string());
-        if (ec) {
-            const std::string why =
-                ec.value() == ENOENT ? germanDirectoryError(ENOENT) : germanError(ec);
-            return Status::error(dir + ": Verzeichnis nicht lesbar: " + why);
-        }
-        return names;
-    }
-    Status createDirectories(const std::string& dir) override {
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        if (ec)
-            return Status::error(dir +
-                                 ": Anlegen des Verzeichnisses fehlgeschlagen: " + germanError(ec));
-        return Status::ok();
-    }
-    bool isDirectory(const std::string& path) override {
-        std::error_code ec;
-        return std::filesystem::is_directory(path, ec);
-    }
-    Status syncDirectory(const std::string& dir) override {
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            const int e = errno;
-            return Status::error(
-                dir + ": Öffnen des Verzeichnisses fehlgeschlagen: " + germanDirectoryError(e));
-        }
-        const bool ok = ::fsync(fd) == 0;
-        const int e = ok ? 0 : errno;
-        ::close(fd);
-        if (!ok)
-            return Status::error(dir + ": Schreiben des Verzeichnisses auf den Datenträger " +
-                                 "fehlgeschlagen: " + germanSystemError(e));
-        return Status::ok();
-    }
-};
-
-}  // namespace
 
 Result<std::vector<std::uint8_t>> FileSystem::readAll(const std::string& path) {
     KELMORA_ASSIGN_OR_RETURN(auto file, open(path, OpenMode::Read));
@@ -191,12 +20,16 @@ std::string germanSystemError(int errnoValue) {
         case EPERM:
             return "keine Berechtigung";
         case ENOSPC:
+#ifdef EDQUOT
         case EDQUOT:
+#endif
             return "kein Platz mehr auf dem Datenträger";
         case EROFS:
             return "Datenträger ist schreibgeschützt";
         case EBUSY:
+#ifdef ETXTBSY
         case ETXTBSY:
+#endif
         case EAGAIN:
             return "Datei wird von einem anderen Programm benutzt";
         case EIO:
@@ -221,11 +54,6 @@ std::string germanSystemError(int errnoValue) {
         default:
             return "Systemfehler " + std::to_string(errnoValue);
     }
-}
-
-FileSystem& realFileSystem() {
-    static PosixFileSystem fs;
-    return fs;
 }
 
 }  // namespace kelmora::paradox

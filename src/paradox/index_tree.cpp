@@ -493,6 +493,8 @@ Status IndexTree::writeWhole(FileSystem& fs) {
                 serialize(b)));
         KELMORA_RETURN_IF_ERROR(out->sync());
     }
+    // Our own handle goes first: Windows does not replace a file that is open.
+    file_.reset();
     KELMORA_RETURN_IF_ERROR(fs.rename(tmp, path_));
     writtenHeader_.assign(
         header_.raw.begin(),

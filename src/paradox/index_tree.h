@@ -47,6 +47,8 @@ class IndexTree {
     Status flush(FileSystem& fs);
     // Writes the whole index to a new file and renames it over the old one.
     Status writeWhole(FileSystem& fs);
+    // Lets go of the file (the tree stays in memory); openForWrite opens it again.
+    void closeFile() { file_.reset(); }
     // Opens the index file for writing now, so that a file that cannot be written refuses
     // before the table itself changes.
     Status openForWrite(FileSystem& fs);

@@ -13,7 +13,7 @@
 namespace kelmora::paradox {
 
 class KeyOrder {
-public:
+  public:
     // Alpha fields from position `tailFrom` on compare under `tail` when it is given (the
     // primary-key part of a secondary index record keeps the table's own order).
     KeyOrder(std::vector<FieldDef> fields, int keyFields, Collation collation,
@@ -24,7 +24,7 @@ public:
     int keyLength() const { return keyLength_; }
     const Collation& collation() const { return collation_; }
 
-private:
+  private:
     std::vector<FieldDef> fields_;
     int keyFields_;
     int keyLength_ = 0;

@@ -191,6 +191,10 @@ Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
 Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
     const auto records = expectedRecords(table);
     Header xh = x_->header();
+    // The old files are let go before the new ones replace them (Windows does not replace a
+    // file that is open); what was read of them stays in memory.
+    x_->closeFile();
+    if (y_) y_->closeFile();
     KELMORA_RETURN_IF_ERROR(DataFile::writePacked(fs, xPath_, xh, records));
     KELMORA_ASSIGN_OR_RETURN(x_, DataFile::load(fs, xPath_));
     Header yh;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/local_time.h"
 #include "core/text_case.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
@@ -20,8 +21,7 @@ std::uint32_t updateTimeLike(std::uint32_t old) {
     const bool dos = old != 0 && ((old >> 25) + 1980) >= 1985 && ((old >> 25) + 1980) <= 2107 &&
                      ((old >> 21) & 0x0F) >= 1 && ((old >> 21) & 0x0F) <= 12 && old < 0x30000000u;
     if (!dos) return static_cast<std::uint32_t>(t);
-    std::tm tm{};
-    localtime_r(&t, &tm);
+    const std::tm tm = localCalendarTime(t);
     return (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
            (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
            (static_cast<std::uint32_t>(tm.tm_mday) << 16) |

@@ -8,6 +8,7 @@
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/data_file.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -111,7 +112,7 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
 }
 
 std::string fileNameOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
+    auto slash = lastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

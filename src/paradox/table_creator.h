@@ -26,13 +26,13 @@ struct SecondarySpec {
 };
 
 struct CreateOptions {
-    int level = 7;              // 4, 5 or 7
-    int blockSizeKiB = 4;       // 1..32
+    int level = 7;         // 4, 5 or 7
+    int blockSizeKiB = 4;  // 1..32
     int codePage = 1252;
     std::string sortName = "ANSIINTL";
     int sortCode = 0x62;
-    int keyFields = 0;          // the first n fields form the primary key
-    std::string password;       // empty: not encrypted
+    int keyFields = 0;                     // the first n fields form the primary key
+    std::string password;                  // empty: not encrypted
     std::vector<SecondarySpec> secondary;  // keyed tables only; maintained
 };
 

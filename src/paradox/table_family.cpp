@@ -5,12 +5,13 @@
 #include <map>
 
 #include "core/text_case.h"
+#include "paradox/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
 
 void splitPath(const std::string& path, std::string& dir, std::string& file) {
-    auto slash = path.find_last_of('/');
+    auto slash = lastSeparator(path);
     dir = slash == std::string::npos ? "." : path.substr(0, slash);
     file = slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -23,7 +23,7 @@ namespace {
 constexpr int kBlockLimit = 65535;
 
 std::string directoryOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = lastSeparator(path);
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 

@@ -33,31 +33,35 @@ struct Bcd {
 using Bytes = std::vector<std::uint8_t>;
 
 class Value {
-public:
+  public:
     using Storage = std::variant<std::monostate, std::string, std::int64_t, double, bool, Date,
                                  Time, Timestamp, Bcd, Bytes>;
     Value() = default;
-    Value(std::string text) : v_(std::move(text)) {}  // NOLINT
+    Value(std::string text) : v_(std::move(text)) {}    // NOLINT
     Value(const char* text) : v_(std::string(text)) {}  // NOLINT
-    Value(std::int64_t n) : v_(n) {}                   // NOLINT
+    Value(std::int64_t n) : v_(n) {}                    // NOLINT
     Value(int n) : v_(static_cast<std::int64_t>(n)) {}  // NOLINT
-    Value(double d) : v_(d) {}                         // NOLINT
-    Value(bool b) : v_(b) {}                           // NOLINT
-    Value(Date d) : v_(d) {}                           // NOLINT
-    Value(Time t) : v_(t) {}                           // NOLINT
-    Value(Timestamp t) : v_(t) {}                      // NOLINT
-    Value(Bcd b) : v_(std::move(b)) {}                 // NOLINT
-    Value(Bytes b) : v_(std::move(b)) {}               // NOLINT
+    Value(double d) : v_(d) {}                          // NOLINT
+    Value(bool b) : v_(b) {}                            // NOLINT
+    Value(Date d) : v_(d) {}                            // NOLINT
+    Value(Time t) : v_(t) {}                            // NOLINT
+    Value(Timestamp t) : v_(t) {}                       // NOLINT
+    Value(Bcd b) : v_(std::move(b)) {}                  // NOLINT
+    Value(Bytes b) : v_(std::move(b)) {}                // NOLINT
 
     bool isNull() const { return std::holds_alternative<std::monostate>(v_); }
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(v_); }
+    bool is() const {
+        return std::holds_alternative<T>(v_);
+    }
     template <typename T>
-    const T& as() const { return std::get<T>(v_); }
+    const T& as() const {
+        return std::get<T>(v_);
+    }
     const Storage& storage() const { return v_; }
     bool operator==(const Value&) const = default;
 
-private:
+  private:
     Storage v_;
 };
 

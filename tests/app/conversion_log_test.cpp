@@ -71,13 +71,15 @@ TEST(ConversionLog, PrefixesSeparatorsLineFeedsAndEncoding) {
 
 TEST(ConversionLog, AppendsToAnExistingFileWhateverItsLetterCase) {
     test::TempDir dir;
-    { std::ofstream(dir.file("9999_KELMORA.LOG")) << "alt\n"; }
+    { std::ofstream(dir.file("9999_KELMORA.LOG"), std::ios::binary) << "alt\n"; }
     RecordingFeedback fb;
     ConversionLog log(dir.path() + "/", "9999", fb,
                       [] { return std::string("01.01.2017 00:00:00"); });
     ASSERT_TRUE(log.write(" "));
     EXPECT_EQ(fileBytes(dir.file("9999_KELMORA.LOG")), "alt\n \n");
+#ifndef _WIN32  // where names differ in letter case only, they name two files
     EXPECT_FALSE(std::filesystem::exists(dir.file("9999_Kelmora.log")));
+#endif
 }
 
 TEST(ConversionLog, ATornLastLineIsEndedBeforeTheNextLine) {

@@ -47,7 +47,7 @@ class PreviewTest : public ::testing::Test {
     }
     std::string copyOfTheClient() {
         const std::string copy = dir_.file("vorher/9999");
-        fs::create_directories(copy);
+        fs::create_directories(dir_.file("vorher"));
         fs::copy(clientDir(), copy, fs::copy_options::recursive);
         return copy;
     }

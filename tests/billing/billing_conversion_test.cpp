@@ -554,7 +554,15 @@ TEST_F(BillingTest, AProcessDyingDuringTheRunLeavesNoDanglingReferences) {
         return conversion.run(list, rec, rec).isOk();
     };
     auto copyOfFixture = [&](const test::TempDir& dir) {
-        sfs::copy(fx_.programDir(), dir.path(), sfs::copy_options::recursive);
+        // File by file: MinGW's copy of a directory refuses a target that exists.
+        const sfs::path from = sfs::path(fx_.programDir()).parent_path();
+        for (const auto& e : sfs::recursive_directory_iterator(from)) {
+            const sfs::path to = sfs::path(dir.path()) / sfs::relative(e.path(), from);
+            if (e.is_directory())
+                sfs::create_directories(to);
+            else
+                sfs::copy_file(e.path(), to);
+        }
         return dir.path();
     };
     long writes = 0;

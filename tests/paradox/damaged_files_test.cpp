@@ -663,8 +663,8 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
 // A .PX for CUSTOMER.DB whose keys (nine Alpha fields of 255 bytes) are longer than the
 // table's blocks; its first entries are correct, so only the key length is wrong.
 FileBytes longKeyIndex(const fs::path& dir, const Layout& l) {
-    FileBytes px = readFile(dir / "CUSTOMER.PX");
-    const FileBytes db = readFile(dir / "CUSTOMER.DB");
+    FileBytes px = readFile((dir / "CUSTOMER.PX").string());
+    const FileBytes db = readFile((dir / "CUSTOMER.DB").string());
     px.resize(l.headerSize);
     const std::size_t keyLen = 9 * 255, entry = keyLen + 6, blockSize = 16 * 1024;
     putLe16(&px[0x00], static_cast<std::uint32_t>(entry));
@@ -697,7 +697,7 @@ TEST(DamagedFiles, DamagedIndexes) {
     const std::size_t pxBlock = 2048;  // header size of the sample's .PX, .X06 and .Y06
     const std::size_t keyLen = 4, xKeyLen = 19;
     const fs::path sampleDir = fs::path(test::samplePath(kCustomer)).parent_path();
-    const FileBytes xHeader = readFile(sampleDir / x);
+    const FileBytes xHeader = readFile((sampleDir / x).string());
     const std::size_t xFieldNumbers = 0x58 + le16(&xHeader[0x66]);
 
     std::vector<DamageCase> cases = {

@@ -188,10 +188,14 @@ TEST(GermanMessages, SystemErrorsInGermanWords) {
         {EACCES, "keine Berechtigung"},
         {EPERM, "keine Berechtigung"},
         {ENOSPC, "kein Platz mehr auf dem Datenträger"},
+#ifdef EDQUOT
         {EDQUOT, "kein Platz mehr auf dem Datenträger"},
+#endif
         {EROFS, "Datenträger ist schreibgeschützt"},
         {EBUSY, "Datei wird von einem anderen Programm benutzt"},
+#ifdef ETXTBSY
         {ETXTBSY, "Datei wird von einem anderen Programm benutzt"},
+#endif
         {EAGAIN, "Datei wird von einem anderen Programm benutzt"},
         {EIO, "Ein-/Ausgabefehler des Datenträgers"},
         {EISDIR, "ist ein Verzeichnis, keine Datei"},

@@ -92,7 +92,7 @@ class SampleTables : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
     const DumpCase& c = GetParam();
-    std::ifstream in(c.dump);
+    std::ifstream in(c.dump, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();

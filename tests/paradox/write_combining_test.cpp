@@ -166,7 +166,8 @@ TEST(CombinedWrites, AnIndexRebuildWaitsForTheTablesOwnWrites) {
     ASSERT_TRUE(t->append({Value(2), Value("Cramer"), Value("y"), Value(false)}).isOk());
     EXPECT_TRUE(familyBytes(dir.path()) == before);
 
-    ASSERT_TRUE(t->flush().isOk());
+    const Status flushed = t->flush();
+    ASSERT_TRUE(flushed.isOk()) << flushed.message();
     EXPECT_TRUE(checkTable(disk(), path, {}).empty());
     ASSERT_TRUE(t->update(1, {{1, Value("Dorn")}}).isOk());
     ASSERT_TRUE(t->combineWrites(false).isOk());

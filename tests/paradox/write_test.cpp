@@ -161,7 +161,8 @@ TEST(TableWrite, AnIndexRebuiltDuringAnEditTakesFurtherChanges) {
     {
         auto t = openTable(path);
         ASSERT_TRUE(t->append({Value(1), Value("Berger")}).isOk());
-        ASSERT_TRUE(t->update(0, {{1, Value("Adler")}}).isOk());
+        const Status renamed = t->update(0, {{1, Value("Adler")}});
+        ASSERT_TRUE(renamed.isOk()) << renamed.message();
         ASSERT_TRUE(t->append({Value(2), Value("Cramer")}).isOk());
         ASSERT_TRUE(t->update(1, {{1, Value("Dorn")}}).isOk());
     }

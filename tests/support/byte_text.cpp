@@ -1,6 +1,10 @@
 #include "support/byte_text.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <cstdint>
 
@@ -17,6 +21,23 @@ std::string hexBytes(const std::uint8_t* p, std::size_t n) {
     return s;
 }
 
+#ifdef _WIN32
+// Windows has no iconv; its own conversion is as independent of the engine's tables.
+std::string iconvToUtf8(const std::string& bytes, const std::string& fromCode) {
+    if (fromCode.rfind("CP", 0) != 0) return "#NO-ICONV-FOR-" + fromCode;
+    const UINT page = static_cast<UINT>(std::stoul(fromCode.substr(2)));
+    if (bytes.empty()) return {};
+    const int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes.data(),
+                                        static_cast<int>(bytes.size()), nullptr, 0);
+    if (n <= 0) return "#ICONV-FAILED";
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+    const int m = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(m), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+    return out;
+}
+#else
 std::string iconvToUtf8(const std::string& bytes, const std::string& fromCode) {
     iconv_t cd = iconv_open("UTF-8", fromCode.c_str());
     if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1)))
@@ -32,5 +53,6 @@ std::string iconvToUtf8(const std::string& bytes, const std::string& fromCode) {
     out.resize(out.size() - outLeft);
     return out;
 }
+#endif
 
 }  // namespace kelmora::test

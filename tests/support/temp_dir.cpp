@@ -1,5 +1,7 @@
 #include "support/temp_dir.h"
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 
@@ -12,9 +14,14 @@ std::string samplePath(const std::string& relative) {
 }
 
 TempDir::TempDir() {
+    // The clock as well as random_device: MinGW's random_device may give every process the
+    // same numbers, and test processes run side by side.
     std::random_device rd;
+    std::mt19937_64 mix(rd() ^
+                        static_cast<std::uint64_t>(
+                            std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     for (;;) {
-        fs::path p = fs::temp_directory_path() / ("kelmora-test-" + std::to_string(rd()));
+        fs::path p = fs::temp_directory_path() / ("kelmora-test-" + std::to_string(mix()));
         if (fs::create_directory(p)) {
             path_ = p.string();
             return;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free libraries and their tests for 64-bit Windows (MinGW-w64) and runs
+# the tests under Wine: the engine, the data layer, both conversions, the demo suite and the
+# all-or-nothing runs, with the real sample tables.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export WINEDEBUG=-all
+export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix}"
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+ctest --preset windows -j2

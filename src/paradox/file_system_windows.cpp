@@ -1,0 +1,223 @@
+// The file system seam on Windows: the Windows API with UTF-16 paths (the program speaks
+// UTF-8), reads and writes at offsets, FlushFileBuffers for durability, and share modes that
+// let others read but not write while a file is open for writing here.
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "paradox/file_system.h"
+
+namespace kelmora::paradox {
+namespace {
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
+    return out;
+}
+
+// What a Windows error code means, in German words for the user.
+std::string germanWindowsError(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+            return "Datei nicht gefunden";
+        case ERROR_PATH_NOT_FOUND:
+            return "Verzeichnis nicht gefunden";
+        case ERROR_ACCESS_DENIED:
+            return "keine Berechtigung";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            return "Datei wird von einem anderen Programm benutzt";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return "kein Platz mehr auf dem Datenträger";
+        case ERROR_WRITE_PROTECT:
+            return "Datenträger ist schreibgeschützt";
+        case ERROR_DIR_NOT_EMPTY:
+            return "Verzeichnis ist nicht leer";
+        case ERROR_NOT_SAME_DEVICE:
+            return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
+        default:
+            return "Systemfehler " + std::to_string(code);
+    }
+}
+
+class WindowsFile final : public File {
+  public:
+    WindowsFile(std::string path, HANDLE handle) : File(std::move(path)), handle_(handle) {}
+    ~WindowsFile() override { ::CloseHandle(handle_); }
+
+    Result<std::uint64_t> size() override {
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(handle_, &size))
+            return Status::error(
+                path() + ": Dateigröße nicht ermittelbar: " + germanWindowsError(::GetLastError()));
+        return static_cast<std::uint64_t>(size.QuadPart);
+    }
+
+    Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            OVERLAPPED at = place(offset + done);
+            DWORD n = 0;
+            const DWORD want = chunk(out.size() - done);
+            if (!::ReadFile(handle_, out.data() + done, want, &n, &at)) {
+                const DWORD e = ::GetLastError();
+                if (e != ERROR_HANDLE_EOF)
+                    return Status::error(path() +
+                                         ": Lesen fehlgeschlagen: " + germanWindowsError(e));
+                n = 0;
+            }
+            if (n == 0)
+                return Status::corrupt(path() + ": die Datei endet bei Position " +
+                                       std::to_string(offset + done) + ", es fehlen noch " +
+                                       std::to_string(out.size() - done) + " Bytes");
+            done += n;
+        }
+        return Status::ok();
+    }
+
+    Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+        std::size_t done = 0;
+        while (done < data.size()) {
+            OVERLAPPED at = place(offset + done);
+            DWORD n = 0;
+            if (!::WriteFile(handle_, data.data() + done, chunk(data.size() - done), &n, &at))
+                return Status::error(
+                    path() + ": Schreiben fehlgeschlagen: " + germanWindowsError(::GetLastError()));
+            done += n;
+        }
+        return Status::ok();
+    }
+
+    Status sync() override {
+        if (!::FlushFileBuffers(handle_))
+            return Status::error(path() + ": Schreiben auf den Datenträger fehlgeschlagen: " +
+                                 germanWindowsError(::GetLastError()));
+        return Status::ok();
+    }
+
+  private:
+    static OVERLAPPED place(std::uint64_t offset) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        return at;
+    }
+    static DWORD chunk(std::size_t left) {
+        return static_cast<DWORD>(std::min<std::size_t>(left, 1u << 30));
+    }
+    HANDLE handle_;
+};
+
+class WindowsFileSystem final : public FileSystem {
+  public:
+    bool allowsConcurrentUse() const override { return true; }
+
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        const DWORD access = mode == OpenMode::Read ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
+        // Readers let everyone in; a writer lets others read only, so that no second writer
+        // gets in while a table is being changed.
+        const DWORD share = mode == OpenMode::Read
+                                ? (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+                                : (FILE_SHARE_READ | FILE_SHARE_DELETE);
+        const DWORD disposition = mode == OpenMode::Create ? CREATE_ALWAYS : OPEN_EXISTING;
+        HANDLE h = ::CreateFileW(wide(path).c_str(), access, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD e = ::GetLastError();
+            // Windows refuses a directory at the door; say what POSIX says when reading one.
+            if (isDirectory(path))
+                return Status::error(path +
+                                     ": Lesen fehlgeschlagen: ist ein Verzeichnis, keine "
+                                     "Datei");
+            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) {
+                if (mode == OpenMode::Create)
+                    return Status::notFound(path + ": Anlegen fehlgeschlagen: " +
+                                            germanWindowsError(ERROR_PATH_NOT_FOUND));
+                return Status::notFound(path + ": " + germanWindowsError(e));
+            }
+            const char* what = mode == OpenMode::Read        ? "Öffnen zum Lesen"
+                               : mode == OpenMode::ReadWrite ? "Öffnen zum Schreiben"
+                                                             : "Anlegen";
+            return Status::error(path + ": " + what + " fehlgeschlagen: " + germanWindowsError(e));
+        }
+        return std::unique_ptr<File>(new WindowsFile(path, h));
+    }
+    bool exists(const std::string& path) override {
+        const DWORD a = ::GetFileAttributesW(wide(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    Status rename(const std::string& from, const std::string& to) override {
+        if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Status::error(from + ": Umbenennen in " + to +
+                                 " fehlgeschlagen: " + germanWindowsError(::GetLastError()));
+        return Status::ok();
+    }
+    Status remove(const std::string& path) override {
+        if (!::DeleteFileW(wide(path).c_str())) {
+            const DWORD e = ::GetLastError();
+            if (e == ERROR_FILE_NOT_FOUND) return Status::ok();
+            return Status::error(path + ": Löschen fehlgeschlagen: " + germanWindowsError(e));
+        }
+        return Status::ok();
+    }
+    Result<std::vector<std::string>> list(const std::string& dir) override {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW found{};
+        HANDLE h = ::FindFirstFileW(wide(dir + "\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            return Status::error(
+                dir + ": Verzeichnis nicht lesbar: " + germanWindowsError(::GetLastError()));
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") names.push_back(utf8(name));
+        } while (::FindNextFileW(h, &found));
+        ::FindClose(h);
+        return names;
+    }
+    Status createDirectories(const std::string& dir) override {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(wide(dir)), ec);
+        if (ec)
+            return Status::error(dir + ": Anlegen des Verzeichnisses fehlgeschlagen: " +
+                                 germanWindowsError(static_cast<DWORD>(ec.value())));
+        return Status::ok();
+    }
+    bool isDirectory(const std::string& path) override {
+        const DWORD a = ::GetFileAttributesW(wide(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    // NTFS writes its directory entries through its own journal; a directory cannot be
+    // flushed like a file.
+    Status syncDirectory(const std::string& dir) override {
+        if (!isDirectory(dir))
+            return Status::error(dir + ": Öffnen des Verzeichnisses fehlgeschlagen: " +
+                                 germanWindowsError(ERROR_PATH_NOT_FOUND));
+        return Status::ok();
+    }
+};
+
+}  // namespace
+
+FileSystem& realFileSystem() {
+    static WindowsFileSystem fs;
+    return fs;
+}
+
+}  // namespace kelmora::paradox
