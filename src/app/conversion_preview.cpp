@@ -1,6 +1,7 @@
 #include "app/conversion_preview.h"
 
 #include "app/preview.h"
+#include "data/field_text.h"
 
 namespace kelmora::app {
 namespace {
@@ -22,11 +23,7 @@ class Quiet final : public LineLog, public Feedback {
 // The text of a field of row `row` of an in-memory table.
 std::string cell(const data::MemTable& table, int row, const char* field) {
     const int f = table.fieldIndex(field);
-    if (f < 0) return {};
-    const auto& v = table.at(row, f);
-    if (v.is<std::string>()) return v.as<std::string>();
-    if (v.is<std::int64_t>()) return std::to_string(v.as<std::int64_t>());
-    return {};
+    return f < 0 ? std::string() : data::valueAsText(table.at(row, f));
 }
 
 // Copies the value of `field` from each row of `from` to the row of `to` with the same `key`.

@@ -136,17 +136,16 @@ Status CareLevelConversion::loadOverview() {
         const std::string station = textOr(residents_->text("Station"));
         KELMORA_RETURN_IF_ERROR(overview_.setText("BStation", station));
         KELMORA_RETURN_IF_ERROR(overview_.setText("BStationKBZ", stationShortName(station)));
-        if (!level.empty()) {
-            const bool withEak = eak(intnr);
-            KELMORA_RETURN_IF_ERROR(overview_.setText("EAK", withEak ? "Y" : "N"));
-            KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposeGrade(level, withEak)));
-        }
         KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", level == kUndetermined ? "N" : "Y"));
         if (!level.empty()) {
+            const bool withEak = eak(intnr);
+            const std::string proposed = proposeGrade(level, withEak);
+            KELMORA_RETURN_IF_ERROR(overview_.setText("EAK", withEak ? "Y" : "N"));
+            KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposed));
             // What to look at before converting: where the law differs, doubtful records.
-            KELMORA_ASSIGN_OR_RETURN(const auto hints,
-                                     residentHints(residents_->integer("INTNR").value(), level,
-                                                   eak(intnr), proposeGrade(level, eak(intnr))));
+            KELMORA_ASSIGN_OR_RETURN(
+                const auto hints,
+                residentHints(residents_->integer("INTNR").value(), level, withEak, proposed));
             std::string joined;
             for (const auto& h : hints) joined += (joined.empty() ? "" : " ") + h;
             KELMORA_RETURN_IF_ERROR(overview_.setText("Hinweis", joined));
