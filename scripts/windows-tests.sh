@@ -8,4 +8,9 @@ export WINEDEBUG=-all
 export WINEPREFIX="${WINEPREFIX:-$PWD/build/wineprefix}"
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+# A fresh Wine prefix is made once, before any test starts: two tests starting Wine at the same
+# time on a new prefix race each other.
+wine=$(sed -n 's/^KELMORA_WINE:FILEPATH=//p' build/windows/CMakeCache.txt)
+"$wine" wineboot --init >/dev/null 2>&1 || true
+"$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 ctest --preset windows -j2
