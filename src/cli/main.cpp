@@ -1,25 +1,30 @@
 // kelmora-cli: the headless front end for test runs, batches and checks.
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QDir>
+#include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/environment.h"
+#include "app/process.h"
 #include "app/settings.h"
 #include "cli/billing_command.h"
 #include "cli/care_command.h"
 #include "cli/commands.h"
+#include "cli/option_parser.h"
 #include "cli/report_command.h"
 #include "cli/restore_command.h"
 #include "core/code_page.h"
+#include "reports/pdf_output.h"
 
 namespace {
 
 using kelmora::cli::RunOptions;
 
-int usage(const QString& message) {
+int usage(const std::string& message) {
     static const char* const kUsage =
         "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
         "        kelmora-cli care --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
@@ -39,25 +44,17 @@ int usage(const QString& message) {
         "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
         "        kelmora-cli check PFAD... [--password P]\n"
         "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n";
-    std::cerr << "Fehler: " << message.toStdString() << "\n" << kUsage;
+    std::cerr << "Fehler: " << message << "\n" << kUsage;
     return 2;
 }
 
-// The option parser's complaint in German (Qt words it in English).
-QString germanParserError(const QCommandLineParser& parser) {
-    if (!parser.unknownOptionNames().isEmpty()) {
-        const QString name = parser.unknownOptionNames().front();
-        return "unbekannte Option " + QString(name.size() == 1 ? "-" : "--") + name;
-    }
-    const QString text = parser.errorText();
-    const auto quoted = [&] {
-        const qsizetype from = text.indexOf('\''), to = text.lastIndexOf('\'');
-        return from >= 0 && to > from ? text.mid(from + 1, to - from - 1) : QString();
-    };
-    if (text.startsWith("Missing value after")) return "nach " + quoted() + " fehlt ein Wert";
-    if (text.startsWith("Unexpected value after"))
-        return "nach " + quoted() + " ist kein Wert erlaubt";
-    return "die Argumente sind nicht lesbar";
+// A whole decimal number, or nothing.
+template <typename Number>
+std::optional<Number> wholeNumber(const std::string& text) {
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
 }
 
 // Runs a conversion command for the client given, or with "--client all" for every client.
@@ -82,51 +79,53 @@ int main(int argc, char** argv) {
     // output to a closed pipe is simply lost.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    auto app = kelmora::cli::makeCliApplication(argc, argv);
-    QCommandLineParser parser;
-    parser.addPositionalArgument("command", "demo | care | dump | check");
-    parser.addOptions({
-        {"program-dir", "The suite's program directory.", "DIR"},
-        {"client", "Client number, exactly as typed; all: every client.", "N", "9999"},
-        {"key-date", "Key date DD.MM.YYYY.", "D", "01.01.2017"},
-        {"list", "Print the overview and write nothing."},
-        {"select", "proposed | all | none | invert", "S", "proposed"},
-        {"deselect", "Residents (INTBNR) not to convert.", "IDS"},
-        {"include", "Residents (INTBNR) to convert.", "IDS"},
-        {"grade", "Care grades chosen per resident (ID=Gn).", "LIST"},
-        {"residents", "Residents per client of the demo suite.", "N", "120"},
-        {"clients", "Clients of the demo suite.", "LIST", "9999"},
-        {"seed", "Seed of the demo suite.", "S", "2017"},
-        {"prefix", "Prefix of the copied service types.", "P", "PG_"},
-        {"area", "Program area named in the protocol print: care | billing.", "AREA", "care"},
-        {"pdf", "Write the report as a PDF file.", "FILE"},
-        {"text", "Print the report's lines as text."},
-        {"no-keep-texts", "Put the prefix in front of names and invoice texts too."},
-        {"no-adjust-texts", "Do not adjust billing-position texts to care grades."},
-        {"codepage", "Code page number overriding the table header's.", "N"},
-        {"password", "Table password (default: the configured one).", "P"},
-        {"backup", "Name of the backup to restore (YYYYMMDD-HHMMSS).", "NAME"},
-        {"ignore-locks", "Go on although the suite's lock files are present."},
-        {"preview", "Show what the conversion would change; write nothing."},
-        {"check-law", "Print the list of residents to check against the law; write nothing."},
+    kelmora::app::prepareConsole();
+    kelmora::cli::OptionParser parser({
+        {"program-dir", true, ""},      // the suite's program directory
+        {"client", true, "9999"},       // exactly as typed; all: every client
+        {"key-date", true, "01.01.2017"},
+        {"list", false, ""},            // print the overview, write nothing
+        {"select", true, "proposed"},   // proposed | all | none | invert
+        {"deselect", true, ""},         // residents (INTBNR) or service types (KBZ) left out
+        {"include", true, ""},          // residents or service types to convert
+        {"grade", true, ""},            // care grades chosen per resident (ID=Gn,...)
+        {"residents", true, "120"},     // residents per client of the demo suite
+        {"clients", true, "9999"},      // clients of the demo suite
+        {"seed", true, "2017"},         // seed of the demo suite
+        {"prefix", true, "PG_"},        // prefix of the copied service types
+        {"area", true, "care"},         // program area named in the protocol print
+        {"pdf", true, ""},              // write the report as a PDF file
+        {"text", false, ""},            // print the report's lines as text
+        {"no-keep-texts", false, ""},   // the prefix in front of names and invoice texts too
+        {"no-adjust-texts", false, ""}, // billing-position texts not adjusted to care grades
+        {"codepage", true, ""},         // code page overriding the table header's
+        {"password", true, ""},         // table password (default: the configured one)
+        {"backup", true, ""},           // backup to restore (YYYYMMDD-HHMMSS)
+        {"ignore-locks", false, ""},    // go on although the suite's lock files are present
+        {"preview", false, ""},         // show what the conversion would change
+        {"check-law", false, ""},       // list the residents to check against the law
     });
-    if (!parser.parse(app->arguments())) return usage(germanParserError(parser));
-    const QStringList args = parser.positionalArguments();
-    if (args.isEmpty()) return usage("kein Befehl angegeben");
-    const QString command = args.front();
-    std::vector<std::string> rest;
-    for (int i = 1; i < args.size(); ++i) rest.push_back(args[i].toStdString());
+    if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv));
+        !s.isOk())
+        return usage(s.message());
+    const std::vector<std::string>& args = parser.positionals();
+    if (args.empty()) return usage("kein Befehl angegeben");
+    const std::string& command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (parser.isSet("pdf") && !kelmora::reports::pdfOutputAvailable())
+        return usage(kelmora::reports::pdfUnavailableMessage(parser.value("pdf")));
 
     RunOptions run;
-    const QString programDir = parser.isSet("program-dir") ? parser.value("program-dir")
-                                                           : QCoreApplication::applicationDirPath();
-    run.programDir = kelmora::app::withSeparator(QDir(programDir).absolutePath().toStdString());
-    run.client = parser.value("client").toStdString();
-    run.keyDate = parser.value("key-date").toStdString();
+    const std::string programDir = parser.isSet("program-dir")
+                                       ? parser.value("program-dir")
+                                       : kelmora::app::executableDirectory();
+    run.programDir = kelmora::app::withSeparator(kelmora::app::absolutePath(programDir));
+    run.client = parser.value("client");
+    run.keyDate = parser.value("key-date");
     run.ignoreLocks = parser.isSet("ignore-locks");
 
     auto configuredPassword = [&](const std::string& dir) {
-        if (parser.isSet("password")) return parser.value("password").toStdString();
+        if (parser.isSet("password")) return parser.value("password");
         auto settings = kelmora::app::loadSettings(dir);
         return settings.isOk() ? settings.value().tablePassword : std::string();
     };
@@ -135,10 +134,9 @@ int main(int argc, char** argv) {
         kelmora::cli::TableAccess access;
         access.password = configuredPassword(run.programDir);
         if (parser.isSet("codepage")) {
-            bool ok = false;
-            const int cp = parser.value("codepage").toInt(&ok);
-            if (!ok || cp <= 0) return usage("--codepage erwartet eine Codepage-Nummer");
-            access.codePageOverride = kelmora::CodePage::nameForNumber(cp);
+            const auto cp = wholeNumber<int>(parser.value("codepage"));
+            if (!cp || *cp <= 0) return usage("--codepage erwartet eine Codepage-Nummer");
+            access.codePageOverride = kelmora::CodePage::nameForNumber(*cp);
         }
         if (command == "dump") {
             if (rest.size() != 1) return usage("dump erwartet genau eine Tabelle");
@@ -156,29 +154,34 @@ int main(int argc, char** argv) {
     }
     if (command == "demo") {
         if (rest.size() != 1) return usage("demo erwartet genau ein Verzeichnis");
-        bool ok = false;
-        const int residents = parser.value("residents").toInt(&ok);
-        if (!ok || residents < 1) return usage("--residents erwartet eine Zahl größer als 0");
-        const qulonglong seed = parser.value("seed").toULongLong(&ok);
-        if (!ok) return usage("--seed erwartet eine Zahl");
+        const auto residents = wholeNumber<int>(parser.value("residents"));
+        if (!residents || *residents < 1)
+            return usage("--residents erwartet eine Zahl größer als 0");
+        const auto seed = wholeNumber<std::uint64_t>(parser.value("seed"));
+        if (!seed) return usage("--seed erwartet eine Zahl");
         std::vector<std::string> clients;
-        for (const QString& c : parser.value("clients").split(','))
-            clients.push_back(c.toStdString());
-        return kelmora::cli::runDemo(rest[0], residents, clients, seed, configuredPassword(rest[0]),
-                                     std::cout, std::cerr);
+        const std::string list = parser.value("clients");
+        for (std::size_t from = 0;;) {
+            const std::size_t comma = list.find(',', from);
+            clients.push_back(list.substr(from, comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+        return kelmora::cli::runDemo(rest[0], *residents, clients, *seed,
+                                     configuredPassword(rest[0]), std::cout, std::cerr);
     }
     if (command == "care") {
         if (!rest.empty()) return usage("care erwartet keine weiteren Argumente");
         kelmora::cli::CareOptions o;
         o.run = run;
         o.list = parser.isSet("list");
-        o.select = parser.value("select").toStdString();
-        o.deselect = parser.value("deselect").toStdString();
-        o.include = parser.value("include").toStdString();
-        o.grades = parser.value("grade").toStdString();
+        o.select = parser.value("select");
+        o.deselect = parser.value("deselect");
+        o.include = parser.value("include");
+        o.grades = parser.value("grade");
         o.preview = parser.isSet("preview");
         o.checkLaw = parser.isSet("check-law");
-        o.pdfFile = parser.value("pdf").toStdString();
+        o.pdfFile = parser.value("pdf");
         return forEachClient(run, o, kelmora::cli::runCare);
     }
     if (command == "report") {
@@ -187,8 +190,8 @@ int main(int argc, char** argv) {
         kelmora::cli::ReportOptions o;
         o.run = run;
         o.kind = rest[0];
-        o.area = parser.value("area").toStdString();
-        o.pdfFile = parser.value("pdf").toStdString();
+        o.area = parser.value("area");
+        o.pdfFile = parser.value("pdf");
         o.text = parser.isSet("text");
         return kelmora::cli::runReport(o, std::cout, std::cerr);
     }
@@ -197,22 +200,22 @@ int main(int argc, char** argv) {
         kelmora::cli::RestoreOptions o;
         o.run = run;
         o.list = parser.isSet("list");
-        o.backup = parser.value("backup").toStdString();
+        o.backup = parser.value("backup");
         return kelmora::cli::runRestore(o, std::cout, std::cerr);
     }
     if (command == "billing") {
         if (!rest.empty()) return usage("billing erwartet keine weiteren Argumente");
         kelmora::cli::BillingCommandOptions o;
         o.run = run;
-        o.prefix = parser.value("prefix").toStdString();
+        o.prefix = parser.value("prefix");
         o.keepTexts = !parser.isSet("no-keep-texts");
         o.adjustTexts = !parser.isSet("no-adjust-texts");
         o.list = parser.isSet("list");
-        o.select = parser.isSet("select") ? parser.value("select").toStdString() : std::string();
-        o.deselect = parser.value("deselect").toStdString();
-        o.include = parser.value("include").toStdString();
+        o.select = parser.isSet("select") ? parser.value("select") : std::string();
+        o.deselect = parser.value("deselect");
+        o.include = parser.value("include");
         o.preview = parser.isSet("preview");
-        o.pdfFile = parser.value("pdf").toStdString();
+        o.pdfFile = parser.value("pdf");
         return forEachClient(run, o, kelmora::cli::runBilling);
     }
     return usage("unbekannter Befehl: " + command);

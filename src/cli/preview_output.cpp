@@ -2,7 +2,7 @@
 
 #include "app/output_file.h"
 #include "reports/protocol_print.h"
-#include "reports/report_painter.h"
+#include "reports/pdf_output.h"
 
 namespace kelmora::cli {
 

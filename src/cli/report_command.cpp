@@ -1,8 +1,5 @@
 #include "cli/report_command.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <cstring>
 #include <optional>
 
 #include "app/environment.h"
@@ -11,38 +8,13 @@
 #include "cli/console_feedback.h"
 #include "reports/care_grade_overview.h"
 #include "reports/protocol_print.h"
-#include "reports/report_painter.h"
+#include "reports/pdf_output.h"
+#include "reports/report_pages.h"
 #include "reports/station_overview.h"
 
 namespace kelmora::cli {
 
 using reports::Report;
-
-namespace {
-
-QtMessageHandler qtDefaultHandler = nullptr;
-
-// The offscreen platform complains about a missing XDG_RUNTIME_DIR, which a command line
-// never needs; stderr carries only the command's own messages.
-void quietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && text.startsWith(QStringLiteral("QStandardPaths:"))) return;
-    if (qtDefaultHandler) qtDefaultHandler(type, context, text);
-}
-
-}  // namespace
-
-std::unique_ptr<QCoreApplication> makeCliApplication(int& argc, char** argv) {
-    // Reports and everything written as a PDF (previews, the Prüfliste) need fonts.
-    bool report = false;
-    for (int i = 1; i < argc; ++i)
-        report = report || std::strcmp(argv[i], "report") == 0 ||
-                 std::strncmp(argv[i], "--pdf", 5) == 0;
-    if (!report) return std::make_unique<QCoreApplication>(argc, argv);
-    // The command line never shows a window: fonts and PDF output need no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qtDefaultHandler = qInstallMessageHandler(quietQtMessages);
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
 
 int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
     const bool overview = o.kind == "compressed" || o.kind == "detailed" || o.kind == "station";
@@ -63,10 +35,6 @@ int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
             err << "Fehler: " << s.message() << "\n";
             return 2;
         }
-    }
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        err << "Fehler: Berichte brauchen eine QGuiApplication\n";
-        return 1;
     }
     RunContext ctx;
     if (int code = prepareRun(o.run, ctx, err)) return code;

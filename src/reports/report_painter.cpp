@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -12,6 +11,8 @@
 #include <QPen>
 #include <algorithm>
 
+#include "reports/offscreen_application.h"
+
 namespace kelmora::reports {
 namespace {
 
@@ -19,9 +20,6 @@ constexpr double kMmPerInch = 25.4;
 constexpr double kPenWidth = 0.25;  // mm
 // Between a text cut short with "…" and whatever follows its column.
 constexpr double kElisionGap = 1.0;  // mm
-
-// Measures at the PDF writer's resolution, so that hinting plays no part.
-constexpr int kMeasureDpi = 1200;
 
 QString qt(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -107,30 +105,13 @@ QFont reportFont(const FontSpec& spec) {
     font.setBold(spec.bold);
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
+    font.setKerning(false);
     return font;
-}
-
-TextMeasure fontMeasure() {
-    return [](const std::string& text, const FontSpec& spec) {
-        static QImage device = [] {
-            QImage image(1, 1, QImage::Format_ARGB32);
-            const int dotsPerMetre = static_cast<int>(kMeasureDpi / kMmPerInch * 1000 + 0.5);
-            image.setDotsPerMeterX(dotsPerMetre);
-            image.setDotsPerMeterY(dotsPerMetre);
-            return image;
-        }();
-        const QFontMetricsF metrics(reportFont(spec), &device);
-        return metrics.horizontalAdvance(qt(text)) / device.logicalDpiX() * kMmPerInch;
-    };
 }
 
 void setReportPageLayout(QPagedPaintDevice& device) {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                      QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
-}
-
-std::vector<LaidOutPage> layoutPages(const Report& report) {
-    return layoutReport(report, fontMeasure());
 }
 
 namespace {
@@ -162,8 +143,16 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
     return painted;
 }
 
+bool pdfOutputAvailable() {
+    return true;
+}
+
 Status writeReportPdf(const Report& report, const std::string& path, int* pages) {
     if (pages) *pages = 0;
+    if (!ensureGuiApplication())
+        return Status::error("Die Datei " + path +
+                             " kann nicht geschrieben werden: PDF-Dateien brauchen eine "
+                             "QGuiApplication.");
     const std::vector<LaidOutPage> laidOut = layoutPages(report);
     if (laidOut.empty()) return Status::ok();
     const std::string failed = "Die Datei " + path + " kann nicht geschrieben werden.";
@@ -179,10 +168,6 @@ Status writeReportPdf(const Report& report, const std::string& path, int* pages)
     if (!painter.end()) return Status::error(failed);
     if (pages) *pages = painted;
     return Status::ok();
-}
-
-std::string reportText(const Report& report) {
-    return pagesAsText(layoutPages(report));
 }
 
 }  // namespace kelmora::reports

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -439,6 +442,39 @@ TEST(ReportPainter, AnUnwritablePdfIsAnError) {
     const Status s = writeReportPdf(report, "/nonexistent-dir/x/report.pdf");
     EXPECT_FALSE(s.isOk());
     EXPECT_NE(s.message().find("/nonexistent-dir/x/report.pdf"), std::string::npos);
+}
+
+
+// The pages are laid out with built-in widths; the painter prints with the installed font.
+// Both must agree, or a wrapped line would run out of its column (or wrap too early).
+TEST(ReportFontMetrics, TheBuiltInWidthsAreThoseOfThePrintedFont) {
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(47244);  // 1200 dpi: the PDF writer's resolution, no hinting
+    device.setDotsPerMeterY(47244);
+    const TextMeasure measure = fontMeasure();
+    const std::vector<std::string> texts = {
+        "Btr #17 (Größer, Jürgen) umgestellt von PS3H nach PG5",
+        "„Übergangsregelung“ – §140 SGB XI: 1.234,56 € … ÄÖÜäöüß",
+        "WWWWWWWWWW iiiiiiiiii 0123456789"};
+    for (const bool bold : {false, true}) {
+        for (const bool italic : {false, true}) {
+            FontSpec spec;
+            spec.points = 9;
+            spec.bold = bold;
+            spec.italic = italic;
+            const QFontMetricsF metrics(reportFont(spec), &device);
+            ASSERT_EQ(QFontInfo(reportFont(spec)).family(), "Liberation Sans");
+            for (const std::string& text : texts) {
+                const double printed = metrics.horizontalAdvance(QString::fromStdString(text)) /
+                                       device.logicalDpiX() * 25.4;
+                EXPECT_NEAR(measure(text, spec), printed, printed * 1e-3)
+                    << text << " bold " << bold << " italic " << italic;
+            }
+        }
+    }
+    // A character the table does not hold counts as wide as the font size (one em).
+    FontSpec spec;
+    EXPECT_NEAR(measure("漢", spec), spec.points * 25.4 / 72, 1e-9);
 }
 
 }  // namespace
