@@ -9,6 +9,7 @@
 #include "app/environment.h"
 #include "app/file_copy.h"
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "paradox/table_family.h"
 
 namespace kelmora::app {
@@ -90,7 +91,9 @@ Result<Backup> BackupStore::read(const std::string& name) const {
     auto state = fs_.readAll(backup.dir + "/" + kStateFile);
     if (!state.isOk()) return backup;  // written no further than its files: not usable
     std::istringstream lines(toText(state.value()));
+    // Lines may end in CR LF: a Windows editor saves them so.
     for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("Art: ", 0) == 0) backup.kind = line.substr(5);
         if (line.rfind("Zustand: ", 0) == 0) {
             const std::string value = line.substr(9);
@@ -107,6 +110,7 @@ Result<Backup> BackupStore::read(const std::string& name) const {
     std::string row;
     std::getline(rows, row);  // heading
     while (std::getline(rows, row)) {
+        if (!row.empty() && row.back() == '\r') row.pop_back();
         if (row.empty()) continue;
         const auto tab1 = row.find('\t'), tab2 = row.rfind('\t');
         BackupFile f;
@@ -194,12 +198,12 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     std::uint64_t needed = 0;
     for (const auto& [from, rel] : sources) {
         std::error_code ec;
-        const std::uint64_t size = std::filesystem::file_size(from, ec);
+        const std::uint64_t size = std::filesystem::file_size(utf8Path(from), ec);
         jobs.push_back({from, backup.dir + "/" + rel, ec ? 0 : size});
         needed += jobs.back().size;
     }
     std::error_code ec;
-    const auto space = std::filesystem::space(programDir, ec);
+    const auto space = std::filesystem::space(utf8Path(programDir), ec);
     if (!ec && space.available < needed + needed / 20 + (1 << 20))
         return Status::error("Zu wenig freier Speicher für die Sicherung in " + programDir +
                              ": nötig sind " + megabytes(needed) + " MB, frei sind " +
@@ -207,7 +211,7 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
 
     auto fail = [&](const Status& why) -> Status {
         // Nothing of a failed backup stays behind; it was never used.
-        if (fs_.isDirectory(backup.dir)) std::filesystem::remove_all(backup.dir, ec);
+        if (fs_.isDirectory(backup.dir)) std::filesystem::remove_all(utf8Path(backup.dir), ec);
         return why;
     };
     if (Status s = fs_.createDirectories(backup.dir + "/" + client_); !s.isOk())

@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 
 namespace kelmora::app {
 
@@ -56,10 +57,7 @@ Result<std::unique_ptr<ClientLock>> ClientLock::acquire(const std::string& clien
         path + ". Bitte warten, bis es fertig ist.";
 #ifdef _WIN32
     // A byte-range lock: the system releases it when the process ends, however it ends.
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-    std::wstring widePath(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, widePath.data(), n);
-    HANDLE h = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Status::error(cannotCreate);

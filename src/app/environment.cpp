@@ -2,8 +2,10 @@
 
 #include <filesystem>
 
+#include "core/utf8_path.h"
 #include "paradox/file_system.h"
 #include "paradox/table_family.h"
+#include "paradox/windows_names.h"
 
 #ifndef KELMORA_VERSION_MAJOR
 #define KELMORA_VERSION_MAJOR 0
@@ -23,7 +25,7 @@ std::string withSeparator(const std::string& dir) {
 
 std::string privateTempDir() {
     std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
+    std::string base = utf8Text(std::filesystem::temp_directory_path(ec));
     if (ec || base.empty()) base = "/tmp";
     return withSeparator(base) + "KELMORA";
 }
@@ -63,13 +65,15 @@ std::vector<ProgramArea> programAreas(const std::string& programDir) {
 
 std::string clientDirectory(const std::string& programDir, const std::string& clientNumber) {
     if (clientNumber.empty() || clientNumber == "." || clientNumber == "..") return {};
+    // The suite's data lives on Windows: a device name or a name Windows cuts short is none.
+    if (!paradox::windowsNameProblem(clientNumber).empty()) return {};
     for (char c : clientNumber) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return {};
     }
     const std::string dir = withSeparator(programDir) + clientNumber;
     std::error_code ec;
-    return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+    return std::filesystem::is_directory(utf8Path(dir), ec) ? dir : std::string();
 }
 
 std::string clientNotFoundMessage(const std::string& clientNumber) {

@@ -3,14 +3,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/utf8_path.h"
 #include "paradox/table_family.h"
 
 namespace kelmora::app {
 
 Status checkPdfTarget(const std::string& path) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
-    if (paradox::isTableFamilyFileName(target.filename().string()))
+    const fs::path target = utf8Path(path);
+    if (paradox::isTableFamilyFileName(utf8Text(target.filename())))
         return Status::invalidArgument(path +
                                        " ist eine Datei einer Paradox-Tabelle und wird nicht mit "
                                        "einem Bericht überschrieben.");

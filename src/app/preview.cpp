@@ -6,6 +6,7 @@
 
 #include "app/file_copy.h"
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "data/field_text.h"
 #include "paradox/table_family.h"
@@ -25,19 +26,19 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     // A fresh directory per preview, so that two previews never share files.
     for (int n = 1;; ++n) {
         scratch->root_ = privateDir + "/Vorschau-" + std::to_string(n);
-        if (!fs::exists(scratch->root_, ec)) break;
+        if (!fs::exists(utf8Path(scratch->root_), ec)) break;
     }
     scratch->programDir_ = scratch->root_ + "/";
     scratch->clientDir_ = scratch->programDir_ + client;
-    fs::create_directories(scratch->clientDir_, ec);
+    fs::create_directories(utf8Path(scratch->clientDir_), ec);
     if (ec)
         return Status::error("Das Verzeichnis für die Vorschau " + scratch->clientDir_ +
                              " kann nicht angelegt werden: " + ec.message());
     std::vector<CopyJob> jobs;
-    for (const auto& entry : fs::directory_iterator(clientDir, ec)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec)) {
+        const std::string name = utf8Text(entry.path().filename());
         if (!entry.is_regular_file(ec) || !paradox::isTableFamilyFileName(name)) continue;
-        jobs.push_back({entry.path().string(), scratch->clientDir_ + "/" + name,
+        jobs.push_back({utf8Text(entry.path()), scratch->clientDir_ + "/" + name,
                         static_cast<std::uint64_t>(entry.file_size(ec))});
     }
     KELMORA_RETURN_IF_ERROR(copyFilesVerified(paradox::realFileSystem(), jobs).status());
@@ -50,7 +51,7 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
 ScratchClient::~ScratchClient() {
     session_.reset();
     std::error_code ignored;
-    fs::remove_all(root_, ignored);
+    fs::remove_all(utf8Path(root_), ignored);
 }
 
 // ------------------------------------------------------------------ comparing
@@ -104,9 +105,9 @@ Result<Comparison> compareClients(data::Session& session, const std::string& bef
     Comparison result;
     std::set<std::string> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(afterDir, ec))
-        if (isTable(entry.path().filename().string()))
-            names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(utf8Path(afterDir), ec))
+        if (isTable(utf8Text(entry.path().filename())))
+            names.insert(utf8Text(entry.path().filename()));
     if (ec) return Status::error(afterDir + ": Verzeichnis nicht lesbar: " + ec.message());
     for (const auto& name : names) {
         KELMORA_ASSIGN_OR_RETURN(const Records after, readRecords(session, afterDir, name));

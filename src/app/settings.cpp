@@ -4,6 +4,7 @@
 
 #include "app/environment.h"
 #include "core/table_password.h"
+#include "core/utf8_path.h"
 #include "paradox/file_system.h"
 #include "paradox/table_family.h"
 
@@ -16,7 +17,7 @@ Result<Settings> loadSettings(const std::string& programDir) {
     dir.pop_back();
     auto path = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, "Kelmora.ini");
     if (!path.isOk() || path.value().empty()) return s;
-    std::ifstream in(path.value());
+    std::ifstream in(utf8Path(path.value()));
     if (!in) return Status::error(path.value() + ": die Einstellungsdatei lässt sich nicht lesen");
     std::string line;
     while (std::getline(in, line)) {

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
@@ -11,11 +12,16 @@ namespace kelmora::cli {
 namespace {
 
 bool isTableFile(const std::filesystem::path& p) {
-    return equalsIgnoringCase(p.extension().string(), ".db");
+    return equalsIgnoringCase(utf8Text(p.extension()), ".db");
 }
 
-// A path as one word of a command line to copy.
+// A path as one word of a command line to copy: for the Windows command prompt in double
+// quotes where it holds a blank or a sign the prompt reads, for a POSIX shell in single ones.
 std::string shellWord(const std::string& path) {
+#ifdef _WIN32
+    if (path.find_first_of(" \t&|<>^()%!,;=") == std::string::npos) return path;
+    return "\"" + path + "\"";
+#endif
     if (path.find_first_of(" \t'\"$`\\") == std::string::npos) return path;
     std::string quoted = "'";
     for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -26,11 +32,11 @@ std::string shellWord(const std::string& path) {
 
 std::string tablePathIgnoringCase(const std::string& typed) {
     std::error_code ec;
-    if (std::filesystem::exists(typed, ec)) return typed;
-    const std::filesystem::path path(typed);
-    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    if (std::filesystem::exists(utf8Path(typed), ec)) return typed;
+    const std::filesystem::path path = utf8Path(typed);
+    const std::string dir = path.has_parent_path() ? utf8Text(path.parent_path()) : ".";
     auto found =
-        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, path.filename().string());
+        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, utf8Text(path.filename()));
     return found.isOk() && !found.value().empty() ? found.value() : typed;
 }
 
@@ -40,14 +46,14 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     for (const auto& typed : paths) {
         const std::string p = tablePathIgnoringCase(typed);
         std::error_code ec;
-        if (std::filesystem::is_directory(p, ec)) {
+        if (std::filesystem::is_directory(utf8Path(p), ec)) {
             std::vector<std::string> found;
-            for (const auto& e : std::filesystem::directory_iterator(p, ec))
+            for (const auto& e : std::filesystem::directory_iterator(utf8Path(p), ec))
                 if (e.is_regular_file() && isTableFile(e.path()))
-                    found.push_back(e.path().string());
+                    found.push_back(utf8Text(e.path()));
             std::sort(found.begin(), found.end());
             tables.insert(tables.end(), found.begin(), found.end());
-        } else if (std::filesystem::is_regular_file(p, ec)) {
+        } else if (std::filesystem::is_regular_file(utf8Path(p), ec)) {
             tables.push_back(p);
         } else {
             err << "Fehler: " << p << ": Datei oder Verzeichnis nicht gefunden\n";

@@ -3,6 +3,7 @@
 #include "app/client_lock.h"
 #include "cli/commands.h"
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "paradox/file_name.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
@@ -13,11 +14,11 @@ namespace {
 // The suite's lock files beside the table: while one lies there, a program of the suite may
 // have the table open, or died and left it.
 std::string lockFilesBeside(const std::string& table) {
-    const std::filesystem::path path(table);
-    const std::string dir = path.has_parent_path() ? path.parent_path().string() : ".";
+    const std::filesystem::path path = utf8Path(table);
+    const std::string dir = path.has_parent_path() ? utf8Text(path.parent_path()) : ".";
     std::string found;
-    for (const std::string& name :
-         {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"), path.stem().string() + ".LCK"}) {
+    for (const std::string& name : {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"),
+                                    utf8Text(path.stem()) + ".LCK"}) {
         auto lock = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
         if (lock.isOk() && !lock.value().empty())
             found += (found.empty() ? "" : ", ") + paradox::baseName(lock.value());
@@ -40,11 +41,11 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
     // Every name must be a table before any is touched.
     for (const auto& t : tables) {
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(t, ec)) {
+        if (!std::filesystem::is_regular_file(utf8Path(t), ec)) {
             err << "Fehler: " << t << ": Tabelle nicht gefunden\n";
             return 2;
         }
-        if (!equalsIgnoringCase(std::filesystem::path(t).extension().string(), ".db")) {
+        if (!equalsIgnoringCase(utf8Text(utf8Path(t).extension()), ".db")) {
             err << "Fehler: " << t << ": ist keine Tabelle (.DB)\n";
             return 2;
         }
@@ -65,8 +66,8 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
             out << t << ": Sperrdateien übergangen (--ignore-locks): " << locks << "\n";
         }
         // No other Kelmora may write in the directory meanwhile (a run, a restore, a repair).
-        const std::filesystem::path where(t);
-        auto held = app::ClientLock::acquire(where.has_parent_path() ? where.parent_path().string()
+        const std::filesystem::path where = utf8Path(t);
+        auto held = app::ClientLock::acquire(where.has_parent_path() ? utf8Text(where.parent_path())
                                                                      : std::string("."));
         if (!held.isOk()) {
             out << t << ": nicht repariert: " << held.status().message() << "\n";

@@ -39,11 +39,11 @@ class CodePage {
     std::string name_;
     bool singleByte_ = false;
     std::array<std::string, 256> decodeTable_;
-    void* toUtf8_ = nullptr;    // iconv handles (Linux)
+    void* toUtf8_ = nullptr;  // iconv handles (Linux)
     void* fromUtf8_ = nullptr;
     std::unordered_map<std::string, char> encodeTable_;  // UTF-8 character -> byte (tables)
     unsigned windowsCodePage_ = 0;  // a multi-byte page through the Windows API (Windows)
-    mutable std::mutex mutex_;  // iconv handles keep state between calls
+    mutable std::mutex mutex_;      // iconv handles keep state between calls
 };
 
 }  // namespace kelmora

@@ -10,7 +10,7 @@
 namespace kelmora {
 
 struct CodePageTable {
-    const char* name;                // as CodePage::open takes it: "CP850", "HP-ROMAN8"
+    const char* name;                   // as CodePage::open takes it: "CP850", "HP-ROMAN8"
     std::array<const char*, 128> high;  // UTF-8 of the bytes 0x80..0xFF; "" for none
 };
 

@@ -7,7 +7,7 @@
 namespace kelmora {
 
 class LineLog {
-public:
+  public:
     virtual ~LineLog() = default;
     // Writes one message as a log line; false when nothing was written.
     virtual bool write(const std::string& message) = 0;

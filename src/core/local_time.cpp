@@ -1,8 +1,22 @@
 #include "core/local_time.h"
 
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace kelmora {
+
+std::time_t currentTime() {
+    if (const char* fixed = std::getenv("KELMORA_FIXED_TIME")) {
+        long long seconds = 0;
+        const char* end = fixed + std::strlen(fixed);
+        const auto [at, error] = std::from_chars(fixed, end, seconds);
+        if (error == std::errc() && at == end && seconds >= 0)
+            return static_cast<std::time_t>(seconds);
+    }
+    return std::time(nullptr);
+}
 
 std::tm localCalendarTime(std::time_t t) {
     std::tm tm{};
@@ -15,7 +29,7 @@ std::tm localCalendarTime(std::time_t t) {
 }
 
 std::string localTimeText(const char* strftimeFormat) {
-    const std::tm tm = localCalendarTime(std::time(nullptr));
+    const std::tm tm = localCalendarTime(currentTime());
     char buf[64];
     const std::size_t n = std::strftime(buf, sizeof buf, strftimeFormat, &tm);
     return std::string(buf, n);

@@ -1,7 +1,9 @@
 #pragma once
 // Paths are UTF-8 text everywhere in the program. std::filesystem reads a narrow string in
 // the system's code page on Windows (the ANSI one, which cannot hold every name), so every
-// conversion between the two goes through these, which say UTF-8 explicitly.
+// conversion between the two goes through these, which say UTF-8 explicitly. On Windows a
+// path too long for the old limit of 260 characters is made absolute and marked "\\?\", the
+// form in which Windows takes long paths; the text made back from it drops the mark again.
 
 #include <filesystem>
 #include <string>
@@ -9,13 +11,7 @@
 
 namespace kelmora {
 
-inline std::filesystem::path utf8Path(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-inline std::string utf8Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
+std::filesystem::path utf8Path(std::string_view text);
+std::string utf8Text(const std::filesystem::path& path);
 
 }  // namespace kelmora

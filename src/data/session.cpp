@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "paradox/table_family.h"
 
 namespace kelmora::data {
@@ -16,12 +17,12 @@ const char* const kSessionStartError =
 Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
                                                 paradox::FileSystem& fs) {
     std::error_code ec;
-    std::filesystem::create_directories(config.privateDir, ec);
-    if (ec || !std::filesystem::is_directory(config.privateDir))
+    std::filesystem::create_directories(utf8Path(config.privateDir), ec);
+    if (ec || !std::filesystem::is_directory(utf8Path(config.privateDir)))
         return Status::error(config.privateDir +
                              ": das temporäre Verzeichnis kann nicht angelegt werden" +
                              (ec ? ": " + paradox::germanSystemError(ec.value()) : std::string()));
-    if (!std::filesystem::is_directory(config.controlDir, ec))
+    if (!std::filesystem::is_directory(utf8Path(config.controlDir), ec))
         return Status::error(config.controlDir + ": das Programmverzeichnis gibt es nicht");
     return std::unique_ptr<Session>(new Session(config, fs));
 }

@@ -13,10 +13,12 @@
 
 #include "core/calendar.h"
 #include "core/text_case.h"
+#include "core/utf8_path.h"
 #include "demo/suite_layouts.h"
 #include "paradox/bytes.h"
 #include "paradox/file_system.h"
 #include "paradox/table.h"
+#include "paradox/windows_names.h"
 
 namespace kelmora::demo {
 namespace {
@@ -1516,7 +1518,8 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
     std::set<std::string> seen;
     for (const auto& c : o.clients) {
         const bool bad = c.empty() || c.size() > 4 || c == "." || c == ".." ||
-                         c.find_first_of("/\\:*?\"<>|") != std::string::npos;
+                         c.find_first_of("/\\:*?\"<>|") != std::string::npos ||
+                         !paradox::windowsNameProblem(c).empty();
         if (bad)
             return Status::invalidArgument("Ungültige Mandantennummer \"" + c +
                                            "\" (ein bis vier Zeichen, keine Pfadzeichen).");
@@ -1524,13 +1527,14 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
             return Status::invalidArgument("Mandant " + c + " ist mehrfach angegeben.");
     }
     std::error_code ec;
-    if (fsys::exists(dir, ec) && !fsys::is_directory(dir, ec))
+    if (fsys::exists(utf8Path(dir), ec) && !fsys::is_directory(utf8Path(dir), ec))
         return Status::invalidArgument(dir + " ist kein Verzeichnis.");
-    if (fsys::is_directory(dir, ec)) {
+    if (fsys::is_directory(utf8Path(dir), ec)) {
         // Client directories are found without regard to letter case.
         std::map<std::string, std::string> present;
-        for (const auto& entry : fsys::directory_iterator(dir, ec))
-            present[lowerCase(entry.path().filename().string())] = entry.path().filename().string();
+        for (const auto& entry : fsys::directory_iterator(utf8Path(dir), ec))
+            present[lowerCase(utf8Text(entry.path().filename()))] =
+                utf8Text(entry.path().filename());
         for (const auto& c : o.clients) {
             auto it = present.find(lowerCase(c));
             if (it != present.end())
@@ -1543,7 +1547,7 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
 }
 
 Status writeMarker(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
     out << text;
     out.close();
     if (!out) return Status::error(path + ": kann nicht geschrieben werden");
@@ -1555,7 +1559,7 @@ Status writeMarker(const std::string& path, const std::string& text) {
 Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
     KELMORA_RETURN_IF_ERROR(checkOptions(dir, o));
     std::error_code ec;
-    fsys::create_directories(dir, ec);
+    fsys::create_directories(utf8Path(dir), ec);
     if (ec)
         return Status::error(dir + ": Verzeichnis kann nicht angelegt werden: " +
                              paradox::germanSystemError(ec.value()));
@@ -1564,14 +1568,14 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
         KELMORA_RETURN_IF_ERROR(writeMarker(dir + "/" + name, marker));
     for (const auto& client : o.clients) {
         const std::string clientDir = dir + "/" + client;
-        fsys::create_directory(clientDir, ec);
+        fsys::create_directory(utf8Path(clientDir), ec);
         if (ec)
             return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +
                                  paradox::germanSystemError(ec.value()));
         const Status written = writeClient(clientDir, o, mix(o.seed, textHash(client)));
         if (!written.isOk()) {
             // A half-written client would be refused by the next attempt; it was made here.
-            fsys::remove_all(clientDir, ec);
+            fsys::remove_all(utf8Path(clientDir), ec);
             return written.withContext("Mandant " + client);
         }
     }

@@ -24,6 +24,7 @@
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
 #include "core/local_time.h"
+#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "data/session.h"
 #include "gui/button_bar.h"
@@ -210,7 +211,7 @@ void MainForm::startUp(const MainFormOptions& options) {
     programDir_ = app::withSeparator(options.programDir);
     tempDir_ = options.tempDir.empty() ? app::privateTempDir() : options.tempDir;
     std::error_code ignored;  // a directory that cannot be made stops the session start below
-    std::filesystem::create_directories(tempDir_, ignored);
+    std::filesystem::create_directories(utf8Path(tempDir_), ignored);
     setWindowTitle(QString::fromStdString(app::windowCaption()));
 
     areas_ = app::programAreas(programDir_);

@@ -6,18 +6,22 @@
 
 #include <filesystem>
 
+#include "core/utf8_path.h"
 #include "paradox/file_system.h"
+#include "paradox/windows_names.h"
 
 namespace kelmora::paradox {
 namespace {
 
+// The path as Windows takes it: UTF-16, marked as long where it passes the old limit.
 std::wstring wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
+    return utf8Path(utf8).native();
+}
+
+// A device name or a name Windows would cut short is refused before Windows sees it.
+Status checkName(const std::string& path) {
+    const std::string why = windowsPathProblem(path);
+    return why.empty() ? Status::ok() : Status::invalidArgument(path + ": " + why);
 }
 
 std::string utf8(const std::wstring& text) {
@@ -129,6 +133,7 @@ class WindowsFileSystem final : public FileSystem {
     bool allowsConcurrentUse() const override { return true; }
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
+        KELMORA_RETURN_IF_ERROR(checkName(path));
         const DWORD access = mode == OpenMode::Read ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
         // Readers let everyone in; a writer lets others read only, so that no second writer
         // gets in while a table is being changed.
@@ -163,6 +168,7 @@ class WindowsFileSystem final : public FileSystem {
         return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
     }
     Status rename(const std::string& from, const std::string& to) override {
+        KELMORA_RETURN_IF_ERROR(checkName(to));
         if (!::MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return Status::error(from + ": Umbenennen in " + to +
@@ -180,7 +186,7 @@ class WindowsFileSystem final : public FileSystem {
     Result<std::vector<std::string>> list(const std::string& dir) override {
         std::vector<std::string> names;
         WIN32_FIND_DATAW found{};
-        HANDLE h = ::FindFirstFileW(wide(dir + "\\*").c_str(), &found);
+        HANDLE h = ::FindFirstFileW((utf8Path(dir) / L"*").native().c_str(), &found);
         if (h == INVALID_HANDLE_VALUE)
             return Status::error(
                 dir + ": Verzeichnis nicht lesbar: " + germanWindowsError(::GetLastError()));
@@ -192,8 +198,9 @@ class WindowsFileSystem final : public FileSystem {
         return names;
     }
     Status createDirectories(const std::string& dir) override {
+        KELMORA_RETURN_IF_ERROR(checkName(dir));
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(wide(dir)), ec);
+        std::filesystem::create_directories(utf8Path(dir), ec);
         if (ec)
             return Status::error(dir + ": Anlegen des Verzeichnisses fehlgeschlagen: " +
                                  germanWindowsError(static_cast<DWORD>(ec.value())));

@@ -1,7 +1,6 @@
 #include "paradox/table.h"
 
 #include <cctype>
-#include <chrono>
 #include <cstring>
 
 #include "core/local_time.h"
@@ -16,8 +15,7 @@ namespace {
 
 // The update time at 0x60 keeps the encoding the file already uses (DOS packed or Unix).
 std::uint32_t updateTimeLike(std::uint32_t old) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    const std::time_t t = currentTime();
     const bool dos = old != 0 && ((old >> 25) + 1980) >= 1985 && ((old >> 25) + 1980) <= 2107 &&
                      ((old >> 21) & 0x0F) >= 1 && ((old >> 21) & 0x0F) <= 12 && old < 0x30000000u;
     if (!dos) return static_cast<std::uint32_t>(t);

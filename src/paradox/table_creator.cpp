@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/code_page.h"
+#include "core/local_time.h"
 #include "paradox/blob_file.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
@@ -98,7 +99,7 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     putLe16(p + hdr::kExt, 0x0100u + static_cast<std::uint32_t>(version));
     putLe16(p + hdr::kExt + 2, 0x0100u + static_cast<std::uint32_t>(version));
     putLe32(p + hdr::kEncryption2, key);
-    putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(std::time(nullptr)));
+    putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(currentTime()));
     putLe16(p + hdr::kHiFieldId, static_cast<std::uint32_t>(n + 1));
     putLe16(p + hdr::kFieldNumbersOffset, static_cast<std::uint32_t>(numbersAt - hdr::kExt));
     if (indexNameAt)

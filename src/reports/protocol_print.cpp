@@ -6,6 +6,7 @@
 
 #include "app/conversion_log.h"
 #include "core/code_page.h"
+#include "core/utf8_path.h"
 #include "paradox/file_system.h"
 #include "paradox/table_family.h"
 
@@ -50,8 +51,8 @@ std::vector<std::string> readLogLines(const std::string& dir, const std::string&
     if (!found.isOk() || found.value().empty()) return {};
     const std::string& path = found.value();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return {};
-    std::ifstream in(path, std::ios::binary);
+    if (!std::filesystem::is_regular_file(utf8Path(path), ec)) return {};
+    std::ifstream in(utf8Path(path), std::ios::binary);
     std::string raw;
     if (in.is_open()) raw.assign(std::istreambuf_iterator<char>(in), {});
     if (!in.is_open() || in.bad()) {
@@ -66,9 +67,10 @@ std::vector<std::string> readLogLines(const std::string& dir, const std::string&
 Report buildProtocolPrint(const std::string& programDir, const std::string& client,
                           app::ProgramArea::Kind area, Feedback& feedback) {
     Silent silent;
-    const std::filesystem::path log = app::ConversionLog(programDir, client, silent).filePath();
-    return buildProtocolPrint(protocolName(area), log.parent_path().string(),
-                              log.filename().string(), feedback);
+    const std::filesystem::path log =
+        utf8Path(app::ConversionLog(programDir, client, silent).filePath());
+    return buildProtocolPrint(protocolName(area), utf8Text(log.parent_path()),
+                              utf8Text(log.filename()), feedback);
 }
 
 Report buildProtocolPrint(const std::string& name, const std::string& dir,

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "core/text_case.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -47,6 +48,10 @@ void patch(const std::string& path, std::streamoff offset, const Bytes& bytes) {
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+bool containsIgnoringCase(const std::string& text, const std::string& part) {
+    return contains(lowerCase(text), lowerCase(part));
 }
 
 // A copy of a keyed sample table whose header undercounts its records, as a writer that died
@@ -125,15 +130,17 @@ TEST(RepairCommand, RefusesWhileTheSuitesLockFilesLieBesideTheTable) {
 
     const CommandRun refused = repair({db});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_TRUE(contains(refused.out, db + ": nicht repariert: im Verzeichnis liegt pdoxusrs.lck"))
+    // Windows finds the lock file under the name asked for, whatever its letter case.
+    EXPECT_TRUE(containsIgnoringCase(refused.out,
+                                     db + ": nicht repariert: im Verzeichnis liegt pdoxusrs.lck"))
         << refused.out;
     EXPECT_EQ(readFile(db), before);
     EXPECT_FALSE(fs::exists(dir.file("Kelmora-Reparatur")));
 
     const CommandRun forced = repair({db}, true);
     EXPECT_EQ(forced.code, 0) << forced.out;
-    EXPECT_TRUE(
-        contains(forced.out, db + ": Sperrdateien übergangen (--ignore-locks): pdoxusrs.lck"))
+    EXPECT_TRUE(containsIgnoringCase(
+        forced.out, db + ": Sperrdateien übergangen (--ignore-locks): pdoxusrs.lck"))
         << forced.out;
     EXPECT_TRUE(contains(forced.out, ": Satzanzahl im Kopf")) << forced.out;
 }

@@ -1,0 +1,47 @@
+#include "core/utf8_path.h"
+
+#include <system_error>
+
+namespace kelmora {
+
+#ifdef _WIN32
+namespace {
+
+// Directories must leave room for an 8.3 name below the old limit of 260.
+constexpr std::size_t kShortPathLimit = 248;
+const std::wstring kLongMark = L"\\\\?\\";
+const std::wstring kLongShareMark = L"\\\\?\\UNC\\";
+
+}  // namespace
+#endif
+
+std::filesystem::path utf8Path(std::string_view text) {
+    std::filesystem::path path(std::u8string(text.begin(), text.end()));
+#ifdef _WIN32
+    const std::wstring& native = path.native();
+    if (native.size() < kShortPathLimit || native.starts_with(kLongMark)) return path;
+    // The marked form takes no "/", "." or "..": the full path, as Windows itself forms it.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec) return path;
+    const std::wstring& f = full.native();
+    if (f.starts_with(L"\\\\")) return std::filesystem::path(kLongShareMark + f.substr(2));
+    return std::filesystem::path(kLongMark + f);
+#else
+    return path;
+#endif
+}
+
+std::string utf8Text(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const std::wstring& native = path.native();
+    if (native.starts_with(kLongShareMark))
+        return utf8Text(std::filesystem::path(L"\\\\" + native.substr(kLongShareMark.size())));
+    if (native.starts_with(kLongMark))
+        return utf8Text(std::filesystem::path(native.substr(kLongMark.size())));
+#endif
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace kelmora
