@@ -116,15 +116,18 @@ Result<Comparison> compareClients(data::Session& session, const std::string& bef
             KELMORA_ASSIGN_OR_RETURN(before, readRecords(session, beforeDir, name));
         }
         TableSummary summary{name};
-        auto skip = [&](std::size_t f) {
-            return std::any_of(ignored.begin(), ignored.end(), [&](const std::string& i) {
-                return equalsIgnoringCase(i, after.fields[f]);
-            });
+        auto ignoredField = [&](const std::string& field) {
+            return std::any_of(ignored.begin(), ignored.end(),
+                               [&](const std::string& i) { return equalsIgnoringCase(i, field); });
         };
+        auto skip = [&](std::size_t f) { return ignoredField(after.fields[f]); };
+        // A record's values as the lines show them; an ignored field (the time of day a run
+        // writes) is left out, as the real run will write another.
         auto whole = [&](const Records& r, const std::vector<std::string>& texts) {
             std::vector<std::pair<std::string, std::string>> values;
             for (std::size_t f = 0; f < texts.size() && f < r.fields.size(); ++f)
-                if (!texts[f].empty()) values.push_back({r.fields[f], texts[f]});
+                if (!texts[f].empty() && !ignoredField(r.fields[f]))
+                    values.push_back({r.fields[f], texts[f]});
             return values;
         };
         for (const auto& [number, texts] : after.byNumber) {

@@ -62,7 +62,7 @@ struct Comparison {
 
 // Compares every table of `afterDir` with the table of the same name in `beforeDir`, through
 // `session`. Fields named in `ignored` (e.g. the time of day a record was written) do not
-// count as changes.
+// count as changes and are not among a record's values.
 Result<Comparison> compareClients(data::Session& session, const std::string& beforeDir,
                                   const std::string& afterDir,
                                   const std::vector<std::string>& ignored = {});

@@ -88,6 +88,8 @@ Status RunGuard::rollBack() {
     if (!begun_) return Status::ok();
     // Whatever the session still holds must not reach the disk after the files are back.
     session_.forget(place_.clientDir);
+    // What the run's steps still hold open would keep Windows from putting the files back.
+    session_.fileSystem().closeFilesIn(place_.clientDir);
     auto summary = store_.restore(backup_);
     log_.write(" ");
     if (!summary.isOk()) {

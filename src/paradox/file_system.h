@@ -52,6 +52,11 @@ class FileSystem {
     // Whether different files may be opened and used from several threads at once. The real
     // disk may; test doubles that count or fail operations in order may not.
     virtual bool allowsConcurrentUse() const { return false; }
+    // Closes every file opened through this file system that lies in `dir`, while its holders
+    // live on: their reads and writes fail from then on. Windows does not replace a file that
+    // is open, so a rollback closes what a failed run still holds before it puts the files
+    // back. Where open files can be replaced (POSIX), this is not needed and does nothing.
+    virtual void closeFilesIn(const std::string& dir) { (void)dir; }
 
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);

@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <set>
 
+#include "core/text_case.h"
 #include "core/utf8_path.h"
 #include "paradox/file_system.h"
 #include "paradox/windows_names.h"
@@ -60,12 +64,55 @@ std::string germanWindowsError(DWORD code) {
     }
 }
 
+class WindowsFile;
+
+// The files open now, so that those in a directory can be closed under their holders (see
+// FileSystem::closeFilesIn). Never destroyed: a file may outlive static destruction.
+class OpenFiles {
+  public:
+    void add(WindowsFile* file) {
+        std::lock_guard lock(mutex_);
+        files_.insert(file);
+    }
+    void drop(WindowsFile* file) {
+        std::lock_guard lock(mutex_);
+        files_.erase(file);
+    }
+    void closeIn(const std::string& dir);
+
+  private:
+    std::mutex mutex_;
+    std::set<WindowsFile*> files_;
+};
+
+OpenFiles& openFiles() {
+    static OpenFiles* files = new OpenFiles;
+    return *files;
+}
+
+// A path compared as Windows compares names: "/" and "\\" alike, letter case ignored.
+std::string comparable(const std::string& path) {
+    std::string out = lowerCase(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
 class WindowsFile final : public File {
   public:
-    WindowsFile(std::string path, HANDLE handle) : File(std::move(path)), handle_(handle) {}
-    ~WindowsFile() override { ::CloseHandle(handle_); }
+    WindowsFile(std::string path, HANDLE handle) : File(std::move(path)), handle_(handle) {
+        openFiles().add(this);
+    }
+    ~WindowsFile() override {
+        openFiles().drop(this);
+        close();
+    }
+    void close() {
+        if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
 
     Result<std::uint64_t> size() override {
+        if (handle_ == INVALID_HANDLE_VALUE) return closedError();
         LARGE_INTEGER size{};
         if (!::GetFileSizeEx(handle_, &size))
             return Status::error(
@@ -74,6 +121,7 @@ class WindowsFile final : public File {
     }
 
     Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+        if (handle_ == INVALID_HANDLE_VALUE) return closedError();
         std::size_t done = 0;
         while (done < out.size()) {
             OVERLAPPED at = place(offset + done);
@@ -96,6 +144,7 @@ class WindowsFile final : public File {
     }
 
     Status writeAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+        if (handle_ == INVALID_HANDLE_VALUE) return closedError();
         std::size_t done = 0;
         while (done < data.size()) {
             OVERLAPPED at = place(offset + done);
@@ -109,6 +158,7 @@ class WindowsFile final : public File {
     }
 
     Status sync() override {
+        if (handle_ == INVALID_HANDLE_VALUE) return closedError();
         if (!::FlushFileBuffers(handle_))
             return Status::error(path() + ": Schreiben auf den Datenträger fehlgeschlagen: " +
                                  germanWindowsError(::GetLastError()));
@@ -116,6 +166,11 @@ class WindowsFile final : public File {
     }
 
   private:
+    Status closedError() const {
+        return Status::error(path() +
+                             ": die Datei ist geschlossen, ihre Tabellen wurden aus der Sicherung "
+                             "zurückgespielt");
+    }
     static OVERLAPPED place(std::uint64_t offset) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
@@ -128,9 +183,18 @@ class WindowsFile final : public File {
     HANDLE handle_;
 };
 
+void OpenFiles::closeIn(const std::string& dir) {
+    std::string prefix = comparable(dir);
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    std::lock_guard lock(mutex_);
+    for (WindowsFile* file : files_)
+        if (comparable(file->path()).starts_with(prefix)) file->close();
+}
+
 class WindowsFileSystem final : public FileSystem {
   public:
     bool allowsConcurrentUse() const override { return true; }
+    void closeFilesIn(const std::string& dir) override { openFiles().closeIn(dir); }
 
     Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override {
         KELMORA_RETURN_IF_ERROR(checkName(path));

@@ -99,6 +99,9 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
     test::Recorder log;
     ASSERT_TRUE(conversion.run(list, log, log).isOk());
     EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+    // The time of day the scratch run wrote is not the one the real run writes: not shown.
+    for (const std::string& line : preview.value())
+        EXPECT_EQ(line.find("Uhrzeit"), std::string::npos) << line;
 }
 
 TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {

@@ -25,6 +25,9 @@ class FaultFileSystem final : public paradox::FileSystem {
     Status createDirectories(const std::string& dir) override;
     bool isDirectory(const std::string& path) override;
     Status syncDirectory(const std::string& dir) override;
+    void closeFilesIn(const std::string& dir) override {
+        paradox::realFileSystem().closeFilesIn(dir);
+    }
 
     long writes() const { return writes_; }
     bool tripped() const { return failAt_ >= 0 && writes_ >= failAt_; }
