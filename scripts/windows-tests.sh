@@ -18,3 +18,18 @@ wine=$(sed -n 's/^KELMORA_WINE:FILEPATH=//p' build/windows/CMakeCache.txt)
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 ctest --preset windows -j2
+# The release zip: built, and its exe runs from where it was unpacked.
+zip=$(scripts/release-windows.sh build/release | tail -1)
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q "$zip" -d "$unpacked"
+for f in kelmora-cli.exe LIESMICH.txt LIZENZEN/GCC-Laufzeit.txt LIZENZEN/MinGW-w64.txt \
+         LIZENZEN/Liberation-Sans.txt; do
+    [ -s "$unpacked/kelmora-cli/$f" ] || { echo "Im Paket fehlt $f" >&2; exit 1; }
+done
+if "$wine" "$unpacked/kelmora-cli/kelmora-cli.exe" >/dev/null 2>"$unpacked/usage"; then
+    echo "kelmora-cli.exe ohne Argumente endet nicht mit Exitcode 2" >&2
+    exit 1
+fi
+grep -q "Aufruf: kelmora-cli" "$unpacked/usage" || { echo "keine Aufrufhilfe" >&2; exit 1; }
+echo "Paket in Ordnung: $zip"
