@@ -80,33 +80,33 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 #endif
     kelmora::app::prepareConsole();
+    const kelmora::reports::PdfOutputScope pdfOutput;
     kelmora::cli::OptionParser parser({
-        {"program-dir", true, ""},      // the suite's program directory
-        {"client", true, "9999"},       // exactly as typed; all: every client
+        {"program-dir", true, ""},  // the suite's program directory
+        {"client", true, "9999"},   // exactly as typed; all: every client
         {"key-date", true, "01.01.2017"},
-        {"list", false, ""},            // print the overview, write nothing
-        {"select", true, "proposed"},   // proposed | all | none | invert
-        {"deselect", true, ""},         // residents (INTBNR) or service types (KBZ) left out
-        {"include", true, ""},          // residents or service types to convert
-        {"grade", true, ""},            // care grades chosen per resident (ID=Gn,...)
-        {"residents", true, "120"},     // residents per client of the demo suite
-        {"clients", true, "9999"},      // clients of the demo suite
-        {"seed", true, "2017"},         // seed of the demo suite
-        {"prefix", true, "PG_"},        // prefix of the copied service types
-        {"area", true, "care"},         // program area named in the protocol print
-        {"pdf", true, ""},              // write the report as a PDF file
-        {"text", false, ""},            // print the report's lines as text
-        {"no-keep-texts", false, ""},   // the prefix in front of names and invoice texts too
-        {"no-adjust-texts", false, ""}, // billing-position texts not adjusted to care grades
-        {"codepage", true, ""},         // code page overriding the table header's
-        {"password", true, ""},         // table password (default: the configured one)
-        {"backup", true, ""},           // backup to restore (YYYYMMDD-HHMMSS)
-        {"ignore-locks", false, ""},    // go on although the suite's lock files are present
-        {"preview", false, ""},         // show what the conversion would change
-        {"check-law", false, ""},       // list the residents to check against the law
+        {"list", false, ""},             // print the overview, write nothing
+        {"select", true, "proposed"},    // proposed | all | none | invert
+        {"deselect", true, ""},          // residents (INTBNR) or service types (KBZ) left out
+        {"include", true, ""},           // residents or service types to convert
+        {"grade", true, ""},             // care grades chosen per resident (ID=Gn,...)
+        {"residents", true, "120"},      // residents per client of the demo suite
+        {"clients", true, "9999"},       // clients of the demo suite
+        {"seed", true, "2017"},          // seed of the demo suite
+        {"prefix", true, "PG_"},         // prefix of the copied service types
+        {"area", true, "care"},          // program area named in the protocol print
+        {"pdf", true, ""},               // write the report as a PDF file
+        {"text", false, ""},             // print the report's lines as text
+        {"no-keep-texts", false, ""},    // the prefix in front of names and invoice texts too
+        {"no-adjust-texts", false, ""},  // billing-position texts not adjusted to care grades
+        {"codepage", true, ""},          // code page overriding the table header's
+        {"password", true, ""},          // table password (default: the configured one)
+        {"backup", true, ""},            // backup to restore (YYYYMMDD-HHMMSS)
+        {"ignore-locks", false, ""},     // go on although the suite's lock files are present
+        {"preview", false, ""},          // show what the conversion would change
+        {"check-law", false, ""},        // list the residents to check against the law
     });
-    if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv));
-        !s.isOk())
+    if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
         return usage(s.message());
     const std::vector<std::string>& args = parser.positionals();
     if (args.empty()) return usage("kein Befehl angegeben");

@@ -8,6 +8,7 @@ namespace kelmora::reports {
 namespace {
 
 QtMessageHandler qtDefaultHandler = nullptr;
+QGuiApplication* madeHere = nullptr;
 
 // The offscreen platform complains about a missing XDG_RUNTIME_DIR, which a command line
 // never needs; stderr carries only the command's own messages.
@@ -27,8 +28,13 @@ bool ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "kelmora-cli";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = new QGuiApplication(argc, argv);
-    return application != nullptr;
+    madeHere = new QGuiApplication(argc, argv);
+    return true;
+}
+
+void releaseGuiApplication() {
+    delete madeHere;
+    madeHere = nullptr;
 }
 
 }  // namespace kelmora::reports

@@ -6,7 +6,10 @@
 namespace kelmora::reports {
 
 // Makes sure a QGuiApplication exists: the one the program made, or one made here on first
-// use and kept until the process ends. False when another kind of application object exists.
+// use and kept until releaseGuiApplication(). False when another kind of application object
+// exists.
 bool ensureGuiApplication();
+// Ends the application made here, if any (Qt wants it gone before main() returns).
+void releaseGuiApplication();
 
 }  // namespace kelmora::reports

@@ -18,6 +18,16 @@ inline std::string pdfUnavailableMessage(const std::string& path) {
            "Qt. Diese Version gibt Berichte mit --text als Text aus.";
 }
 
+// Held by a command line's main() for its whole run: what the PDF output set up for itself
+// (the Qt application a PDF needs) ends with it, before main() returns.
+class PdfOutputScope {
+  public:
+    PdfOutputScope() = default;
+    PdfOutputScope(const PdfOutputScope&) = delete;
+    PdfOutputScope& operator=(const PdfOutputScope&) = delete;
+    ~PdfOutputScope();
+};
+
 // Writes the report as a PDF file. A report that prints nothing writes no file; pages
 // receives the number of pages written. Needs a QGuiApplication (fonts).
 Status writeReportPdf(const Report& report, const std::string& path, int* pages = nullptr);

@@ -4,6 +4,8 @@
 
 namespace kelmora::reports {
 
+PdfOutputScope::~PdfOutputScope() = default;
+
 bool pdfOutputAvailable() {
     return false;
 }

@@ -143,6 +143,10 @@ int paintReport(const Report& report, QPagedPaintDevice& device) {
     return painted;
 }
 
+PdfOutputScope::~PdfOutputScope() {
+    releaseGuiApplication();
+}
+
 bool pdfOutputAvailable() {
     return true;
 }
