@@ -15,6 +15,7 @@ namespace kelmora::app {
 namespace {
 
 constexpr std::uint64_t kChunk = 1 << 20;
+constexpr std::uint64_t kChunksPerWriteBack = 4;
 
 }  // namespace
 
@@ -42,6 +43,9 @@ Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& 
             return Status::corrupt(to + ": die geschriebenen Bytes ab Position " +
                                    std::to_string(offset) + " weichen beim Zurücklesen ab");
         hash.update(part);
+        // The disk writes what is copied while the copy goes on, so that little is left
+        // for the sync at the end.
+        if ((offset / kChunk) % kChunksPerWriteBack == kChunksPerWriteBack - 1) out->startSync();
     }
     // The disk may start writing this copy while the next one is made.
     out->startSync();
