@@ -33,8 +33,15 @@ class CodePage {
 
   private:
     explicit CodePage(std::string name) : name_(std::move(name)) {}
-    std::string iconvConvert(void* handle, std::string_view in, bool* ok,
-                             bool replaceInvalid) const;
+    // Per platform (code_page_iconv.cpp, code_page_windows.cpp): a code page built for the
+    // name, with its decode table and, where it is single-byte, singleByte_ set.
+    static Result<std::shared_ptr<CodePage>> build(const std::string& name);
+    // Per platform: text that is neither ASCII nor in a single-byte page; what does not
+    // convert reads as U+FFFD rather than failing a read.
+    std::string decodeMultiByte(std::string_view bytes) const;
+    // Per platform: UTF-8 that is not ASCII; cannotEncode() when a character has no place.
+    Result<std::string> encodeNonAscii(std::string_view utf8) const;
+    Status cannotEncode(std::string_view utf8) const;
 
     std::string name_;
     bool singleByte_ = false;

@@ -1,78 +1,22 @@
-#include "core/code_page.h"
+// Code pages through glibc's iconv (Linux).
 
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
+
+#include "core/code_page.h"
 
 namespace kelmora {
 namespace {
-
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 iconv_t handleOf(void* p) {
     return static_cast<iconv_t>(p);
 }
 
-}  // namespace
-
-std::string CodePage::nameForNumber(int number) {
-    return "CP" + std::to_string(number);
-}
-
-Result<std::shared_ptr<const CodePage>> CodePage::open(const std::string& name) {
-    // Code pages are immutable once built, so one instance per name serves every table.
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const CodePage>> cache;
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-
-    std::shared_ptr<CodePage> cp(new CodePage(name));
-    iconv_t to = iconv_open("UTF-8", name.c_str());
-    if (to == reinterpret_cast<iconv_t>(-1))
-        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
-    iconv_t from = iconv_open(name.c_str(), "UTF-8");
-    if (from == reinterpret_cast<iconv_t>(-1)) {
-        iconv_close(to);
-        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
-    }
-    cp->toUtf8_ = to;
-    cp->fromUtf8_ = from;
-
-    bool single = true;
-    for (int b = 0; b < 256; ++b) {
-        char c = static_cast<char>(b);
-        if (b < 0x80) {
-            cp->decodeTable_[b] = std::string(1, c);
-            continue;
-        }
-        bool ok = false;
-        std::string s = cp->iconvConvert(to, std::string_view(&c, 1), &ok, false);
-        if (!ok || s.empty()) {
-            single = false;
-            break;
-        }
-        cp->decodeTable_[b] = s;
-    }
-    cp->singleByte_ = single;
-    cache[name] = cp;
-    return std::shared_ptr<const CodePage>(cp);
-}
-
-CodePage::~CodePage() {
-    if (toUtf8_) iconv_close(handleOf(toUtf8_));
-    if (fromUtf8_) iconv_close(handleOf(fromUtf8_));
-}
-
-std::string CodePage::iconvConvert(void* handle, std::string_view in, bool* ok,
-                                   bool replaceInvalid) const {
-    iconv_t cd = handleOf(handle);
+// Converts `in` with the iconv handle. ok: everything converted. With replaceInvalid a byte
+// that does not convert becomes U+FFFD and the conversion goes on after it; without, it stops.
+std::string convert(iconv_t cd, std::string_view in, bool* ok, bool replaceInvalid) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 4 + 16, '\0');
     char* inPtr = const_cast<char*>(in.data());
@@ -92,7 +36,6 @@ std::string CodePage::iconvConvert(void* handle, std::string_view in, bool* ok,
         }
         *ok = false;
         if (!replaceInvalid) break;
-        // Show the byte that does not convert as U+FFFD and go on after it.
         static const char kReplacement[] = "\xEF\xBF\xBD";
         std::memcpy(outPtr, kReplacement, 3);
         outPtr += 3;
@@ -105,29 +48,56 @@ std::string CodePage::iconvConvert(void* handle, std::string_view in, bool* ok,
     return out;
 }
 
-std::string CodePage::decode(std::string_view bytes) const {
-    if (isAscii(bytes)) return std::string(bytes);
-    if (singleByte_) {
-        std::string out;
-        out.reserve(bytes.size() * 2);
-        for (unsigned char c : bytes) out += decodeTable_[c];
-        return out;
+}  // namespace
+
+Result<std::shared_ptr<CodePage>> CodePage::build(const std::string& name) {
+    std::shared_ptr<CodePage> cp(new CodePage(name));
+    iconv_t to = iconv_open("UTF-8", name.c_str());
+    if (to == reinterpret_cast<iconv_t>(-1))
+        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
+    iconv_t from = iconv_open(name.c_str(), "UTF-8");
+    if (from == reinterpret_cast<iconv_t>(-1)) {
+        iconv_close(to);
+        return Status::unsupported("Die Codepage " + name + " wird nicht unterstützt.");
     }
-    // Multi-byte code pages: what does not convert ends in U+FFFD rather than failing a read.
-    bool ok = false;
-    std::lock_guard lock(mutex_);
-    return iconvConvert(toUtf8_, bytes, &ok, true);
+    cp->toUtf8_ = to;
+    cp->fromUtf8_ = from;
+    // Single-byte when every byte converts on its own.
+    bool single = true;
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        if (b < 0x80) {
+            cp->decodeTable_[b] = std::string(1, c);
+            continue;
+        }
+        bool ok = false;
+        std::string s = convert(to, std::string_view(&c, 1), &ok, false);
+        if (!ok || s.empty()) {
+            single = false;
+            break;
+        }
+        cp->decodeTable_[b] = s;
+    }
+    cp->singleByte_ = single;
+    return cp;
 }
 
-Result<std::string> CodePage::encode(std::string_view utf8) const {
-    if (isAscii(utf8)) return std::string(utf8);
+CodePage::~CodePage() {
+    if (toUtf8_) iconv_close(handleOf(toUtf8_));
+    if (fromUtf8_) iconv_close(handleOf(fromUtf8_));
+}
+
+std::string CodePage::decodeMultiByte(std::string_view bytes) const {
     bool ok = false;
     std::lock_guard lock(mutex_);
-    std::string out = iconvConvert(fromUtf8_, utf8, &ok, false);
-    if (!ok)
-        return Status::invalidArgument("Der Text \"" + std::string(utf8) +
-                                       "\" lässt sich in der Codepage " + name_ +
-                                       " nicht darstellen.");
+    return convert(handleOf(toUtf8_), bytes, &ok, true);
+}
+
+Result<std::string> CodePage::encodeNonAscii(std::string_view utf8) const {
+    bool ok = false;
+    std::lock_guard lock(mutex_);
+    std::string out = convert(handleOf(fromUtf8_), utf8, &ok, false);
+    if (!ok) return cannotEncode(utf8);
     return out;
 }
 

@@ -4,19 +4,11 @@
 
 #include <windows.h>
 
-#include <map>
-
 #include "core/code_page.h"
 #include "core/code_page_tables.h"
 
 namespace kelmora {
 namespace {
-
-bool isAscii(std::string_view s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 const char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -74,16 +66,7 @@ unsigned pageNumber(const std::string& name) {
 
 }  // namespace
 
-std::string CodePage::nameForNumber(int number) {
-    return "CP" + std::to_string(number);
-}
-
-Result<std::shared_ptr<const CodePage>> CodePage::open(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const CodePage>> cache;
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(name); it != cache.end()) return it->second;
-
+Result<std::shared_ptr<CodePage>> CodePage::build(const std::string& name) {
     std::shared_ptr<CodePage> cp(new CodePage(name));
     for (int b = 0; b < 0x80; ++b) cp->decodeTable_[b] = std::string(1, static_cast<char>(b));
     const CodePageTable* table = nullptr;
@@ -112,21 +95,12 @@ Result<std::shared_ptr<const CodePage>> CodePage::open(const std::string& name) 
             cp->decodeTable_[b] = ok && !text.empty() ? text : std::string(kReplacement);
         }
     }
-    cache[name] = cp;
-    return std::shared_ptr<const CodePage>(cp);
+    return cp;
 }
 
 CodePage::~CodePage() = default;
 
-std::string CodePage::decode(std::string_view bytes) const {
-    if (isAscii(bytes)) return std::string(bytes);
-    if (singleByte_) {
-        std::string out;
-        out.reserve(bytes.size() * 2);
-        for (unsigned char c : bytes) out += decodeTable_[c];
-        return out;
-    }
-    // Multi-byte: what does not convert reads as U+FFFD rather than failing a read.
+std::string CodePage::decodeMultiByte(std::string_view bytes) const {
     bool ok = false;
     const std::wstring w = wide(bytes, windowsCodePage_, &ok);
     if (ok) return narrow(w, CP_UTF8, &ok);
@@ -149,13 +123,8 @@ std::string CodePage::decode(std::string_view bytes) const {
     return out;
 }
 
-Result<std::string> CodePage::encode(std::string_view utf8) const {
-    if (isAscii(utf8)) return std::string(utf8);
-    auto refuse = [&] {
-        return Status::invalidArgument("Der Text \"" + std::string(utf8) +
-                                       "\" lässt sich in der Codepage " + name_ +
-                                       " nicht darstellen.");
-    };
+Result<std::string> CodePage::encodeNonAscii(std::string_view utf8) const {
+    auto refuse = [&] { return cannotEncode(utf8); };
     if (!encodeTable_.empty()) {
         std::string out;
         for (std::size_t i = 0; i < utf8.size();) {
@@ -178,10 +147,6 @@ Result<std::string> CodePage::encode(std::string_view utf8) const {
     std::string out = narrow(w, windowsCodePage_, &ok);
     if (!ok) return refuse();
     return out;
-}
-
-std::string CodePage::iconvConvert(void*, std::string_view, bool*, bool) const {
-    return {};  // no iconv on Windows
 }
 
 }  // namespace kelmora
