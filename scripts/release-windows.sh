@@ -6,8 +6,9 @@
 #
 #   scripts/release-windows.sh [OUTPUT_DIR]
 set -euo pipefail
+# A relative OUTPUT_DIR is taken from where the script is called.
+out=$(realpath -m "${1:-$(dirname "$0")/../build/release}")
 cd "$(dirname "$0")/.."
-out=$(realpath -m "${1:-build/release}")
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target kelmora-cli
 stage=$(mktemp -d)

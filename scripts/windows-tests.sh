@@ -27,8 +27,10 @@ for f in kelmora-cli.exe LIESMICH.txt LIZENZEN/GCC-Laufzeit.txt LIZENZEN/MinGW-w
          LIZENZEN/Liberation-Sans.txt; do
     [ -s "$unpacked/kelmora-cli/$f" ] || { echo "Im Paket fehlt $f" >&2; exit 1; }
 done
-if "$wine" "$unpacked/kelmora-cli/kelmora-cli.exe" >/dev/null 2>"$unpacked/usage"; then
-    echo "kelmora-cli.exe ohne Argumente endet nicht mit Exitcode 2" >&2
+code=0
+"$wine" "$unpacked/kelmora-cli/kelmora-cli.exe" >/dev/null 2>"$unpacked/usage" || code=$?
+if [ "$code" -ne 2 ]; then
+    echo "kelmora-cli.exe ohne Argumente endet mit Exitcode $code statt 2" >&2
     exit 1
 fi
 grep -q "Aufruf: kelmora-cli" "$unpacked/usage" || { echo "keine Aufrufhilfe" >&2; exit 1; }

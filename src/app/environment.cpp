@@ -72,8 +72,7 @@ std::string clientDirectory(const std::string& programDir, const std::string& cl
         if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return {};
     }
     const std::string dir = withSeparator(programDir) + clientNumber;
-    std::error_code ec;
-    return std::filesystem::is_directory(utf8Path(dir), ec) ? dir : std::string();
+    return paradox::realFileSystem().isDirectory(dir) ? dir : std::string();
 }
 
 std::string clientNotFoundMessage(const std::string& clientNumber) {

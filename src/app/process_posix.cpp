@@ -18,7 +18,9 @@ std::string executableDirectory() {
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), ec);
+    // An empty path is the current directory.
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(utf8Path(path.empty() ? std::string(".") : path), ec);
     if (ec) return path;
     std::string text = utf8Text(absolute.lexically_normal());
     // "dir/" normalizes to "dir/"; the callers add their own separator.

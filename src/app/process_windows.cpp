@@ -2,6 +2,7 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -12,8 +13,21 @@ namespace kelmora::app {
 
 namespace {
 
-std::string utf8(const wchar_t* text) {
-    return utf8Text(std::filesystem::path(text));
+// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD, as the Windows API converts it.
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
+    return out;
+}
+
+UINT consoleCodePageBefore = 0;
+
+void restoreConsole() {
+    if (consoleCodePageBefore != 0) ::SetConsoleOutputCP(consoleCodePageBefore);
 }
 
 }  // namespace
@@ -40,12 +54,14 @@ std::string executableDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    return utf8Text(std::filesystem::path(buffer).parent_path());
+    return utf8(std::filesystem::path(buffer).parent_path().native());
 }
 
 std::string absolutePath(const std::string& path) {
     std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(utf8Path(path), ec);
+    // An empty path is the current directory.
+    const std::filesystem::path absolute =
+        std::filesystem::absolute(utf8Path(path.empty() ? std::string(".") : path), ec);
     if (ec) return path;
     std::string text = utf8Text(absolute.lexically_normal());
     // "C:\dir\" keeps no trailing separator, a drive's root ("C:\") and a share keep theirs.
@@ -56,7 +72,12 @@ std::string absolutePath(const std::string& path) {
 }
 
 void prepareConsole() {
+    // The console window belongs to the caller (a prompt, a batch file): it gets its code page
+    // back when the program ends.
+    consoleCodePageBefore = ::GetConsoleOutputCP();
+    if (consoleCodePageBefore == 0 || consoleCodePageBefore == CP_UTF8) return;
     ::SetConsoleOutputCP(CP_UTF8);
+    std::atexit(restoreConsole);
 }
 
 }  // namespace kelmora::app

@@ -18,6 +18,7 @@
 #include "cli/report_command.h"
 #include "cli/restore_command.h"
 #include "core/code_page.h"
+#include "core/local_time.h"
 #include "reports/pdf_output.h"
 
 namespace {
@@ -48,11 +49,16 @@ int usage(const std::string& message) {
     return 2;
 }
 
-// A whole decimal number, or nothing.
+// A whole decimal number (blanks around it and a leading "+" allowed), or nothing.
 template <typename Number>
-std::optional<Number> wholeNumber(const std::string& text) {
+std::optional<Number> wholeNumber(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    std::size_t from = text.find_first_not_of(' ');
+    if (from == std::string::npos) return std::nullopt;
+    if (text[from] == '+') ++from;
     Number number{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    const auto [end, error] =
+        std::from_chars(text.data() + from, text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return number;
 }
@@ -108,6 +114,10 @@ int main(int argc, char** argv) {
     });
     if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
         return usage(s.message());
+    if (kelmora::clockFixed())
+        std::cerr << "Warnung: KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und "
+                     "Sicherungen bekommen eine feste Zeit statt der Uhrzeit (nur für Testläufe "
+                     "gedacht).\n";
     const std::vector<std::string>& args = parser.positionals();
     if (args.empty()) return usage("kein Befehl angegeben");
     const std::string& command = args.front();

@@ -7,15 +7,27 @@
 
 namespace kelmora {
 
+namespace {
+
+// The seconds KELMORA_FIXED_TIME gives, or -1.
+long long fixedSeconds() {
+    const char* fixed = std::getenv("KELMORA_FIXED_TIME");
+    if (!fixed) return -1;
+    long long seconds = 0;
+    const char* end = fixed + std::strlen(fixed);
+    const auto [at, error] = std::from_chars(fixed, end, seconds);
+    return error == std::errc() && at == end && seconds >= 0 ? seconds : -1;
+}
+
+}  // namespace
+
 std::time_t currentTime() {
-    if (const char* fixed = std::getenv("KELMORA_FIXED_TIME")) {
-        long long seconds = 0;
-        const char* end = fixed + std::strlen(fixed);
-        const auto [at, error] = std::from_chars(fixed, end, seconds);
-        if (error == std::errc() && at == end && seconds >= 0)
-            return static_cast<std::time_t>(seconds);
-    }
-    return std::time(nullptr);
+    const long long fixed = fixedSeconds();
+    return fixed >= 0 ? static_cast<std::time_t>(fixed) : std::time(nullptr);
+}
+
+bool clockFixed() {
+    return fixedSeconds() >= 0;
 }
 
 std::tm localCalendarTime(std::time_t t) {

@@ -9,6 +9,8 @@ namespace kelmora {
 // Now: the system's clock, or the time KELMORA_FIXED_TIME gives in seconds since 1970 (UTC), so
 // that test runs on two systems write the same bytes (the tables keep times of their writes).
 std::time_t currentTime();
+// Whether KELMORA_FIXED_TIME fixes the clock (a front end warns: it is meant for test runs).
+bool clockFixed();
 
 // The local calendar time of `t` (localtime_r, or localtime_s on Windows).
 std::tm localCalendarTime(std::time_t t);

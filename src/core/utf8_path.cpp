@@ -19,11 +19,13 @@ std::filesystem::path utf8Path(std::string_view text) {
     std::filesystem::path path(std::u8string(text.begin(), text.end()));
 #ifdef _WIN32
     const std::wstring& native = path.native();
-    if (native.size() < kShortPathLimit || native.starts_with(kLongMark)) return path;
-    // The marked form takes no "/", "." or "..": the full path, as Windows itself forms it.
+    if (native.starts_with(kLongMark)) return path;
+    // A relative path counts with the directory Windows puts in front of it.
     std::error_code ec;
+    if (native.size() < kShortPathLimit && path.is_absolute()) return path;
+    // The marked form takes no "/", "." or "..": the full path, as Windows itself forms it.
     const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
-    if (ec) return path;
+    if (ec || full.native().size() < kShortPathLimit) return path;
     const std::wstring& f = full.native();
     if (f.starts_with(L"\\\\")) return std::filesystem::path(kLongShareMark + f.substr(2));
     return std::filesystem::path(kLongMark + f);

@@ -16,13 +16,15 @@ const char* const kSessionStartError =
 
 Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
                                                 paradox::FileSystem& fs) {
+    // The private directory lies in the system's temporary directory, outside the files a
+    // run writes through `fs`.
     std::error_code ec;
     std::filesystem::create_directories(utf8Path(config.privateDir), ec);
     if (ec || !std::filesystem::is_directory(utf8Path(config.privateDir)))
         return Status::error(config.privateDir +
                              ": das temporäre Verzeichnis kann nicht angelegt werden" +
                              (ec ? ": " + paradox::germanSystemError(ec.value()) : std::string()));
-    if (!std::filesystem::is_directory(utf8Path(config.controlDir), ec))
+    if (!fs.isDirectory(config.controlDir))
         return Status::error(config.controlDir + ": das Programmverzeichnis gibt es nicht");
     return std::unique_ptr<Session>(new Session(config, fs));
 }

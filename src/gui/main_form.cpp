@@ -350,9 +350,11 @@ void MainForm::restoreClicked() {
     if (!mayWrite("", ignoredLocks)) return;
     app::ConversionLog log(programDir_, client_, *feedback_);
     if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-    auto restored = app::restoreClient(session_->fileSystem(), place, *chosen, log);
-    // Whatever the session had loaded of the client is stale now.
+    // Whatever the session had loaded of the client is stale after the restore, and what it
+    // still holds open would keep Windows from putting the files back.
     session_->forget(clientDir_);
+    session_->fileSystem().closeFilesIn(clientDir_);
+    auto restored = app::restoreClient(session_->fileSystem(), place, *chosen, log);
     if (!restored.isOk()) {
         feedback_->message(Severity::Error, restored.status().message());
         return;

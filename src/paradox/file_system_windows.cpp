@@ -57,6 +57,8 @@ std::string germanWindowsError(DWORD code) {
             return "Datenträger ist schreibgeschützt";
         case ERROR_DIR_NOT_EMPTY:
             return "Verzeichnis ist nicht leer";
+        case ERROR_FILE_EXISTS:
+            return "dort liegt schon eine Datei gleichen Namens";
         case ERROR_NOT_SAME_DEVICE:
             return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
         default:
@@ -184,6 +186,7 @@ class WindowsFile final : public File {
 };
 
 void OpenFiles::closeIn(const std::string& dir) {
+    if (dir.empty()) return;  // no directory named: nothing to close
     std::string prefix = comparable(dir);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::lock_guard lock(mutex_);
@@ -261,13 +264,34 @@ class WindowsFileSystem final : public FileSystem {
         ::FindClose(h);
         return names;
     }
+    // Through the Windows API, parent by parent: it takes marked long paths and gives
+    // Windows error codes.
     Status createDirectories(const std::string& dir) override {
         KELMORA_RETURN_IF_ERROR(checkName(dir));
-        std::error_code ec;
-        std::filesystem::create_directories(utf8Path(dir), ec);
-        if (ec)
-            return Status::error(dir + ": Anlegen des Verzeichnisses fehlgeschlagen: " +
-                                 germanWindowsError(static_cast<DWORD>(ec.value())));
+        const std::wstring path = wide(dir);
+        // Where the path's own directories begin: after "\\?\C:\", "\\?\UNC\server\share\",
+        // "C:\" or "\\server\share\"; nothing above that is created here.
+        std::size_t from = 0;
+        const bool marked = path.starts_with(L"\\\\?\\");
+        const bool share = marked ? path.starts_with(L"\\\\?\\UNC\\") : path.starts_with(L"\\\\");
+        if (share) {
+            from = path.find_first_of(L"\\/", marked ? 8 : 2);  // after the server
+            if (from != std::wstring::npos) from = path.find_first_of(L"\\/", from + 1);
+        } else if (marked || (path.size() >= 2 && path[1] == L':')) {
+            from = path.find_first_of(L"\\/", marked ? 4 : 0);  // after the drive
+        }
+        for (std::size_t at = from; at != std::wstring::npos && at < path.size();) {
+            at = path.find_first_of(L"\\/", at + 1);
+            const std::wstring part = path.substr(0, at);
+            if (part.empty() || part.back() == L'\\' || part.back() == L'/') continue;
+            if (::CreateDirectoryW(part.c_str(), nullptr)) continue;
+            const DWORD e = ::GetLastError();
+            if (e == ERROR_ALREADY_EXISTS && isDirectory(utf8Text(std::filesystem::path(part))))
+                continue;
+            return Status::error(
+                dir + ": Anlegen des Verzeichnisses fehlgeschlagen: " +
+                germanWindowsError(e == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : e));
+        }
         return Status::ok();
     }
     bool isDirectory(const std::string& path) override {

@@ -44,9 +44,9 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
     test::TempDir dir;
     std::string deep = dir.path() + "/Pflegeheim Süd – Łódź";
     while (deep.size() < 300) deep += "/Verzeichnis-mit-langem-Namen";
-    std::error_code ec;
-    std::filesystem::create_directories(utf8Path(deep), ec);
-    ASSERT_FALSE(ec) << ec.message();
+    const Status made = realFileSystem().createDirectories(deep);
+    ASSERT_TRUE(made.isOk()) << made.message();
+    ASSERT_TRUE(realFileSystem().isDirectory(deep));
     const std::string path = deep + "/GP_PSTUFEN.DB";
     CreateOptions o;
     o.keyFields = 1;
@@ -61,6 +61,10 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
     auto t = Table::open(realFileSystem(), path, {});
     ASSERT_TRUE(t.isOk()) << t.status().message();
     EXPECT_EQ(t.value()->recordCount(), 1u);
+    // A file in the way of a directory: refused, with the path named.
+    const Status blocked = realFileSystem().createDirectories(path + "/x");
+    EXPECT_FALSE(blocked.isOk());
+    EXPECT_NE(blocked.message().find(path + "/x"), std::string::npos) << blocked.message();
     auto names = realFileSystem().list(deep);
     ASSERT_TRUE(names.isOk()) << names.status().message();
     EXPECT_EQ(names.value().size(), 2u);  // the .DB and its .PX
