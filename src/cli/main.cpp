@@ -25,26 +25,28 @@ namespace {
 
 using kelmora::cli::RunOptions;
 
+const char* const kUsage =
+    "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
+    "        kelmora-cli care --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
+    "[--list]\n"
+    "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
+    "ID,...]\n"
+    "                 [--grade ID=Gn,...] [--preview | --check-law [--pdf DATEI]]\n"
+    "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
+    "[--prefix P]\n"
+    "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
+    "all|none|invert]\n"
+    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--pdf DATEI]]\n"
+    "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
+    "[--client N]\n"
+    "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
+    "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME]\n"
+    "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
+    "        kelmora-cli check PFAD... [--password P]\n"
+    "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n"
+    "        kelmora-cli --help\n";
+
 int usage(const std::string& message) {
-    static const char* const kUsage =
-        "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
-        "        kelmora-cli care --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
-        "[--list]\n"
-        "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
-        "ID,...]\n"
-        "                 [--grade ID=Gn,...] [--preview | --check-law [--pdf DATEI]]\n"
-        "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
-        "[--prefix P]\n"
-        "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
-        "all|none|invert]\n"
-        "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--pdf DATEI]]\n"
-        "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
-        "[--client N]\n"
-        "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
-        "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME]\n"
-        "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
-        "        kelmora-cli check PFAD... [--password P]\n"
-        "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n";
     std::cerr << "Fehler: " << message << "\n" << kUsage;
     return 2;
 }
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
         {"backup", true, ""},            // backup to restore (YYYYMMDD-HHMMSS)
         {"ignore-locks", false, ""},     // go on although the suite's lock files are present
         {"preview", false, ""},          // show what the conversion would change
-        {"check-law", false, ""},        // list the residents to check against the law
+        {"check-law", false, ""},
+        {"help", false, ""},  // list the residents to check against the law
     });
     if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
         return usage(s.message());
@@ -118,6 +121,11 @@ int main(int argc, char** argv) {
         std::cerr << "Warnung: KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und "
                      "Sicherungen bekommen eine feste Zeit statt der Uhrzeit (nur für Testläufe "
                      "gedacht).\n";
+    // Asked for, the commands are the answer, not an error.
+    if (parser.isSet("help")) {
+        std::cout << kUsage;
+        return 0;
+    }
     const std::vector<std::string>& args = parser.positionals();
     if (args.empty()) return usage("kein Befehl angegeben");
     const std::string& command = args.front();

@@ -80,6 +80,10 @@ TEST(CliProcess, TheOptionParserSpeaksGerman) {
         EXPECT_EQ(r.code, 2) << c.args;
         EXPECT_EQ(r.output.rfind(c.message, 0), 0u) << c.args << ": " << r.output;
     }
+    // Asked for, the usage is no error.
+    const Outcome help = runCli("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.output.rfind("Aufruf: kelmora-cli demo", 0), 0u) << help.output;
 }
 
 TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {
