@@ -16,6 +16,7 @@
 #include "app/run_guard.h"
 #include "billing/billing_conversion.h"
 #include "care/care_conversion.h"
+#include "core/utf8_path.h"
 #include "data/table_needs.h"
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
@@ -24,6 +25,10 @@
 #include "support/fault_file_system.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace kelmora::app {
 namespace {
@@ -318,6 +323,28 @@ INSTANTIATE_TEST_SUITE_P(CareAndBilling, WholeRunFaults,
                                          ? "ProcessDies"
                                          : "DiskFull");
                          });
+
+#ifdef _WIN32
+TEST(AllOrNothing, ATableAnotherProgramWritesRefusesTheRunBeforeAnyWrite) {
+    // The suite has the care-level table open and lets others read it only, as a program
+    // that writes it does: the run reads the overview, then finds it cannot write there.
+    Client client;
+    const std::string table = client.clientDir() + "/GP_PSTUFEN.DB";
+    HANDLE held =
+        ::CreateFileW(utf8Path(table).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    test::Recorder feedback;
+    const Status s = client.run(Kind::Care, paradox::realFileSystem(), feedback);
+    ::CloseHandle(held);
+    ASSERT_FALSE(s.isOk());
+    EXPECT_NE(s.message().find("wird von einem anderen Programm benutzt"), std::string::npos)
+        << s.message();
+    EXPECT_NE(s.message().find("GP_PSTUFEN.DB"), std::string::npos) << s.message();
+    EXPECT_EQ(snapshot(client.clientDir()), client.before());
+    EXPECT_FALSE(fs::exists(client.programDir() + kBackupFolder));
+}
+#endif
 
 TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     // The first write into a table fails with "disk full": the run itself puts the files
