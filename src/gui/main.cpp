@@ -6,6 +6,7 @@
 #include <QDir>
 
 #include "app/environment.h"
+#include "core/local_time.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
 #include "gui/report_preview.h"
@@ -27,5 +28,11 @@ int main(int argc, char** argv) {
     messages.setParentWidget(&form);
     if (!form.started()) return 1;
     form.show();
+    // Meant for test runs only: a variable left set would give every write a fixed time.
+    if (kelmora::clockFixed())
+        messages.message(kelmora::Severity::Warning,
+                         "KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und Sicherungen "
+                         "bekommen eine feste Zeit statt der Uhrzeit (nur für Testläufe "
+                         "gedacht).");
     return app.exec();
 }
