@@ -16,18 +16,6 @@ std::string executableDirectory() {
     return ec ? std::string() : utf8Text(self.parent_path());
 }
 
-std::string absolutePath(const std::string& path) {
-    std::error_code ec;
-    // An empty path is the current directory.
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(utf8Path(path.empty() ? std::string(".") : path), ec);
-    if (ec) return path;
-    std::string text = utf8Text(absolute.lexically_normal());
-    // "dir/" normalizes to "dir/"; the callers add their own separator.
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 void prepareConsole() {}
 
 }  // namespace kelmora::app

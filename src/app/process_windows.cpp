@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 #include "app/process.h"
 #include "core/utf8_path.h"
@@ -12,17 +11,6 @@
 namespace kelmora::app {
 
 namespace {
-
-// UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD, as the Windows API converts it.
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                          nullptr, nullptr);
-    return out;
-}
 
 UINT consoleCodePageBefore = 0;
 
@@ -37,7 +25,7 @@ std::vector<std::string> commandLineArguments(int, char**) {
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (!wide) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(utf8(wide[i]));
+    for (int i = 1; i < count; ++i) arguments.push_back(utf8FromWide(wide[i]));
     ::LocalFree(wide);
     return arguments;
 }
@@ -54,21 +42,7 @@ std::string executableDirectory() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    return utf8(std::filesystem::path(buffer).parent_path().native());
-}
-
-std::string absolutePath(const std::string& path) {
-    std::error_code ec;
-    // An empty path is the current directory.
-    const std::filesystem::path absolute =
-        std::filesystem::absolute(utf8Path(path.empty() ? std::string(".") : path), ec);
-    if (ec) return path;
-    std::string text = utf8Text(absolute.lexically_normal());
-    // "C:\dir\" keeps no trailing separator, a drive's root ("C:\") and a share keep theirs.
-    while (text.size() > 3 && (text.back() == '\\' || text.back() == '/') &&
-           text[text.size() - 2] != ':')
-        text.pop_back();
-    return text;
+    return utf8Text(std::filesystem::path(buffer).parent_path());
 }
 
 void prepareConsole() {

@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace kelmora {
 
 #ifdef _WIN32
@@ -38,12 +42,26 @@ std::string utf8Text(const std::filesystem::path& path) {
 #ifdef _WIN32
     const std::wstring& native = path.native();
     if (native.starts_with(kLongShareMark))
-        return utf8Text(std::filesystem::path(L"\\\\" + native.substr(kLongShareMark.size())));
+        return "\\\\" + utf8FromWide(std::wstring_view(native).substr(kLongShareMark.size()));
     if (native.starts_with(kLongMark))
-        return utf8Text(std::filesystem::path(native.substr(kLongMark.size())));
-#endif
+        return utf8FromWide(std::wstring_view(native).substr(kLongMark.size()));
+    return utf8FromWide(native);
+#else
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+#endif
 }
+
+#ifdef _WIN32
+std::string utf8FromWide(std::wstring_view text) {
+    if (text.empty()) return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                          nullptr, nullptr);
+    return out;
+}
+#endif
 
 }  // namespace kelmora

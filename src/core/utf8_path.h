@@ -14,4 +14,10 @@ namespace kelmora {
 std::filesystem::path utf8Path(std::string_view text);
 std::string utf8Text(const std::filesystem::path& path);
 
+#ifdef _WIN32
+// UTF-16 from the Windows API as UTF-8; an unpaired surrogate becomes U+FFFD (as the API
+// converts it) rather than failing.
+std::string utf8FromWide(std::wstring_view text);
+#endif
+
 }  // namespace kelmora

@@ -28,16 +28,6 @@ Status checkName(const std::string& path) {
     return why.empty() ? Status::ok() : Status::invalidArgument(path + ": " + why);
 }
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                          nullptr, nullptr);
-    return out;
-}
-
 // What a Windows error code means, in German words for the user.
 std::string germanWindowsError(DWORD code) {
     switch (code) {
@@ -259,7 +249,7 @@ class WindowsFileSystem final : public FileSystem {
                 dir + ": Verzeichnis nicht lesbar: " + germanWindowsError(::GetLastError()));
         do {
             const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..") names.push_back(utf8(name));
+            if (name != L"." && name != L"..") names.push_back(utf8FromWide(name));
         } while (::FindNextFileW(h, &found));
         ::FindClose(h);
         return names;

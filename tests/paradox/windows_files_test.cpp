@@ -21,6 +21,14 @@
 namespace kelmora::paradox {
 namespace {
 
+// A keyed table of care levels, as the suite has it.
+Status createCareLevels(const std::string& path) {
+    CreateOptions o;
+    o.keyFields = 1;
+    return createTable(realFileSystem(), path,
+                       {{"BNR", FieldType::Long, 0}, {"PSTUFE", FieldType::Alpha, 4}}, o);
+}
+
 TEST(WindowsNames, DeviceNamesAndNamesWindowsCutsShortAreRefused) {
     const std::vector<std::pair<std::string, bool>> names = {
         {"CON", false},     {"nul", false},         {"NUL.DB", false},      {"Aux.px", false},
@@ -48,10 +56,7 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
     ASSERT_TRUE(made.isOk()) << made.message();
     ASSERT_TRUE(realFileSystem().isDirectory(deep));
     const std::string path = deep + "/GP_PSTUFEN.DB";
-    CreateOptions o;
-    o.keyFields = 1;
-    const Status created = createTable(
-        realFileSystem(), path, {{"BNR", FieldType::Long, 0}, {"PSTUFE", FieldType::Alpha, 4}}, o);
+    const Status created = createCareLevels(path);
     ASSERT_TRUE(created.isOk()) << created.message();
     {
         auto t = Table::open(realFileSystem(), path, {});
@@ -84,11 +89,7 @@ TEST(WindowsPaths, ADeviceNameIsNeverOpened) {
 TEST(WindowsPaths, ATableAnotherProgramHoldsWithoutSharingIsLeftAsItWas) {
     test::TempDir dir;
     const std::string path = dir.file("GP_PSTUFEN.DB");
-    CreateOptions o;
-    o.keyFields = 1;
-    ASSERT_TRUE(createTable(realFileSystem(), path,
-                            {{"BNR", FieldType::Long, 0}, {"PSTUFE", FieldType::Alpha, 4}}, o)
-                    .isOk());
+    ASSERT_TRUE(createCareLevels(path).isOk());
     const auto bytes = [&] {
         std::ifstream in(utf8Path(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
