@@ -32,6 +32,17 @@ std::string textOr(const Result<std::string>& r) {
     return r.isOk() ? r.value() : std::string();
 }
 
+// Why a row has no valid care level, for its tooltip.
+std::string withoutLevelReason(const std::string& level) {
+    if (level == kUndetermined)
+        return std::string("Am Stichtag ist keine Pflegestufe gültig (") + kCareLevels +
+               "): nur mit einem gewählten Pflegegrad wird umgestellt.";
+    if (level.empty())
+        return std::string("Die am Stichtag gültige Pflegestufe ist leer (") + kCareLevels +
+               "): nur mit einem gewählten Pflegegrad wird umgestellt.";
+    return {};  // a value the mapping does not know: the law check names it
+}
+
 }  // namespace
 
 const std::vector<std::string>& overviewListFields() {
@@ -56,7 +67,7 @@ CareLevelConversion::CareLevelConversion(data::Session& session, std::string cli
     overview_.addField("Umstellen", FieldType::Alpha, 1);
     overview_.addField("BStation", FieldType::Long);
     overview_.addField("BKBZ", FieldType::Alpha, 80);
-    overview_.addField("Hinweis", FieldType::Alpha, 2000);
+    overview_.addField("Vorschlag", FieldType::Alpha, 10);  // the grade proposed at loading
     overview_.addIndex({"MT1Index1", "BStationKBZ;BKBZ", false, false});
 }
 
@@ -76,13 +87,14 @@ Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
     std::string gradeLevel;
     // The cursor walks in key order, so "not before" makes the last of equal beginnings win.
     for (; !careLevels_->eof(); careLevels_->next()) {
-        found.records.push_back(careLevels_->bookmark());
         KELMORA_ASSIGN_OR_RETURN(const std::string level, careLevels_->text("PSTUFE"));
         KELMORA_ASSIGN_OR_RETURN(const std::string begin, careLevels_->text("VON"));
         const std::optional<std::int32_t> von = parseGermanDate(begin);
+        found.records.push_back({careLevels_->bookmark(), von});
         if (!latestBegin || (von && *von >= *latestBegin)) {
             latestBegin = von ? von : latestBegin;
             found.level = level;
+            found.decider = static_cast<int>(found.records.size()) - 1;
         }
         if (!level.empty() && level[0] == 'G' &&
             (!latestGradeBegin || (von && *von >= *latestGradeBegin))) {
@@ -116,6 +128,7 @@ Status CareLevelConversion::loadOverview() {
     KELMORA_RETURN_IF_ERROR(overview_.setOrder("BStationKBZ;BKBZ"));
     if (!residents_) return Status::ok();
     KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
+    KELMORA_RETURN_IF_ERROR(loadLawInputs());
 
     for (residents_->first(); !residents_->eof(); residents_->next()) {
         const std::string intnr = textOr(residents_->text("INTNR"));
@@ -136,20 +149,16 @@ Status CareLevelConversion::loadOverview() {
         const std::string station = textOr(residents_->text("Station"));
         KELMORA_RETURN_IF_ERROR(overview_.setText("BStation", station));
         KELMORA_RETURN_IF_ERROR(overview_.setText("BStationKBZ", stationShortName(station)));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", level == kUndetermined ? "N" : "Y"));
-        if (!level.empty()) {
+        std::string proposed;
+        if (careLevels_) {
             const bool withEak = eak(intnr);
-            const std::string proposed = proposeGrade(level, withEak);
+            proposed = proposeGrade(level, withEak);
             KELMORA_RETURN_IF_ERROR(overview_.setText("EAK", withEak ? "Y" : "N"));
             KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposed));
-            // What to look at before converting: where the law differs, doubtful records.
-            KELMORA_ASSIGN_OR_RETURN(
-                const auto hints,
-                residentHints(residents_->integer("INTNR").value(), level, withEak, proposed));
-            std::string joined;
-            for (const auto& h : hints) joined += (joined.empty() ? "" : " ") + h;
-            KELMORA_RETURN_IF_ERROR(overview_.setText("Hinweis", joined));
+            KELMORA_RETURN_IF_ERROR(overview_.setText("Vorschlag", proposed));
         }
+        // Marks follow grades: a row without one has nothing the run could write.
+        KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", isCareGrade(proposed) ? "Y" : "N"));
         KELMORA_RETURN_IF_ERROR(overview_.post());
     }
     overview_.first();
@@ -176,10 +185,10 @@ Result<std::string> CareLevelConversion::queryCareLevel(std::int64_t resident,
 }
 
 std::string CareLevelConversion::levelCode(const ValidRecords& valid) {
+    if (valid.records.empty()) return std::string(kUndetermined);
     const std::string& level = valid.level;
-    if (level.empty()) return std::string(kUndetermined);
-    if (level[0] == 'G') return "P" + level;
-    return level;
+    if (valid.holdsGrade) return "P" + level;
+    return level;  // a blank level of a valid record stays blank: it is no level
 }
 
 std::string CareLevelConversion::stationShortName(const std::string& station) {
@@ -197,46 +206,136 @@ bool CareLevelConversion::eak(const std::string& resident) {
     return flag.isOk() && flag.value();
 }
 
+namespace {
+
+std::string cellText(const data::MemTable& table, int position, const char* field) {
+    const auto& v = table.at(position, table.fieldIndex(field));
+    return v.is<std::string>() ? v.as<std::string>() : std::string();
+}
+
+}  // namespace
+
 void CareLevelConversion::selectAll() {
-    overview_.changeEveryRow("Umstellen", [](const std::string&) { return std::string("Y"); });
+    // A row without a grade keeps its (empty) mark.
+    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) setMarked(i, true);
+    overview_.first();
 }
 void CareLevelConversion::selectNone() {
     overview_.changeEveryRow("Umstellen", [](const std::string&) { return std::string("N"); });
 }
 void CareLevelConversion::invertSelection() {
-    overview_.changeEveryRow(
-        "Umstellen", [](const std::string& m) { return std::string(m == "Y" ? "N" : "Y"); });
+    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i)
+        setMarked(i, cellText(overview_, i, "Umstellen") != "Y");
+    overview_.first();
+}
+
+bool CareLevelConversion::setMarked(int position, bool marked) {
+    if (position < 0 || position >= static_cast<int>(overview_.recordCount())) return false;
+    if (marked && !isCareGrade(cellText(overview_, position, "PGrad"))) return false;
+    const std::string mark = marked ? "Y" : "N";
+    if (cellText(overview_, position, "Umstellen") == mark) return true;
+    overview_.moveTo(position);
+    if (!overview_.edit().isOk()) return false;
+    if (!overview_.setText("Umstellen", mark).isOk()) {
+        overview_.cancel();
+        return false;
+    }
+    return overview_.post().isOk();
+}
+
+bool CareLevelConversion::chooseGrade(int position, const std::string& grade) {
+    if (!isCareGrade(grade) || position < 0 ||
+        position >= static_cast<int>(overview_.recordCount()))
+        return false;
+    const bool hadGrade = isCareGrade(cellText(overview_, position, "PGrad"));
+    overview_.moveTo(position);
+    if (!overview_.edit().isOk()) return false;
+    if (!overview_.setText("PGrad", grade).isOk() ||
+        (!hadGrade && !overview_.setText("Umstellen", "Y").isOk())) {
+        overview_.cancel();
+        return false;
+    }
+    return overview_.post().isOk();
+}
+
+int CareLevelConversion::residentsToConvert() const {
+    int count = 0;
+    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) {
+        const auto& resident = overview_.at(i, overview_.fieldIndex("INTBNR"));
+        const bool done =
+            resident.is<std::int64_t>() && converted_.count(resident.as<std::int64_t>());
+        count += !done && cellText(overview_, i, "Umstellen") == "Y" &&
+                 isCareGrade(cellText(overview_, i, "PGrad"));
+    }
+    return count;
 }
 
 std::string CareLevelConversion::rowHint(int position) const {
-    const auto& v = overview_.at(position, overview_.fieldIndex("Hinweis"));
-    return v.is<std::string>() ? v.as<std::string>() : std::string();
+    if (position < 0 || position >= static_cast<int>(overview_.recordCount())) return {};
+    const std::string level = cellText(overview_, position, "PStufe");
+    std::vector<std::string> hints;
+    if (!careLevels_)
+        hints.push_back(std::string("Die Datei ") + kCareLevels +
+                        " fehlt: keine Pflegestufe bekannt.");
+    else if (level == kUndetermined || level.empty())
+        hints.push_back(withoutLevelReason(level));
+    if (careLevels_) {
+        const auto& resident = overview_.at(position, overview_.fieldIndex("INTBNR"));
+        const std::string grade = cellText(overview_, position, "PGrad");
+        const bool marked = cellText(overview_, position, "Umstellen") == "Y" && isCareGrade(grade);
+        if (resident.is<std::int64_t>())
+            for (auto& h : residentHints(resident.as<std::int64_t>(), level,
+                                         cellText(overview_, position, "Vorschlag"),
+                                         marked ? grade : std::string()))
+                hints.push_back(std::move(h));
+    }
+    std::string joined;
+    for (const auto& h : hints) joined += (joined.empty() ? "" : " ") + h;
+    return joined;
 }
 
 bool CareLevelConversion::rowUndetermined(int position) const {
-    const auto& v = overview_.at(position, overview_.fieldIndex("PStufe"));
-    return v.is<std::string>() && v.as<std::string>() == kUndetermined;
+    return !isCareLevel(cellText(overview_, position, "PStufe"));
 }
 
 Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
     std::int64_t resident, const std::string& grade, const std::string& today) {
-    if (!careLevels_) return WriteOutcome::NothingValid;
-    KELMORA_ASSIGN_OR_RETURN(const ValidRecords found, validRecords(resident, keyDate_));
-    if (found.level.empty()) return WriteOutcome::NothingValid;
-    // Without a grade to write the valid records are left as they are.
     if (!isCareGrade(grade)) return WriteOutcome::NoGrade;
     const auto key = parseGermanDate(keyDate_);
     if (!key) return Status::invalidArgument("Stichtag " + keyDate_ + " ist kein gültiges Datum");
-    // Every record valid on the key date ends the day before, so that only the new grade is
-    // valid from then on.
+    ValidRecords found;
+    if (careLevels_) {
+        KELMORA_ASSIGN_OR_RETURN(found, validRecords(resident, keyDate_));
+    } else {
+        return Status::error(std::string("Die Datei ") + kCareLevels + " fehlt in " + clientDir_ +
+                             ": der Pflegegrad kann nicht geschrieben werden.");
+    }
     careLevels_->setFiltered(false);
-    for (const auto& record : found.records) {
-        careLevels_->gotoBookmark(record);
+    // A record that begins on the key date cannot end the day before: the deciding one takes
+    // the grade itself, another is left as it is (it can only be a second one of that day).
+    // Every other record valid on the key date ends the day before, so that only the grade is
+    // valid from then on.
+    bool inPlace = false;
+    for (std::size_t i = 0; i < found.records.size(); ++i) {
+        const ValidRecord& record = found.records[i];
+        const bool beginsOnKeyDate = record.von && *record.von >= *key;
+        if (beginsOnKeyDate && static_cast<int>(i) != found.decider) continue;
+        careLevels_->gotoBookmark(record.bookmark);
         KELMORA_RETURN_IF_ERROR(careLevels_->edit());
-        KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", germanDate(*key - 1)));
+        if (beginsOnKeyDate) {
+            KELMORA_RETURN_IF_ERROR(careLevels_->setText("PStufe", grade));
+            KELMORA_RETURN_IF_ERROR(careLevels_->setText("Datum", today));
+            KELMORA_RETURN_IF_ERROR(careLevels_->setText("Kuerzel", "KMV"));
+            KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", "31.12.3000"));
+            inPlace = true;
+        } else {
+            KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", germanDate(*key - 1)));
+        }
         KELMORA_RETURN_IF_ERROR(careLevels_->post());
     }
     KELMORA_RETURN_IF_ERROR(careLevels_->setFilter(""));
+    converted_.insert(resident);
+    if (inPlace) return WriteOutcome::ConvertedInPlace;
     careLevels_->append();
     KELMORA_RETURN_IF_ERROR(careLevels_->setText("BNR", std::to_string(resident)));
     KELMORA_RETURN_IF_ERROR(careLevels_->setText("Datum", today));
@@ -245,12 +344,12 @@ Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
     KELMORA_RETURN_IF_ERROR(careLevels_->setText("VON", keyDate_));
     KELMORA_RETURN_IF_ERROR(careLevels_->setText("BIS", "31.12.3000"));
     KELMORA_RETURN_IF_ERROR(careLevels_->post());
-    converted_.insert(resident);
-    return WriteOutcome::Written;
+    return found.records.empty() ? WriteOutcome::WrittenWithoutLevel : WriteOutcome::Written;
 }
 
 Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std::string& today) {
     int counter = 0;
+    notes_.clear();
     log.write(kSeparator);
     log.write("Umstellung Pflegestufen in Pflegegrade gestartet.");
     if (overview_.isOpen()) {
@@ -261,27 +360,43 @@ Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std
             const std::string who = "Btr #" + intbnr + " (" + textOr(overview_.text("BName")) +
                                     ", " + textOr(overview_.text("BVorname")) + ") ";
             const std::int64_t resident = overview_.integer("INTBNR").value();
-            if (textOr(overview_.text("Umstellen")) != "Y") {
-                log.write(who + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).");
+            const std::string level = textOr(overview_.text("PStufe"));
+            const std::string grade = textOr(overview_.text("PGrad"));
+            if (textOr(overview_.text("Umstellen")) != "Y" || !isCareGrade(grade)) {
+                if (isCareGrade(grade))
+                    log.write(who + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).");
+                else if (isCareLevel(level) || level == kUndetermined || level.empty())
+                    log.write(who + "nicht umgestellt (keine gültige Pflegestufe zum Stichtag).");
+                else
+                    log.write(who + "nicht umgestellt (die Pflegestufe \"" + level +
+                              "\" ist kein gültiger Wert).");
             } else if (!converted_.count(resident)) {
-                const std::string grade = textOr(overview_.text("PGrad"));
                 auto outcome = writeGrade(resident, grade, today);
                 if (!outcome.isOk()) {
                     overview_.first();
                     feedback.message(Severity::Error, outcome.status().message());
                     return outcome.status();
                 }
+                const std::string changed =
+                    who + "von PS" + level + " nach P" + grade + " umgestellt";
                 switch (outcome.value()) {
-                    case WriteOutcome::NothingValid:
-                        log.write(who +
-                                  "nicht umgestellt (keine gültige Pflegestufe zum Stichtag).");
-                        break;
                     case WriteOutcome::NoGrade:
-                        log.write(who + "nicht umgestellt (kein Pflegegrad gewählt).");
-                        break;
+                        break;  // not reached: the row has a grade
                     case WriteOutcome::Written:
-                        log.write(who + "von PS" + textOr(overview_.text("PStufe")) + " nach P" +
-                                  grade + " umgestellt.");
+                        log.write(changed + ".");
+                        ++counter;
+                        break;
+                    case WriteOutcome::ConvertedInPlace:
+                        notes_.push_back(changed + " (die Pflegestufe beginnt am Stichtag " +
+                                         keyDate_ + " und wurde selbst zum Pflegegrad).");
+                        log.write(notes_.back());
+                        ++counter;
+                        break;
+                    case WriteOutcome::WrittenWithoutLevel:
+                        notes_.push_back(changed + " (keine Pflegestufe zu beenden; " +
+                                         gradeInWords(grade) + " ab " + keyDate_ +
+                                         " eingetragen).");
+                        log.write(notes_.back());
                         ++counter;
                         break;
                 }

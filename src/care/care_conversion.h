@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "care/law_check.h"
 #include "care/stay_cache.h"
 #include "core/feedback.h"
 #include "core/line_log.h"
@@ -42,14 +45,24 @@ class CareLevelConversion {
     std::string stationShortName(const std::string& station);
     bool eak(const std::string& resident);
 
-    // Selection menu.
+    // Selection menu. Marks follow grades: a row without a grade (no valid care level, or a
+    // stored value the mapping does not know, and no grade chosen) is never marked.
     void selectAll();
     void selectNone();
     void invertSelection();
-    // Rows whose care level is undetermined are drawn in red and bold.
+    // The user's edits of one row (position in the overview's order). Marking a row without
+    // a grade is refused (false, nothing changes); choosing a grade (only "G1".."G5") for a
+    // row that had none marks it.
+    bool setMarked(int position, bool marked);
+    bool chooseGrade(int position, const std::string& grade);
+    // The residents the run will give a grade: marked rows with a grade.
+    int residentsToConvert() const;
+    // Rows without a valid care level on the key date ("unbest.", a value the mapping does not
+    // know, a blank level) are drawn in red and bold; their hint says why.
     bool rowUndetermined(int position) const;
-    // A note for the user on a row of the overview ("" when there is none), e.g. that
-    // several care-level records are valid on the key date.
+    // A note for the user on a row of the overview as it stands now ("" when there is
+    // none): why a row has no valid level, where the law's grade differs from the grade the
+    // run will write, doubtful records (see law_check.h).
     std::string rowHint(int position) const;
 
     // The "Prüfliste zur Umstellung": general notes, the residents of the overview to look at
@@ -65,22 +78,41 @@ class CareLevelConversion {
     // Runs the conversion over the overview. Returns the number of residents converted, or
     // the engine's error that stopped the run (shown to the user already).
     Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);
+    // What the last run did beyond closing and adding records, one log line each: a care
+    // level that began on the key date and became the grade record itself, a grade written
+    // for a resident without a level. The preview shows them.
+    const std::vector<std::string>& runNotes() const { return notes_; }
 
   private:
     // The care-level records of a resident valid on a day.
+    struct ValidRecord {
+        data::Cursor::Bookmark bookmark;
+        std::optional<std::int32_t> von;
+    };
     struct ValidRecords {
         std::string level;        // of the record that decides (see careLevelOn); "" if none
         bool holdsGrade = false;  // a grade record is among them
-        std::vector<data::Cursor::Bookmark> records;  // all of them, in key order
+        std::vector<ValidRecord> records;  // all of them, in key order
+        int decider = -1;                  // index of the record that decides
     };
     Result<ValidRecords> validRecords(std::int64_t resident, const std::string& day);
-    // The law check's sentences for a resident with `level`, `eak` and the grade `proposed`.
-    Result<std::vector<std::string>> residentHints(std::int64_t resident, const std::string& level,
-                                                   bool eak, const std::string& proposed);
+    // Every care-level record and EAK flag of the client, read once for the law check.
+    Status loadLawInputs();
+    const std::vector<LevelRecord>& levelRecordsOf(std::int64_t resident) const;
+    EakFlag eakFlagOf(std::int64_t resident) const;
+    // The law check's sentences for a resident of the overview.
+    std::vector<std::string> residentHints(std::int64_t resident, const std::string& level,
+                                           const std::string& proposed,
+                                           const std::string& toWrite) const;
     // What the overview shows for them: the level, "P" + grade, or "unbest.".
     static std::string levelCode(const ValidRecords& valid);
 
-    enum class WriteOutcome { Written, NothingValid, NoGrade };
+    enum class WriteOutcome {
+        Written,              // the valid records closed, the grade record added
+        ConvertedInPlace,     // the deciding record began on the key date and took the grade
+        WrittenWithoutLevel,  // nothing was valid: the grade record alone
+        NoGrade
+    };
     Result<WriteOutcome> writeGrade(std::int64_t resident, const std::string& grade,
                                     const std::string& today);
     std::string validOnFilter(std::int64_t resident, const std::string& day) const;
@@ -91,6 +123,9 @@ class CareLevelConversion {
     StayCache stays_;
     std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
+    std::vector<std::string> notes_;
+    std::unordered_map<std::int64_t, std::vector<LevelRecord>> levelRecords_;
+    std::unordered_map<std::int64_t, EakFlag> eakFlags_;
 };
 
 // The fields of MT1 in the order the command line lists them.

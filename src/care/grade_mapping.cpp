@@ -1,6 +1,13 @@
 #include "care/grade_mapping.h"
 
+#include <array>
+
 namespace kelmora::care {
+namespace {
+
+constexpr std::array<const char*, 5> kLevels = {"0", "1", "2", "3", "3H"};
+
+}  // namespace
 
 std::string proposeGrade(const std::string& level, bool eak) {
     struct Row {
@@ -19,6 +26,23 @@ std::string proposeGrade(const std::string& level, bool eak) {
 
 bool isCareGrade(const std::string& code) {
     return code.size() == 2 && code[0] == 'G' && code[1] >= '1' && code[1] <= '5';
+}
+
+bool isCareLevel(const std::string& code) {
+    for (const char* level : kLevels)
+        if (code == level) return true;
+    return false;
+}
+
+std::string levelIgnoringCase(const std::string& stored) {
+    std::string upper = stored;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return isCareLevel(upper) ? upper : std::string();
+}
+
+std::string gradeInWords(const std::string& grade) {
+    return isCareGrade(grade) ? "Pflegegrad " + grade.substr(1) : grade;
 }
 
 }  // namespace kelmora::care

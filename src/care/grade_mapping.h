@@ -12,5 +12,11 @@ inline constexpr const char* kUndetermined = "unbest.";
 // The proposed grade: "G1".."G5", "unbest." for an undetermined level, "" for any other text.
 std::string proposeGrade(const std::string& careLevel, bool eak);
 bool isCareGrade(const std::string& code);  // exactly "G1".."G5"
+bool isCareLevel(const std::string& code);  // exactly "0", "1", "2", "3" or "3H"
+// The known level a stored value reads as without regard to letter case ("3h" -> "3H"), or
+// "" when it is none even so (blanks are not forgiven: "3 " is no level).
+std::string levelIgnoringCase(const std::string& stored);
+// "Pflegegrad 3" for "G3": how the law and the user speak of a grade.
+std::string gradeInWords(const std::string& grade);
 
 }  // namespace kelmora::care

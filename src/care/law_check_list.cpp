@@ -1,5 +1,11 @@
 // The care-level conversion's side of the check against the law: the hints per resident of
-// the overview and the "Prüfliste zur Umstellung".
+// the overview and the "Prüfliste zur Umstellung". Every care-level record and EAK flag is
+// read once per list (a map per resident), not once per resident.
+
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "care/care_conversion.h"
 #include "care/grade_mapping.h"
@@ -8,107 +14,220 @@
 #include "data/catalogue.h"
 
 namespace kelmora::care {
+namespace {
 
-Result<std::vector<std::string>> CareLevelConversion::residentHints(std::int64_t resident,
-                                                                    const std::string& level,
-                                                                    bool withEak,
-                                                                    const std::string& proposed) {
-    std::vector<LevelRecord> records;
+std::string textOf(const data::MemTable& t, const char* f) {
+    auto v = t.text(f);
+    return v.isOk() ? v.value() : std::string();
+}
+
+std::string textOf(const data::Cursor& t, const char* f) {
+    auto v = t.text(f);
+    return v.isOk() ? v.value() : std::string();
+}
+
+// A section of the list: entries per resident, counted as residents.
+struct Section {
+    std::string title;
+    std::vector<std::pair<std::string, std::string>> entries;  // resident, text
+    void add(const std::string& who, const std::string& text) { entries.emplace_back(who, text); }
+    int residents() const {
+        std::set<std::string> distinct;
+        for (const auto& e : entries) distinct.insert(e.first);
+        return static_cast<int>(distinct.size());
+    }
+};
+
+}  // namespace
+
+Status CareLevelConversion::loadLawInputs() {
+    levelRecords_.clear();
+    eakFlags_.clear();
     if (careLevels_) {
-        KELMORA_RETURN_IF_ERROR(careLevels_->setFilter("BNR=" + std::to_string(resident)));
-        careLevels_->setFiltered(true);
+        careLevels_->setFiltered(false);
         for (careLevels_->first(); !careLevels_->eof(); careLevels_->next()) {
+            KELMORA_ASSIGN_OR_RETURN(const auto resident, careLevels_->value("BNR"));
+            if (!resident.is<std::int64_t>()) continue;
             LevelRecord r;
             KELMORA_ASSIGN_OR_RETURN(r.level, careLevels_->text("PSTUFE"));
             KELMORA_ASSIGN_OR_RETURN(const std::string von, careLevels_->text("VON"));
             KELMORA_ASSIGN_OR_RETURN(const std::string bis, careLevels_->text("BIS"));
             r.von = parseGermanDate(von);
             r.bis = parseGermanDate(bis);
-            records.push_back(std::move(r));
+            levelRecords_[resident.as<std::int64_t>()].push_back(std::move(r));
         }
     }
-    return lawHints(level, withEak, proposed, records, parseGermanDate(keyDate_).value_or(0));
+    if (residents2_) {
+        // The first record of a resident in key order counts, as for the overview's flag.
+        for (residents2_->first(); !residents2_->eof(); residents2_->next()) {
+            KELMORA_ASSIGN_OR_RETURN(const auto resident, residents2_->value("BNR"));
+            if (!resident.is<std::int64_t>() || eakFlags_.count(resident.as<std::int64_t>()))
+                continue;
+            KELMORA_ASSIGN_OR_RETURN(const auto flag, residents2_->value("Check2"));
+            eakFlags_[resident.as<std::int64_t>()] =
+                !flag.is<bool>() ? EakFlag::Unrecorded
+                                 : (flag.as<bool>() ? EakFlag::Set : EakFlag::NotSet);
+        }
+    }
+    return Status::ok();
+}
+
+const std::vector<LevelRecord>& CareLevelConversion::levelRecordsOf(std::int64_t resident) const {
+    static const std::vector<LevelRecord> none;
+    auto found = levelRecords_.find(resident);
+    return found == levelRecords_.end() ? none : found->second;
+}
+
+EakFlag CareLevelConversion::eakFlagOf(std::int64_t resident) const {
+    auto found = eakFlags_.find(resident);
+    return found == eakFlags_.end() ? EakFlag::Unrecorded : found->second;
+}
+
+std::vector<std::string> CareLevelConversion::residentHints(std::int64_t resident,
+                                                            const std::string& level,
+                                                            const std::string& proposed,
+                                                            const std::string& toWrite) const {
+    OverviewResident r{levelRecordsOf(resident),
+                       eakFlagOf(resident),
+                       parseGermanDate(keyDate_).value_or(0),
+                       level,
+                       proposed,
+                       toWrite};
+    std::vector<std::string> hints;
+    if (auto differs = lawDifference(r)) {
+        std::string sentence = *differs;
+        sentence[0] = 'A';  // "am 31.12.2016 …" opens a sentence of its own here
+        hints.push_back(sentence);
+    }
+    for (auto& h : dataHints(r)) hints.push_back(std::move(h));
+    return hints;
 }
 
 Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(const std::string& client) {
+    KELMORA_RETURN_IF_ERROR(loadLawInputs());
+    const std::int32_t keyDay = parseGermanDate(keyDate_).value_or(0);
     std::vector<std::string> lines = {"Prüfliste zur Umstellung für Mandant " + client +
                                       " zum Stichtag " + keyDate_};
-    if (keyDate_ != "01.01.2017")
+    if (keyDay < firstGradeDay())
+        lines.push_back("Warnung: Pflegegrade gibt es erst ab dem 01.01.2017. Zum Stichtag " +
+                        keyDate_ +
+                        " gälten die Pflegegrade schon vor ihrer Einführung; bitte den Stichtag "
+                        "01.01.2017 wählen.");
+    if (keyDay != firstGradeDay())
         lines.push_back(
-            "Der Stichtag ist nicht der 01.01.2017: die Überleitung nach §140 SGB XI "
-            "gilt zum 01.01.2017 mit dem Stand vom 31.12.2016.");
+            "Der Stichtag ist nicht der 01.01.2017: nach § 140 Abs. 2 SGB XI gilt die "
+            "Überleitung zum 01.01.2017 mit dem Stand vom 31.12.2016; diese Liste urteilt nach "
+            "dem Stand vom 31.12.2016.");
     lines.push_back("");
-    auto text = [](const data::MemTable& t, const char* f) {
-        auto v = t.text(f);
-        return v.isOk() ? v.value() : std::string();
-    };
+
+    Section byLaw{"Abweichungen von § 140 Abs. 2 SGB XI (Stand 31.12.2016)", {}};
+    Section toCheck{"Zu prüfende Daten", {}};
+    Section notMarked{"Nicht zur Umstellung ausgewählt", {}};
+    Section belowTransition{"Pflegegrad unter dem Überleitungsgrad (§ 140 Abs. 3 SGB XI)", {}};
+    Section leftSince{"Am 01.01.2017 anwesend, am Stichtag nicht", {}};
+    Section inactivePresent{"Nicht aktiv, am Stichtag aber anwesend", {}};
+    Section leftOut{"Nicht in der Übersicht", {}};
 
     // The residents of the overview, as the user has set them up now.
-    std::vector<std::string> toCheck, notMarked;
-    int marked = 0;
+    std::unordered_set<std::int64_t> listed;
     for (overview_.first(); !overview_.eof(); overview_.next()) {
-        const std::string who = "(" + text(overview_, "BNR") + ") " + text(overview_, "BName") +
-                                ", " + text(overview_, "BVorname");
-        const std::string level = text(overview_, "PStufe");
-        const bool withEak = text(overview_, "EAK") == "Y";
-        if (text(overview_, "Umstellen") != "Y") {
-            notMarked.push_back(who + ": " +
-                                (level == kUndetermined ? "keine gültige Pflegestufe am Stichtag"
-                                                        : "auf Wunsch nicht ausgewählt"));
-        } else {
-            ++marked;
-        }
-        KELMORA_ASSIGN_OR_RETURN(
-            const auto hints,
-            residentHints(overview_.integer("INTBNR").value(), level, withEak,
-                          text(overview_, "Umstellen") == "Y" ? text(overview_, "PGrad") : ""));
-        for (const auto& h : hints) toCheck.push_back(who + ": " + h);
+        const std::int64_t resident = overview_.integer("INTBNR").value();
+        listed.insert(resident);
+        const std::string who = "(" + textOf(overview_, "BNR") + ") " + textOf(overview_, "BName") +
+                                ", " + textOf(overview_, "BVorname");
+        const std::string level = textOf(overview_, "PStufe");
+        const std::string grade = textOf(overview_, "PGrad");
+        const bool marked = textOf(overview_, "Umstellen") == "Y" && isCareGrade(grade);
+        if (!marked)
+            notMarked.add(who, isCareGrade(grade)   ? "auf Wunsch nicht ausgewählt"
+                               : isCareLevel(level) ? "kein Pflegegrad gewählt"
+                                                    : (level == kUndetermined || level.empty()
+                                                           ? "keine gültige Pflegestufe am Stichtag"
+                                                           : "Pflegestufe \"" + level +
+                                                                 "\" ist kein gültiger Wert"));
+        OverviewResident r{
+            levelRecordsOf(resident),       eakFlagOf(resident),           keyDay, level,
+            textOf(overview_, "Vorschlag"), marked ? grade : std::string()};
+        if (auto differs = lawDifference(r)) byLaw.add(who, *differs);
+        for (const auto& h : dataHints(r)) toCheck.add(who, h);
     }
     overview_.first();
 
     // Everyone else of the client, with the reason they are not in the overview.
-    std::vector<std::string> leftOut;
     if (session_.exists(clientDir_, data::tables::kResidents)) {
         KELMORA_ASSIGN_OR_RETURN(auto all, session_.open(clientDir_, data::tables::kResidents));
+        if (!stays_.loaded()) KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
         for (all->first(); !all->eof(); all->next()) {
-            auto value = [&](const char* f) {
-                auto v = all->text(f);
-                return v.isOk() ? v.value() : std::string();
-            };
-            const std::string intnr = value("INTNR");
-            if (intnr.empty() || overview_.locate("INTBNR", {paradox::Value(intnr)}).value())
-                continue;
-            const std::string who =
-                "(" + value("BNR") + ") " + value("Name") + ", " + value("Vorname");
+            const std::string intnr = textOf(*all, "INTNR");
+            if (intnr.empty()) continue;
+            const std::int64_t resident = all->integer("INTNR").value();
+            const std::string who = "(" + textOf(*all, "BNR") + ") " + textOf(*all, "Name") + ", " +
+                                    textOf(*all, "Vorname");
+            const auto& records = levelRecordsOf(resident);
+            const LawGrade law = lawGrade(records, eakFlagOf(resident));
+            const std::string lawText =
+                law.readable && !law.status.isGrade
+                    ? "nach § 140 Abs. 2 SGB XI " + (law.grade.empty()
+                                                         ? std::string("kein Pflegegrad")
+                                                         : gradeInWords(law.grade))
+                    : std::string();
+            const bool present = stays_.presentOn(intnr, keyDay);
+            if (keyDay > firstGradeDay() && !present && stays_.presentOn(intnr, firstGradeDay()) &&
+                !levelOnDay(records, firstGradeDay()).isGrade)
+                leftSince.add(
+                    who, "am Stichtag nicht mehr anwesend; " +
+                             (lawText.empty() ? std::string("Stand vom 31.12.2016 prüfen")
+                                              : lawText + (law.grade.empty() ? std::string()
+                                                                             : " ab 01.01.2017")) +
+                             ", die Umstellung zum Stichtag erfasst den Betreuten nicht");
+            if (listed.count(resident)) continue;
             auto active = all->logical("AKTIV");
-            std::string why;
             if (!active.isOk() || !active.value()) {
-                why = "nicht aktiv";
-            } else if (!stays_.presentOn(intnr, keyDate_)) {
-                why = "am Stichtag nicht anwesend";
-            } else {
-                KELMORA_ASSIGN_OR_RETURN(const std::string level,
-                                         queryCareLevel(all->integer("INTNR").value(), keyDate_));
-                why = level.rfind("P", 0) == 0 ? "hat bereits den Pflegegrad " + level.substr(1)
-                                               : "nicht in der Übersicht";
+                if (present)
+                    inactivePresent.add(who, "nicht aktiv, am Stichtag anwesend" +
+                                                 (lawText.empty() ? "" : "; " + lawText));
+                else
+                    leftOut.add(who, "nicht aktiv");
+                continue;
             }
-            leftOut.push_back(who + ": " + why);
+            if (!present) {
+                leftOut.add(who, "am Stichtag nicht anwesend");
+                continue;
+            }
+            const LevelOnDay onKeyDay = levelOnDay(records, keyDay);
+            if (onKeyDay.isGrade) {
+                leftOut.add(who, "hat bereits den " + gradeInWords(onKeyDay.stored));
+                if (!law.grade.empty() && isCareGrade(onKeyDay.stored) &&
+                    onKeyDay.stored < law.grade)
+                    belowTransition.add(
+                        who, "hat " + gradeInWords(onKeyDay.stored) + ", am 31.12.2016 " +
+                                 levelInWords(law.level, eakFlagOf(resident) == EakFlag::Set) +
+                                 ": der Überleitungsgrad " + gradeInWords(law.grade) +
+                                 " bleibt nach § 140 Abs. 3 SGB XI erhalten");
+            } else {
+                leftOut.add(who, "nicht in der Übersicht");
+            }
         }
-        overview_.first();
     }
 
-    auto section = [&](const std::string& title, const std::vector<std::string>& entries) {
-        lines.push_back(title + " (" + std::to_string(entries.size()) + "):");
-        if (entries.empty()) lines.push_back("  keine");
-        for (const auto& e : entries) lines.push_back("  " + e);
+    auto print = [&](const Section& section, bool always) {
+        if (!always && section.entries.empty()) return;
+        lines.push_back(section.title + " (" + std::to_string(section.residents()) + " Betreute):");
+        if (section.entries.empty()) lines.push_back("  keine");
+        for (const auto& [who, text] : section.entries) lines.push_back("  " + who + ": " + text);
         lines.push_back("");
     };
-    section("Zu prüfen", toCheck);
-    section("Nicht zur Umstellung ausgewählt", notMarked);
-    section("Nicht in der Übersicht", leftOut);
+    print(byLaw, true);
+    print(toCheck, true);
+    print(belowTransition, false);
+    if (keyDay > firstGradeDay()) print(leftSince, true);
+    print(notMarked, true);
+    print(inactivePresent, true);
+    print(leftOut, true);
+    const int notListed = inactivePresent.residents() + leftOut.residents();
     lines.push_back(std::to_string(overview_.recordCount()) + " Betreute in der Übersicht, davon " +
-                    std::to_string(marked) + " zur Umstellung ausgewählt; " +
-                    std::to_string(leftOut.size()) + " Betreute nicht in der Übersicht.");
+                    std::to_string(residentsToConvert()) + " zur Umstellung ausgewählt; " +
+                    std::to_string(notListed) + " Betreute nicht in der Übersicht.");
     return lines;
 }
 

@@ -4,24 +4,13 @@
 #include "app/conversion_log.h"
 #include "app/conversion_preview.h"
 #include "care/care_conversion.h"
+#include "care/grade_mapping.h"
 #include "cli/care_command.h"
 #include "cli/console_feedback.h"
 #include "cli/preview_output.h"
 #include "core/local_time.h"
 
 namespace kelmora::cli {
-namespace {
-
-// Sets a field of the overview row of resident `id`; false when the resident is not listed.
-bool setRow(data::MemTable& mt, const std::string& id, const std::string& field,
-            const std::string& value) {
-    auto found = mt.locate("INTBNR", {paradox::Value(id)});
-    if (!found.isOk() || !found.value()) return false;
-    return mt.edit().isOk() && mt.setText(field, value).isOk() && mt.post().isOk();
-}
-
-}  // namespace
-
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
     if (int code = prepareRun(o.run, ctx, err,
@@ -44,27 +33,43 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         return 2;
     }
     auto& mt = conversion.overview();
-    for (const auto& [list, mark] : {std::pair{o.deselect, "N"}, std::pair{o.include, "Y"}}) {
-        for (const auto& id : splitComma(list)) {
-            if (!setRow(mt, id, "Umstellen", mark)) {
-                err << "Fehler: Betreuter " << id << " ist nicht in der Übersicht\n";
-                return 2;
-            }
-        }
-    }
+    // The row of resident `id` in the overview's order, or -1.
+    auto rowOf = [&](const std::string& id) {
+        auto found = mt.locate("INTBNR", {paradox::Value(id)});
+        return found.isOk() && found.value() ? mt.position() : -1;
+    };
+    auto notListed = [&](const std::string& id) {
+        err << "Fehler: Betreuter " << id << " ist nicht in der Übersicht\n";
+        return 2;
+    };
+    // As in the grid: choosing a grade marks a row that had none; a row without a grade
+    // cannot be marked.
     for (const auto& pair : splitComma(o.grades)) {
         const auto eq = pair.find('=');
         const std::string id = pair.substr(0, eq);
         const std::string grade = eq == std::string::npos ? "" : pair.substr(eq + 1);
-        if (grade.size() != 2 || grade[0] != 'G' || grade[1] < '1' || grade[1] > '5') {
+        if (!care::isCareGrade(grade)) {
             err << "Fehler: \"" << pair << "\": erwartet wird ID=G1 bis ID=G5\n";
             return 2;
         }
-        if (!setRow(mt, id, "PGrad", grade)) {
-            err << "Fehler: Betreuter " << id << " ist nicht in der Übersicht\n";
+        const int row = rowOf(id);
+        if (row < 0 || !conversion.chooseGrade(row, grade)) return notListed(id);
+    }
+    for (const auto& id : splitComma(o.deselect)) {
+        const int row = rowOf(id);
+        if (row < 0 || !conversion.setMarked(row, false)) return notListed(id);
+    }
+    for (const auto& id : splitComma(o.include)) {
+        const int row = rowOf(id);
+        if (row < 0) return notListed(id);
+        if (!conversion.setMarked(row, true)) {
+            err << "Fehler: Betreuter " << id
+                << " hat keine gültige Pflegestufe und keinen Pflegegrad: erst mit --grade " << id
+                << "=G1 bis G5 einen Pflegegrad wählen\n";
             return 2;
         }
     }
+    mt.first();
     if (o.checkLaw)
         return emitPreview(conversion.lawCheckLines(ctx.options.client), "Prüfliste zur Umstellung",
                            o.pdfFile, out, err);

@@ -142,6 +142,12 @@ void CarePage::showOverview(care::CareLevelConversion& conversion) {
     model_->setEmphasisedRows([c = conversion_](int row) { return c->rowUndetermined(row); });
     model_->setRowToolTips(
         [c = conversion_](int row) { return QString::fromStdString(c->rowHint(row)); });
+    model_->setEditor(
+        [c = conversion_](int row, const std::string& field, const std::string& text) {
+            if (field == "Umstellen") return c->setMarked(row, text == "Y");
+            if (field == "PGrad") return c->chooseGrade(row, text);
+            return false;
+        });
     grid_->replaceModel(model_.get());
     if (model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 1));
     grid_->fitColumns();

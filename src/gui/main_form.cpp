@@ -375,7 +375,7 @@ void MainForm::WB2Click() {
     std::vector<std::string> ignoredLocks;
     const std::string backups =
         app::BackupStore(session_->fileSystem(), programDir_, client_).root();
-    if (!mayWrite(runQuestion(markedRows(care_->overview(), "Umstellen", "Y"), "Betreute", backups),
+    if (!mayWrite(runQuestion(care_->residentsToConvert(), "Betreute", backups),
                   ignoredLocks))
         return;
     carePage_->next()->setEnabled(false);

@@ -103,6 +103,7 @@ bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int
     } else {
         return false;
     }
+    if (editor_) return editor_(index.row(), col.field, newText);
     table_->moveTo(index.row());
     if (!table_->edit().isOk()) return false;
     if (!table_->setText(col.field, newText).isOk()) {

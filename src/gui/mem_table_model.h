@@ -47,6 +47,11 @@ class MemTableModel final : public QAbstractTableModel, private data::MemTableOb
     void setEmphasisedRows(std::function<bool(int)> emphasised) {
         emphasised_ = std::move(emphasised);
     }
+    // Who makes a user's edit of a cell, when the rules of the rows decide more than the
+    // field's type (e.g. a mark that a row without a grade may not take): given the row, the
+    // field and the new text, it changes the table or refuses (false).
+    using Editor = std::function<bool(int row, const std::string& field, const std::string& text)>;
+    void setEditor(Editor editor) { editor_ = std::move(editor); }
     // A tooltip on every cell of a row ("" for none).
     void setRowToolTips(std::function<QString(int)> toolTip) { toolTip_ = std::move(toolTip); }
 
@@ -68,6 +73,7 @@ class MemTableModel final : public QAbstractTableModel, private data::MemTableOb
     int suspended_ = 0;
     std::function<bool(int)> emphasised_;
     std::function<QString(int)> toolTip_;
+    Editor editor_;
 };
 
 }  // namespace kelmora::gui

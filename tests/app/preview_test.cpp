@@ -124,8 +124,16 @@ TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {
     auto has = [&](const std::string& line) {
         return std::find(lines.value().begin(), lines.value().end(), line) != lines.value().end();
     };
-    EXPECT_TRUE(has("Nicht zur Umstellung ausgewählt (" + std::to_string(notMarked) + "):"));
-    EXPECT_TRUE(has("Nicht in der Übersicht (" + std::to_string(leftOut) + "):"));
+    EXPECT_TRUE(
+        has("Nicht zur Umstellung ausgewählt (" + std::to_string(notMarked) + " Betreute):"));
+    // Those left out are either inactive but present, or not in the overview otherwise.
+    auto count = [&](const std::string& title) {
+        for (const auto& line : lines.value())
+            if (line.rfind(title + " (", 0) == 0) return std::stoi(line.substr(title.size() + 2));
+        return -1;
+    };
+    EXPECT_EQ(count("Nicht aktiv, am Stichtag aber anwesend") + count("Nicht in der Übersicht"),
+              leftOut);
 }
 
 TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {

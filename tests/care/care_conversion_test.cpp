@@ -42,73 +42,116 @@ TEST(GradeMapping, TransitionRule) {
         EXPECT_EQ(proposeGrade(c.level, c.eak), c.grade) << c.level << c.eak;
 }
 
-TEST(LawCheck, TheStatutoryTransitionBesideTheProposal) {
-    const std::int32_t key = dayNumber(2017, 1, 1);
+TEST(GradeMapping, KnownLevelsAndTheirReadingIgnoringCase) {
+    EXPECT_TRUE(isCareLevel("3H"));
+    EXPECT_FALSE(isCareLevel("3h"));
+    EXPECT_FALSE(isCareLevel(""));
+    EXPECT_EQ(levelIgnoringCase("3h"), "3H");
+    EXPECT_EQ(levelIgnoringCase("3 "), "");
+    EXPECT_EQ(levelIgnoringCase("x"), "");
+    EXPECT_EQ(gradeInWords("G2"), "Pflegegrad 2");
+}
+
+TEST(LawCheck, TheStatusOfTheLastDayOf2016DecidesWhateverTheKeyDate) {
     auto day = [](int d, int m, int y) { return std::optional<std::int32_t>(dayNumber(y, m, d)); };
     const std::optional<std::int32_t> open = day(31, 12, 3000);
+    const std::int32_t jan1 = dayNumber(2017, 1, 1);
     struct Case {
-        const char* level;
-        bool eak;
-        const char* proposed;
-        std::vector<LevelRecord> records;
-        std::int32_t keyDay;
+        const char* what;
+        OverviewResident r;
+        std::optional<std::string> difference;
         std::vector<std::string> hints;
     };
     const Case cases[] = {
-        {"2", true, "G4", {{"2", day(1, 1, 2015), open}}, key, {}},  // law and mapping agree
-        {"3H", false, "G5", {}, key, {}},
-        {"0",
-         false,
-         "G1",
-         {},
-         key,
-         {"Pflegestufe 0 ohne eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI kein "
-          "Pflegegrad, vorgeschlagen ist G1."}},
-        {"unbest.",
-         true,
-         "unbest.",
-         {},
-         key,
-         {"Keine gültige Pflegestufe mit eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI "
-          "Pflegegrad G2, vorgeschlagen ist kein Pflegegrad."}},
-        {"1",
-         false,
-         "G4",
-         {},
-         key,  // the user chose another grade
-         {"Pflegestufe 1 ohne eingeschränkte(r) Alltagskompetenz: nach §140 SGB XI Pflegegrad "
-          "G2, vorgeschlagen ist G4."}},
-        {"2",
-         false,
-         "G3",
-         {{"2", day(1, 2, 2017), open}},
-         dayNumber(2017, 3, 1),
-         {"Die Pflegestufe 2 beginnt am 01.02.2017, nach dem 31.12.2016: für die Überleitung "
+        {"law and mapping agree",
+         {{{"2", day(1, 1, 2015), open}}, EakFlag::Set, jan1, "2", "G4", "G4"},
+         std::nullopt,
+         {}},
+        {"level 0 without EAK: no grade by law",
+         {{{"0", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "0", "G1", "G1"},
+         "am 31.12.2016 Pflegestufe 0 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
+         "Abs. 2 SGB XI kein Pflegegrad, vorgeschlagen ist Pflegegrad 1.",
+         {}},
+        {"EAK without a level, no grade chosen",
+         {{}, EakFlag::Set, jan1, "unbest.", "unbest.", ""},
+         "am 31.12.2016 keine gültige Pflegestufe mit erheblich eingeschränkter "
+         "Alltagskompetenz: nach § 140 Abs. 2 SGB XI Pflegegrad 2, es wird kein Pflegegrad "
+         "geschrieben.",
+         {}},
+        {"the user chose another grade",
+         {{{"1", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "1", "G2", "G4"},
+         "am 31.12.2016 Pflegestufe 1 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
+         "Abs. 2 SGB XI Pflegegrad 2, gewählt ist Pflegegrad 4.",
+         {}},
+        {"a level raised on the key date: the law keeps the old one",
+         {{{"1", day(1, 1, 2015), day(31, 12, 2016)}, {"2", day(1, 1, 2017), open}},
+          EakFlag::NotSet,
+          jan1,
+          "2",
+          "G3",
+          "G3"},
+         "am 31.12.2016 Pflegestufe 1 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
+         "Abs. 2 SGB XI Pflegegrad 2, vorgeschlagen ist Pflegegrad 3.",
+         {"Die Pflegestufe 2 beginnt am Stichtag 01.01.2017: dieser Datensatz wird selbst zum "
+          "Pflegegrad (er kann nicht am Tag vor seinem Beginn enden)."}},
+        {"a key date before 2017: the later status does not count",
+         {{{"3", day(1, 1, 2015), day(30, 9, 2016)}, {"2", day(1, 10, 2016), open}},
+          EakFlag::NotSet,
+          dayNumber(2016, 6, 30),
+          "3",
+          "G4",
+          "G4"},
+         "am 31.12.2016 Pflegestufe 2 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
+         "Abs. 2 SGB XI Pflegegrad 3, vorgeschlagen ist Pflegegrad 4.",
+         {"Die Pflegestufe 2 ab 01.10.2016 bleibt neben dem neuen Pflegegrad gültig; nach § 140 "
+          "Abs. 2 SGB XI entspräche sie Pflegegrad 3."}},
+        {"a level that began in 2017 before the key date",
+         {{{"2", day(1, 2, 2017), open}}, EakFlag::NotSet, dayNumber(2017, 3, 1), "2", "G3", "G3"},
+         "am 31.12.2016 keine gültige Pflegestufe ohne erheblich eingeschränkte "
+         "Alltagskompetenz: nach § 140 Abs. 2 SGB XI kein Pflegegrad, vorgeschlagen ist "
+         "Pflegegrad 3.",
+         {"Die Pflegestufe 2 beginnt am 01.02.2017, nach dem 31.12.2016: nach § 140 Abs. 2 SGB XI "
           "zählt der Stand vom 31.12.2016."}},
-        {"1",
-         false,
-         "G2",
-         {{"3H", day(1, 1, 2016), open}, {"1", day(1, 6, 2016), open}},
-         key,
-         {"2 Pflegestufen sind am 01.01.2017 gültig; vorgeschlagen ist die zuletzt begonnene "
-          "(PS1). Bitte den Pflegegrad prüfen."}},
-        {"1",
-         false,
-         "G2",
-         {{"1", day(1, 1, 2016), open}, {"2", day(1, 3, 2017), open}},
-         key,
-         {"Die Pflegestufe 2 ab 01.03.2017 bleibt neben dem neuen Pflegegrad gültig."}},
-        // A grade already written from the key date on is not another valid level.
-        {"1",
-         false,
-         "G2",
-         {{"1", day(1, 1, 2016), day(31, 12, 2016)}, {"G2", day(1, 1, 2017), open}},
-         key,
+        {"several levels valid, the later one decides",
+         {{{"3H", day(1, 1, 2016), open}, {"1", day(1, 6, 2016), open}},
+          EakFlag::NotSet,
+          jan1,
+          "1",
+          "G2",
+          "G2"},
+         std::nullopt,
+         {"2 Pflegestufen sind am 01.01.2017 gültig; maßgeblich ist die zuletzt begonnene (PS1). "
+          "Bitte den Pflegegrad prüfen."}},
+        {"an unrecorded EAK flag that would change the grade",
+         {{{"1", day(1, 1, 2015), open}}, EakFlag::Unrecorded, jan1, "1", "G2", "G2"},
+         std::nullopt,
+         {"Zur Alltagskompetenz ist nichts eingetragen (GP_BTRSTAMM2.DB, Check2): gerechnet wird "
+          "ohne erheblich eingeschränkte Alltagskompetenz; mit ihr gäbe § 140 Abs. 2 SGB XI "
+          "Pflegegrad 3 statt Pflegegrad 2."}},
+        {"an unrecorded EAK flag that changes nothing (3H)",
+         {{{"3H", day(1, 1, 2015), open}}, EakFlag::Unrecorded, jan1, "3H", "G5", "G5"},
+         std::nullopt,
+         {}},
+        {"a stored value the mapping does not know",
+         {{{"3h", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "3h", "", ""},
+         "am 31.12.2016 Pflegestufe 3H ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
+         "Abs. 2 SGB XI Pflegegrad 5, es wird kein Pflegegrad geschrieben.",
+         {"Die gespeicherte Pflegestufe \"3h\" ist kein gültiger Wert; als Pflegestufe 3H gelesen "
+          "gäbe § 140 Abs. 2 SGB XI Pflegegrad 5. Bitte einen Pflegegrad wählen."}},
+        {"a grade already written is not another level",
+         {{{"1", day(1, 1, 2016), day(31, 12, 2016)}, {"G2", day(1, 1, 2017), open}},
+          EakFlag::NotSet,
+          jan1,
+          "1",
+          "G2",
+          "G2"},
+         std::nullopt,
          {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(lawHints(c.level, c.eak, c.proposed, c.records, c.keyDay), c.hints)
-            << c.level << " " << c.eak << " " << c.proposed;
+    for (const auto& c : cases) {
+        EXPECT_EQ(lawDifference(c.r), c.difference) << c.what;
+        EXPECT_EQ(dataHints(c.r), c.hints) << c.what;
+    }
     EXPECT_EQ(gradeByLaw("3", true), "G5");
     EXPECT_EQ(gradeByLaw("0", false), "");
 }
@@ -192,12 +235,19 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
     EXPECT_TRUE(c.rowUndetermined(3));
     EXPECT_FALSE(c.rowUndetermined(0));
     EXPECT_EQ(c.rowHint(0),
-              "2 Pflegestufen sind am 01.01.2017 gültig; vorgeschlagen ist die zuletzt begonnene "
-              "(PS1). Bitte den Pflegegrad prüfen.");
+              "2 Pflegestufen sind am 01.01.2017 gültig; maßgeblich ist die zuletzt begonnene "
+              "(PS1). Bitte den Pflegegrad prüfen. Zur Alltagskompetenz ist nichts eingetragen "
+              "(GP_BTRSTAMM2.DB, Check2): gerechnet wird ohne erheblich eingeschränkte "
+              "Alltagskompetenz; mit ihr gäbe § 140 Abs. 2 SGB XI Pflegegrad 3 statt Pflegegrad "
+              "2.");
     // Anna's level from 01.02.2017 on stays valid beside her new grade.
     EXPECT_EQ(c.rowHint(1),
-              "Die Pflegestufe 1 ab 01.02.2017 bleibt neben dem neuen Pflegegrad gültig.");
-    EXPECT_EQ(c.rowHint(2), "");
+              "Die Pflegestufe 1 ab 01.02.2017 bleibt neben dem neuen Pflegegrad gültig; nach "
+              "§ 140 Abs. 2 SGB XI entspräche sie Pflegegrad 3.");
+    EXPECT_NE(c.rowHint(5).find("nach § 140 Abs. 2 SGB XI kein Pflegegrad, vorgeschlagen ist "
+                                "Pflegegrad 1."),
+              std::string::npos);  // Gustav: PS 0 without EAK
+    EXPECT_NE(c.rowHint(3).find("Am Stichtag ist keine Pflegestufe gültig"), std::string::npos);
     EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
     EXPECT_EQ(c.stays().latestEntryDate("8"), "01.12.2016");
     EXPECT_TRUE(c.stays().hasMoreThanOneStay("8"));
@@ -206,7 +256,9 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
     c.invertSelection();
     EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
     c.selectAll();
-    c.overview().moveTo(3);
+    c.overview().moveTo(3);  // "unbest.": no grade, so no mark
+    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+    c.overview().moveTo(2);
     EXPECT_EQ(c.overview().text("Umstellen").value(), "Y");
     c.selectNone();
     c.overview().moveTo(1);
@@ -256,7 +308,7 @@ TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
             "Btr #1 (Anna, VAnna) von PS2 nach PG5 umgestellt.",
             "Btr #8 (Hilde, VHilde) von PS3 nach PG4 umgestellt.",
             "Btr #9 (Ida, VIda) nicht umgestellt (keine gültige Pflegestufe zum Stichtag).",
-            "Btr #4 (Dora, VDora) auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).",
+            "Btr #4 (Dora, VDora) nicht umgestellt (keine gültige Pflegestufe zum Stichtag).",
             "Btr #7 (Gustav, VGustav) auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).",
             " ", "Umstellung erfolgreich für insgesamt 3 Betreute beendet.", sep, " ", " ", " "}));
     EXPECT_EQ(rec.messages, (std::vector<std::string>{"I:Umstellung erfolgreich beendet."}));
@@ -306,23 +358,120 @@ TEST_F(CareConversionTest, TheRecordThatBeganLastDecidesAndAHeldGradeIsNeverList
     EXPECT_EQ(c.overview().text("PGrad").value(), "G4");
 }
 
-TEST_F(CareConversionTest, RowWithoutChosenGradeIsNotConverted) {
-    level(4, "3h", "01.01.2010", "31.12.3000");
+// No run may leave a record that ends before it begins.
+void expectNoInvertedRecord(test::SuiteFixture& fx) {
+    for (const auto& r : fx.rows("GP_PSTUFEN.DB")) {
+        const auto von = parseGermanDate(r.at("VON"));
+        const auto bis = parseGermanDate(r.at("BIS"));
+        if (von && bis) {
+            EXPECT_LE(*von, *bis) << r.at("BNR") << " " << r.at("PSTUFE");
+        }
+    }
+}
+
+TEST_F(CareConversionTest, ALevelThatBeginsOnTheKeyDateBecomesTheGradeRecordItself) {
+    // Ida: PS 1 until 31.12.2016, then PS 2 from the key date.
+    level(9, "2", "01.01.2017", "31.03.2017");
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(9)}).value());
+    EXPECT_EQ(c.overview().text("PGrad").value(), "G3");
+    EXPECT_NE(c.rowHint(c.overview().position()).find("beginnt am Stichtag 01.01.2017"),
+              std::string::npos);
+    Recorder rec;
+    ASSERT_TRUE(c.run(rec, rec, "13.12.2026").isOk());
+    std::vector<std::string> ida;
+    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))
+        if (r.at("BNR") == "9")
+            ida.push_back(r.at("PSTUFE") + " " + r.at("VON") + "-" + r.at("BIS") + " " +
+                          r.at("Kuerzel") + " " + r.at("Datum"));
+    EXPECT_EQ(ida, (std::vector<std::string>{"1 01.01.2014-31.12.2016  ",
+                                             "G3 01.01.2017-31.12.3000 KMV 13.12.2026"}));
+    const std::string line =
+        "Btr #9 (Ida, VIda) von PS2 nach PG3 umgestellt (die Pflegestufe beginnt am Stichtag "
+        "01.01.2017 und wurde selbst zum Pflegegrad).";
+    EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(), line), rec.lines.end());
+    EXPECT_EQ(c.runNotes(), std::vector<std::string>{line});
+    expectNoInvertedRecord(fx_);
+}
+
+TEST_F(CareConversionTest, RowsWithoutAValidLevelAreUnmarkedUntilTheUserChoosesAGrade) {
+    level(4, "3h", "01.01.2010", "31.12.3000");    // Dora: a value the mapping does not know
+    resident("Kurt", "2", "J", "01.01.2010", "");  // 10: a valid record with a blank level
+    level(10, "", "01.01.2010", "31.12.3000");
+    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.loadOverview().isOk());
+    auto row = [&](int resident) {
+        EXPECT_TRUE(c.overview().locate("INTBNR", {paradox::Value(resident)}).value());
+        return c.overview().position();
+    };
+    auto cells = [&](int resident) {
+        const int at = row(resident);
+        c.overview().moveTo(at);
+        return c.overview().text("PStufe").value() + "|" + c.overview().text("PGrad").value() +
+               "|" + c.overview().text("Umstellen").value() + "|" +
+               (c.rowUndetermined(at) ? "rot" : "");
+    };
+    EXPECT_EQ(cells(4), "3h||N|rot");
+    EXPECT_EQ(cells(10), "||N|rot");
+    EXPECT_EQ(cells(9), "unbest.|unbest.|N|rot");
+    EXPECT_EQ(cells(1), "2|G4|Y|");
+    EXPECT_NE(c.rowHint(row(4)).find("\"3h\" ist kein gültiger Wert"), std::string::npos);
+    EXPECT_NE(c.rowHint(row(10)).find("Pflegestufe ist leer"), std::string::npos);
+
+    // Marks follow grades: no menu entry, no click marks a row without a grade.
+    const int before = c.residentsToConvert();
+    c.selectAll();
+    EXPECT_EQ(cells(4), "3h||N|rot");
+    c.selectNone();
+    c.invertSelection();
+    EXPECT_EQ(cells(10), "||N|rot");
+    EXPECT_EQ(cells(9), "unbest.|unbest.|N|rot");
+    EXPECT_EQ(c.residentsToConvert(), before);
+    EXPECT_FALSE(c.setMarked(row(4), true));
+    EXPECT_FALSE(c.chooseGrade(row(4), "G7"));
+    EXPECT_TRUE(c.chooseGrade(row(4), "G5"));
+    EXPECT_EQ(cells(4), "3h|G5|Y|rot");
+    EXPECT_EQ(c.residentsToConvert(), before + 1);
+    EXPECT_TRUE(c.setMarked(row(4), false));
+    EXPECT_EQ(c.residentsToConvert(), before);
+    EXPECT_TRUE(c.setMarked(row(4), true));
+}
+
+TEST_F(CareConversionTest, AGradeChosenForAResidentWithoutALevelIsWritten) {
+    fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "4"}, {"Check2", "True"}});  // Dora: EAK, no level
+    level(2, "3h", "01.01.2016", "31.12.3000");
+    resident("Jana", "2", "J", "01.01.2010", "");  // 10: "3h" as well, left unmarked
+    level(10, "3h", "01.01.2016", "31.12.3000");
+    level(2, "3h", "01.01.2016", "31.12.3000");
     CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
     ASSERT_TRUE(c.loadOverview().isOk());
     c.selectNone();
-    auto& mt = c.overview();
-    ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(4)}).value());
-    EXPECT_EQ(mt.text("PStufe").value(), "3h");
-    EXPECT_EQ(mt.text("PGrad").value(), "");
-    ASSERT_TRUE(mt.edit().isOk() && mt.setText("Umstellen", "Y").isOk() && mt.post().isOk());
+    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(4)}).value());
+    ASSERT_TRUE(c.chooseGrade(c.overview().position(), "G2"));
+    EXPECT_EQ(c.residentsToConvert(), 1);
     Recorder rec;
-    EXPECT_EQ(c.run(rec, rec, "13.12.2026").value(), 0);
-    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))  // nothing closed, nothing added
-        EXPECT_TRUE(r.at("BNR") != "4" || r.at("BIS") == "31.12.3000");
-    EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(),
-                        "Btr #4 (Dora, VDora) nicht umgestellt (kein Pflegegrad gewählt)."),
-              rec.lines.end());
+    ASSERT_EQ(c.run(rec, rec, "13.12.2026").value(), 1);
+    std::vector<std::string> dora;
+    for (const auto& r : fx_.rows("GP_PSTUFEN.DB"))
+        if (r.at("BNR") == "4")
+            dora.push_back(r.at("PSTUFE") + " " + r.at("VON") + "-" + r.at("BIS"));
+    EXPECT_EQ(dora, std::vector<std::string>{"G2 01.01.2017-31.12.3000"});
+    auto logged = [&](const std::string& line) {
+        return std::find(rec.lines.begin(), rec.lines.end(), line) != rec.lines.end();
+    };
+    EXPECT_TRUE(
+        logged("Btr #4 (Dora, VDora) von PSunbest. nach PG2 umgestellt (keine "
+               "Pflegestufe zu beenden; Pflegegrad 2 ab 01.01.2017 eingetragen)."));
+    EXPECT_TRUE(
+        logged("Btr #9 (Ida, VIda) nicht umgestellt (keine gültige Pflegestufe zum "
+               "Stichtag)."));
+    EXPECT_TRUE(
+        logged("Btr #10 (Jana, VJana) nicht umgestellt (die Pflegestufe \"3h\" ist kein "
+               "gültiger Wert)."));
+    EXPECT_TRUE(
+        logged("Btr #1 (Anna, VAnna) auf Wunsch nicht umgestellt (BTR wurde nicht "
+               "ausgewählt)."));
 }
 
 TEST_F(CareConversionTest, ThePruefListeNamesWhomToCheckAndWhoIsLeftOut) {
@@ -337,22 +486,82 @@ TEST_F(CareConversionTest, ThePruefListeNamesWhomToCheckAndWhoIsLeftOut) {
     EXPECT_EQ(lines.value()[0],
               "Prüfliste zur Umstellung für Mandant 9999 zum Stichtag 01.01.2017");
     EXPECT_TRUE(
-        has("  (1007) Gustav, VGustav: Pflegestufe 0 ohne eingeschränkte(r) "
-            "Alltagskompetenz: nach §140 SGB XI kein Pflegegrad, vorgeschlagen ist G1."));
+        has("  (1007) Gustav, VGustav: am 31.12.2016 Pflegestufe 0 ohne erheblich "
+            "eingeschränkte Alltagskompetenz: nach § 140 Abs. 2 SGB XI kein Pflegegrad, "
+            "vorgeschlagen ist Pflegegrad 1."));
     EXPECT_TRUE(
-        has("  (1004) Dora, VDora: Keine gültige Pflegestufe mit eingeschränkte(r) "
-            "Alltagskompetenz: nach §140 SGB XI Pflegegrad G2, vorgeschlagen ist kein "
-            "Pflegegrad."));
+        has("  (1004) Dora, VDora: am 31.12.2016 keine gültige Pflegestufe mit erheblich "
+            "eingeschränkter Alltagskompetenz: nach § 140 Abs. 2 SGB XI Pflegegrad 2, es "
+            "wird kein Pflegegrad geschrieben."));
+    // Ida's level ended on 31.12.2016: the law converts it all the same.
+    EXPECT_TRUE(
+        has("  (1009) Ida, VIda: am 31.12.2016 Pflegestufe 1 ohne erheblich "
+            "eingeschränkte Alltagskompetenz: nach § 140 Abs. 2 SGB XI Pflegegrad 2, es "
+            "wird kein Pflegegrad geschrieben."));
+    EXPECT_TRUE(has("Abweichungen von § 140 Abs. 2 SGB XI (Stand 31.12.2016) (3 Betreute):"));
+    // Sections count residents, not findings: Frida has two.
+    EXPECT_TRUE(has("Zu prüfende Daten (4 Betreute):"));
     EXPECT_TRUE(has("  (1004) Dora, VDora: keine gültige Pflegestufe am Stichtag"));
-    // Left out of the overview, each with its reason.
-    EXPECT_TRUE(has("  (1002) Bernd, VBernd: nicht aktiv"));
+    // Left out of the overview, each with its reason; the inactive resident who is present
+    // apart from those who left.
+    EXPECT_TRUE(has("Nicht aktiv, am Stichtag aber anwesend (1 Betreute):"));
+    EXPECT_TRUE(
+        has("  (1002) Bernd, VBernd: nicht aktiv, am Stichtag anwesend; nach § 140 Abs. 2 "
+            "SGB XI Pflegegrad 2"));
     EXPECT_TRUE(has("  (1003) Carla, VCarla: am Stichtag nicht anwesend"));
-    EXPECT_TRUE(has("  (1005) Emil, VEmil: hat bereits den Pflegegrad G2"));
-    EXPECT_TRUE(has("Nicht in der Übersicht (3):"));
+    EXPECT_TRUE(has("  (1005) Emil, VEmil: hat bereits den Pflegegrad 2"));
+    EXPECT_TRUE(has("Nicht in der Übersicht (2 Betreute):"));
     // The counts agree with the overview.
     EXPECT_EQ(lines.value().back(),
               "6 Betreute in der Übersicht, davon 4 zur Umstellung "
               "ausgewählt; 3 Betreute nicht in der Übersicht.");
+}
+
+TEST_F(CareConversionTest, ThePruefListeAtOtherKeyDatesAndGradesBelowTheTransition) {
+    level(5, "3", "01.01.2010", "31.12.2015");     // Emil: PS 3 until 2015 only, then G2
+    resident("Lena", "1", "J", "01.01.2010", "");  // 10: PS 3 on 31.12.2016, G2 since 2017
+    level(10, "3", "01.01.2010", "31.12.2016");
+    level(10, "G2", "01.01.2017", "31.12.3000");
+    resident("Max", "1", "J", "01.01.2010", "15.02.2017");  // 11: leaves in February 2017
+    level(11, "2", "01.01.2010", "31.12.3000");
+    auto linesAt = [&](const std::string& keyDate) {
+        CareLevelConversion c(fx_.session(), fx_.clientDir(), keyDate);
+        EXPECT_TRUE(c.loadOverview().isOk());
+        auto lines = c.lawCheckLines("9999");
+        EXPECT_TRUE(lines.isOk());
+        return lines.isOk() ? lines.value() : std::vector<std::string>();
+    };
+    auto has = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    const auto jan = linesAt("01.01.2017");
+    EXPECT_TRUE(
+        has(jan, "Pflegegrad unter dem Überleitungsgrad (§ 140 Abs. 3 SGB XI) (1 Betreute):"));
+    EXPECT_TRUE(has(jan,
+                    "  (1010) Lena, VLena: hat Pflegegrad 2, am 31.12.2016 Pflegestufe 3 "
+                    "ohne erheblich eingeschränkte Alltagskompetenz: der Überleitungsgrad "
+                    "Pflegegrad 4 bleibt nach § 140 Abs. 3 SGB XI erhalten"));
+    EXPECT_FALSE(has(jan, "Am 01.01.2017 anwesend, am Stichtag nicht (0 Betreute):"));
+
+    const auto march = linesAt("01.03.2017");
+    EXPECT_TRUE(has(march, "Am 01.01.2017 anwesend, am Stichtag nicht (2 Betreute):"));
+    EXPECT_TRUE(has(march,
+                    "  (1011) Max, VMax: am Stichtag nicht mehr anwesend; nach § 140 Abs. 2 "
+                    "SGB XI Pflegegrad 3 ab 01.01.2017, die Umstellung zum Stichtag erfasst "
+                    "den Betreuten nicht"));
+    EXPECT_TRUE(has(march,
+                    "Der Stichtag ist nicht der 01.01.2017: nach § 140 Abs. 2 SGB XI gilt "
+                    "die Überleitung zum 01.01.2017 mit dem Stand vom 31.12.2016; diese "
+                    "Liste urteilt nach dem Stand vom 31.12.2016."));
+
+    const auto june = linesAt("30.06.2016");
+    EXPECT_EQ(june[1],
+              "Warnung: Pflegegrade gibt es erst ab dem 01.01.2017. Zum Stichtag "
+              "30.06.2016 gälten die Pflegegrade schon vor ihrer Einführung; bitte den "
+              "Stichtag 01.01.2017 wählen.");
+    // Ida still holds PS 1 on the key date; the law judges 31.12.2016 as well, and agrees.
+    for (const auto& line : june)
+        EXPECT_EQ(line.find("(1009) Ida, VIda: am 31.12.2016"), std::string::npos);
 }
 
 TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithoutTheTable) {
@@ -372,7 +581,7 @@ TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithou
     ASSERT_EQ(noLevels.overview().recordCount(), 1u);
     EXPECT_EQ(noLevels.overview().text("PStufe").value(), "");
     EXPECT_EQ(noLevels.overview().text("PGrad").value(), "");
-    EXPECT_EQ(noLevels.overview().text("Umstellen").value(), "Y");
+    EXPECT_EQ(noLevels.overview().text("Umstellen").value(), "N");  // no grade, no mark
     Recorder rec2;
     EXPECT_EQ(noLevels.run(rec2, rec2, "13.12.2026").value(), 0);
 }

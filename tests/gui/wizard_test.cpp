@@ -40,6 +40,7 @@
 #include "app/environment.h"
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
+#include "care/grade_mapping.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
 #include "demo/suite_layouts.h"
@@ -429,7 +430,8 @@ TEST_F(CarePathTest, GridShowsTheOverview) {
 TEST_F(CarePathTest, UndeterminedRowsAreRedAndBoldInEveryColumn) {
     int red = 0, plain = 0;
     for (int row = 0; row < model_->rowCount(); ++row) {
-        const bool undetermined = model_->text(row, 5) == "unbest.";
+        // "unbest." and any value that is not a known level.
+        const bool undetermined = !care::isCareLevel(model_->text(row, 5).toStdString());
         (undetermined ? red : plain)++;
         for (int c : {0, 2, 5, 7}) {
             const QModelIndex i = model_->index(row, c);
@@ -455,11 +457,20 @@ TEST_F(CarePathTest, SelectionMenu) {
     const std::vector<std::string> proposed = marks();
     ASSERT_NE(std::count(proposed.begin(), proposed.end(), "N"), 0);  // the "unbest." rows
     ASSERT_NE(std::count(proposed.begin(), proposed.end(), "Y"), 0);
+    // Marks follow grades: rows without one stay unmarked whatever the menu does.
+    std::vector<bool> graded;
+    for (int row = 0; row < model_->rowCount(); ++row)
+        graded.push_back(care::isCareGrade(model_->text(row, 7).toStdString()));
+    ASSERT_NE(std::count(graded.begin(), graded.end(), false), 0);
+    auto expected = [&](const char* onGraded) {
+        std::vector<std::string> out;
+        for (bool g : graded) out.push_back(g ? onGraded : "N");
+        return out;
+    };
+    EXPECT_EQ(proposed, expected("Y"));
 
     child<QAction>(form_.get(), "umkehr1")->trigger();
-    std::vector<std::string> inverted = proposed;
-    for (auto& m : inverted) m = m == "Y" ? "N" : "Y";
-    EXPECT_EQ(marks(), inverted);
+    EXPECT_EQ(marks(), expected("N"));
 
     struct Case {
         const char* action;
@@ -467,11 +478,19 @@ TEST_F(CarePathTest, SelectionMenu) {
     };
     for (const auto& c : {Case{"alle1", "Y"}, Case{"keine1", "N"}, Case{"umkehr1", "Y"}}) {
         child<QAction>(form_.get(), c.action)->trigger();
-        EXPECT_EQ(marks(), std::vector<std::string>(proposed.size(), c.mark)) << c.action;
+        EXPECT_EQ(marks(), expected(c.mark)) << c.action;
     }
     // "Menü schließen" changes nothing.
     child<QAction>(form_.get(), "schliessen1")->trigger();
-    EXPECT_EQ(marks(), std::vector<std::string>(proposed.size(), "Y"));
+    EXPECT_EQ(marks(), expected("Y"));
+
+    // A click on the mark of a row without a grade leaves it unmarked; choosing a grade marks it.
+    const int bare =
+        static_cast<int>(std::find(graded.begin(), graded.end(), false) - graded.begin());
+    EXPECT_FALSE(model_->setData(model_->index(bare, 8), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(model_->text(bare, 8), "N");
+    EXPECT_TRUE(model_->setData(model_->index(bare, 7), "G2", Qt::EditRole));
+    EXPECT_EQ(model_->text(bare, 8), "Y");
 }
 
 TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
@@ -512,9 +531,12 @@ TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
 TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     child<QAction>(form_.get(), "alle1")->trigger();
     const int rows = model_->rowCount();
-    // The first resident is left out by the user.
-    ASSERT_TRUE(model_->setData(model_->index(0, 8), Qt::Unchecked, Qt::CheckStateRole));
-    overview().moveTo(0);
+    // The first resident with a grade is left out by the user.
+    int left = 0;
+    while (left < rows && model_->text(left, 8) != "Y") ++left;
+    ASSERT_LT(left, rows);
+    ASSERT_TRUE(model_->setData(model_->index(left, 8), Qt::Unchecked, Qt::CheckStateRole));
+    overview().moveTo(left);
     const std::string first = "Btr #" + overview().text("INTBNR").value() + " (" +
                               overview().text("BName").value() + ", " +
                               overview().text("BVorname").value() + ") ";
@@ -547,7 +569,7 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     };
     EXPECT_TRUE(endingWith(first + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt)."));
     int converted = 0;
-    for (const QString& l : shown) converted += l.contains(" umgestellt.") && l.contains("von PS");
+    for (const QString& l : shown) converted += l.contains(" umgestellt") && l.contains("von PS");
     EXPECT_GT(converted, 0);
     EXPECT_TRUE(endingWith("Umstellung erfolgreich für insgesamt " + std::to_string(converted) +
                            " Betreute beendet."));
