@@ -35,10 +35,13 @@ struct BillingRunState {
     std::unordered_set<std::int64_t> residentsMoved;  // residents whose assignments moved
     std::unordered_set<std::string> refusedCodes;     // KBZ of the copies refused so far
     struct NewStay {
-        std::int64_t number;  // INTNR in GP_EAZeiten.DB
+        std::int64_t number;  // INTNR in GP_EAZeiten.DB, or in GP_BTRStamm.DB when inMaster
         std::string who;      // "(BNR) KBZ" of the resident, for the log
+        bool inMaster = false;
     };
-    std::vector<NewStay> newStays;  // stays written by the run
+    std::vector<NewStay> newStays;  // stays written by the run, or given new codes in place
+    // Records re-pointed in place because they begin on the key date, one log line each.
+    std::vector<std::string> inPlace;
 };
 
 struct BillingRunResult {

@@ -10,6 +10,7 @@
 
 #include "billing/copy_support.h"
 #include "billing/service_type_copy.h"
+#include "billing/text_adjustment.h"
 #include "data/catalogue.h"
 
 namespace kelmora::billing {
@@ -92,9 +93,40 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
             [&](data::Cursor& residents, const std::string& intnr) -> Status {
                 KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file, "BNR = " + intnr));
                 KELMORA_RETURN_IF_ERROR(refill(successors, *table));
+                // The absence belongs to the resident's assignment of the new service type.
+                auto assignmentLink = [&]() -> Result<std::string> {
+                    KELMORA_ASSIGN_OR_RETURN(auto assignments,
+                                             openTarget(tables::kResidentServiceTypes,
+                                                        "BNR = " + table->text("BNR").value()));
+                    for (assignments->first(); !assignments->eof(); assignments->next())
+                        if (assignments->text("LstKBZ").value() == newKz)
+                            return assignments->text("INTNR").value();
+                    return std::string();
+                };
+                const std::string who =
+                    "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
                 bool done = false;
                 for (table->first(); !table->eof(); table->next()) {
                     if (!assignmentMoves(*table)) continue;
+                    done = true;
+                    if (beginsOnKeyDate(table->value("VON").value())) {
+                        KELMORA_RETURN_IF_ERROR(table->edit());
+                        KELMORA_RETURN_IF_ERROR(table->set("LstArtNr", Value(newNumber_)));
+                        KELMORA_RETURN_IF_ERROR(table->setText("LstKBZ", newKz));
+                        KELMORA_RETURN_IF_ERROR(table->setText("LstName", req_.newName));
+                        if (absences) {
+                            KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
+                            KELMORA_RETURN_IF_ERROR(table->setText("INT1", link));
+                        }
+                        KELMORA_RETURN_IF_ERROR(table->post());
+                        noteInPlace(std::string(absences ? "Absetzung" : "Zuordnung") +
+                                    " der Leistungsart \"" + oldKz + "\" ab " +
+                                    table->text("VON").value() +
+                                    " beginnt am Stichtag und wurde "
+                                    "selbst auf \"" +
+                                    newKz + "\" umgestellt (kein Nachfolger): " + who);
+                        continue;
+                    }
                     KELMORA_ASSIGN_OR_RETURN(auto values, table->values());
                     successors.append();
                     KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
@@ -104,23 +136,13 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                     // The successor keeps the old record's BIS, which is on or after the key date.
                     KELMORA_RETURN_IF_ERROR(successors.setText("VON", env_.keyDate));
                     if (absences) {
-                        // The absence belongs to the resident's assignment of the new service type.
-                        std::string link;
-                        KELMORA_ASSIGN_OR_RETURN(auto assignments,
-                                                 openTarget(tables::kResidentServiceTypes,
-                                                            "BNR = " + table->text("BNR").value()));
-                        for (assignments->first(); !assignments->eof(); assignments->next())
-                            if (assignments->text("LstKBZ").value() == newKz) {
-                                link = assignments->text("INTNR").value();
-                                break;
-                            }
+                        KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
                         KELMORA_RETURN_IF_ERROR(successors.setText("INT1", link));
                     }
                     KELMORA_RETURN_IF_ERROR(successors.post());
                     KELMORA_RETURN_IF_ERROR(table->edit());
                     KELMORA_RETURN_IF_ERROR(table->setText("BIS", dayBeforeKeyDate()));
                     KELMORA_RETURN_IF_ERROR(table->post());
-                    done = true;
                 }
                 for (successors.first(); !successors.eof(); successors.next()) {
                     KELMORA_RETURN_IF_ERROR(
@@ -131,9 +153,7 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                 if (!absences) env_.run.residentsMoved.insert(residents.integer("INTNR").value());
                 env_.log.write(std::string(absences ? "Umstellung Absetzung der Leistungsart\""
                                                     : "Umstellung Zuordnung der Leistungsart\"") +
-                               oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: (" +
-                               residents.text("BNR").value() + ") " +
-                               residents.text("KBZ").value());
+                               oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: " + who);
                 return Status::ok();
             });
         !visited.isOk())
@@ -148,9 +168,29 @@ Result<bool> ServiceTypeCopy::locateReplacement(data::Cursor& table) {
     return positions_.locate("INTNR", {Value(table.integer("IntBerPosNr").value())});
 }
 
-Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable& successors) {
+Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable& successors,
+                                             int& inPlace) {
     KELMORA_ASSIGN_OR_RETURN(const bool found, locateReplacement(table));
     if (!found) return Status::ok();
+    if (beginsOnKeyDate(table.value("VON").value())) {
+        // The successor's name is adjusted with the copies' texts; this record is not new.
+        std::string name = positions_.text("KBZ").value();
+        if (env_.options.adjustTexts && req_.withPositions) name = adjustCareLevelWording(name);
+        KELMORA_RETURN_IF_ERROR(table.edit());
+        KELMORA_RETURN_IF_ERROR(
+            table.set("IntBerPosNr", Value(positions_.integer("NewINTNR").value())));
+        KELMORA_RETURN_IF_ERROR(table.setText("BerPosNr", positions_.text("LstNr").value()));
+        KELMORA_RETURN_IF_ERROR(table.setText("BerPosName", name));
+        KELMORA_RETURN_IF_ERROR(table.setText("Kuerzel", "KMV"));
+        KELMORA_RETURN_IF_ERROR(table.post());
+        ++inPlace;
+        noteInPlace(
+            std::string(table.fieldIndex("IntBTRNr") >= 0 ? "Betreuten" : "Kostenpflichtigen") +
+            "spezifische Berechnungsposition #" + table.text("INTNR").value() + " ab " +
+            table.text("VON").value() + " beginnt am Stichtag und wurde selbst auf \"" + name +
+            "\" umgestellt (kein Nachfolger).");
+        return Status::ok();
+    }
     KELMORA_ASSIGN_OR_RETURN(auto values, table.values());
     successors.append();
     KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
@@ -165,6 +205,11 @@ Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable
     KELMORA_RETURN_IF_ERROR(table.edit());
     KELMORA_RETURN_IF_ERROR(table.setText("BIS", dayBeforeKeyDate()));
     return table.post();
+}
+
+void ServiceTypeCopy::noteInPlace(const std::string& line) {
+    env_.log.write(line);
+    env_.run.inPlace.push_back(line);
 }
 
 Status ServiceTypeCopy::writeSuccessors(data::Cursor& table, data::MemTable& successors,
@@ -207,7 +252,7 @@ Status ServiceTypeCopy::changeResidentPositions() {
                     auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
                 KELMORA_RETURN_IF_ERROR(refill(successors, *table));
                 for (table->first(); !table->eof(); table->next())
-                    KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors));
+                    KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count));
                 return writeSuccessors(*table, successors, env_.run.firstNewResidentPosition,
                                        count);
             });
@@ -254,7 +299,7 @@ Status ServiceTypeCopy::changePayerPositions() {
         data::MemTable successors("MT12");
         KELMORA_RETURN_IF_ERROR(refill(successors, *table));
         for (table->first(); !table->eof(); table->next())
-            KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors));
+            KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count));
         KELMORA_RETURN_IF_ERROR(
             writeSuccessors(*table, successors, env_.run.firstNewPayerPosition, count));
     }

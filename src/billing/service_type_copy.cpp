@@ -38,6 +38,10 @@ bool ServiceTypeCopy::validOnKeyDate(const Value& von, const Value& bis) const {
     return fromOk && toOk;
 }
 
+bool ServiceTypeCopy::beginsOnKeyDate(const Value& von) const {
+    return von.is<paradox::Date>() && von.as<paradox::Date>().day == keyDay_;
+}
+
 const std::string& ServiceTypeCopy::dayBeforeKeyDate() const {
     return dayBeforeKeyDate_;
 }

@@ -89,6 +89,10 @@ class ServiceTypeCopy {
                                                             const std::vector<std::string>& fields,
                                                             const std::string& value);
     bool validOnKeyDate(const paradox::Value& von, const paradox::Value& bis) const;
+    // A record that begins on the key date cannot end the day before it: it is re-pointed to
+    // the copy in place, without a successor, and the log says so.
+    bool beginsOnKeyDate(const paradox::Value& von) const;
+    void noteInPlace(const std::string& line);
     const std::string& dayBeforeKeyDate() const;
     // The steps that move references visit the same residents: not locked, present on the
     // key date, among `candidates` (residents' INTNR), in the residents table's order.
@@ -123,7 +127,9 @@ class ServiceTypeCopy {
     Result<bool> locateReplacement(data::Cursor& table);
     Result<std::unordered_set<std::string>> residentsWithCopiedPosition();
     Result<std::vector<std::string>> specificPositionNames(bool payers);
-    Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors);
+    // Moves one specific position that refers to a copied position; `inPlace` counts those
+    // re-pointed in place.
+    Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors, int& inPlace);
     Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
                            int& count);
 

@@ -72,6 +72,29 @@ Status ServiceTypeCopy::changeStayCodes() {
                     KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
                     if (!found) return Status::ok();
                     data::Cursor& ending = found->inMaster ? residents : *found->stays;
+                    const std::string who =
+                        "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
+                    if (beginsOnKeyDate(ending.value("EDAT").value())) {
+                        // A stay that begins on the key date cannot end the day before: it
+                        // takes the new codes itself.
+                        KELMORA_RETURN_IF_ERROR(ending.edit());
+                        KELMORA_RETURN_IF_ERROR(
+                            ending.setText("ANW_Werk", newStayCode(found->werk)));
+                        KELMORA_RETURN_IF_ERROR(
+                            ending.setText("ANW_SaSo", newStayCode(found->saso)));
+                        KELMORA_RETURN_IF_ERROR(ending.post());
+                        env_.run.newStays.push_back(
+                            {ending.integer("INTNR").value(), who, found->inMaster});
+                        env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
+                                       "\" ist erfolgt für: " + who);
+                        noteInPlace(
+                            "Aufenthalt ab " + ending.text("EDAT").value() +
+                            " beginnt am Stichtag und hat selbst die Standardleistungskürzel "
+                            "\"" +
+                            newStayCode(found->werk) + "\"/\"" + newStayCode(found->saso) +
+                            "\" erhalten (kein neuer Aufenthalt): " + who);
+                        return Status::ok();
+                    }
                     KELMORA_RETURN_IF_ERROR(ending.edit());
                     KELMORA_RETURN_IF_ERROR(ending.setText("ADAT", dayBeforeKeyDate()));
                     if (ending.text("AusGrund").value().empty())
@@ -82,8 +105,6 @@ Status ServiceTypeCopy::changeStayCodes() {
                         if (!haveStays) return Status::ok();  // the master's stay stays ended
                         KELMORA_ASSIGN_OR_RETURN(stays, openTarget(tables::kStays, "BNR=" + intnr));
                     }
-                    const std::string who =
-                        "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
                     stays->append();
                     KELMORA_RETURN_IF_ERROR(stays->setText("BNR", intnr));
                     KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
@@ -118,21 +139,27 @@ std::string ServiceTypeCopy::keptCodeLine(const std::string& code, const std::st
 Status ServiceTypeCopy::keepStayCodesOfRefusedCopy() {
     env_.run.refusedCodes.insert(req_.kbz);
     const std::string prefixed = env_.options.prefix + req_.kbz;
-    if (env_.run.newStays.empty() || !env_.session.exists(targetDir_, tables::kStays))
-        return Status::ok();
-    // Stays written earlier in the run may name this copy, which now will not exist.
-    KELMORA_ASSIGN_OR_RETURN(auto stays, openTarget(tables::kStays));
-    for (const auto& [number, who] : env_.run.newStays) {
-        KELMORA_ASSIGN_OR_RETURN(bool found, stays->locate("INTNR", Value(number)));
+    if (env_.run.newStays.empty()) return Status::ok();
+    // Stays written (or re-coded in place) earlier in the run may name this copy, which now
+    // will not exist.
+    std::unique_ptr<data::Cursor> stays, masters;
+    for (const auto& stay : env_.run.newStays) {
+        std::unique_ptr<data::Cursor>& table = stay.inMaster ? masters : stays;
+        const char* file = stay.inMaster ? tables::kResidents : tables::kStays;
+        if (!table) {
+            if (!env_.session.exists(targetDir_, file)) continue;
+            KELMORA_ASSIGN_OR_RETURN(table, openTarget(file));
+        }
+        KELMORA_ASSIGN_OR_RETURN(bool found, table->locate("INTNR", Value(stay.number)));
         if (!found) continue;
-        const bool werk = stays->text("ANW_Werk").value() == prefixed;
-        const bool saso = stays->text("ANW_SaSo").value() == prefixed;
+        const bool werk = table->text("ANW_Werk").value() == prefixed;
+        const bool saso = table->text("ANW_SaSo").value() == prefixed;
         if (!werk && !saso) continue;
-        KELMORA_RETURN_IF_ERROR(stays->edit());
-        if (werk) KELMORA_RETURN_IF_ERROR(stays->setText("ANW_Werk", req_.kbz));
-        if (saso) KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", req_.kbz));
-        KELMORA_RETURN_IF_ERROR(stays->post());
-        env_.log.write(keptCodeLine(req_.kbz, who));
+        KELMORA_RETURN_IF_ERROR(table->edit());
+        if (werk) KELMORA_RETURN_IF_ERROR(table->setText("ANW_Werk", req_.kbz));
+        if (saso) KELMORA_RETURN_IF_ERROR(table->setText("ANW_SaSo", req_.kbz));
+        KELMORA_RETURN_IF_ERROR(table->post());
+        env_.log.write(keptCodeLine(req_.kbz, stay.who));
     }
     return Status::ok();
 }

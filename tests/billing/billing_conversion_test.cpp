@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/calendar.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -178,6 +180,79 @@ class BillingTest : public ::testing::Test {
     test::SuiteFixture fx_;
 };
 
+TEST_F(BillingTest, RecordsThatBeginOnTheKeyDateAreRepointedInPlaceNeverInverted) {
+    // Bert is unlocked here; his stay, an absence and specific positions begin on the key date.
+    auto residents = fx_.session().open(fx_.clientDir(), "GP_BTRStamm.DB");
+    ASSERT_TRUE(residents.isOk());
+    auto& master = *residents.value();
+    ASSERT_TRUE(master.locate("BNR", paradox::Value(std::int64_t{1002})).value());
+    ASSERT_TRUE(master.edit().isOk() && master.setText("GESPERRT", "False").isOk() &&
+                master.setText("EDAT", "01.01.2017").isOk() && master.post().isOk());
+    residents.value().reset();
+    assignment("ABR_BTR_ABS.DB", 2, "ANW", "01.01.2017", "08.01.2017");
+    specific("ABR_BTR_BERPOS.DB", "IntBTRNr", "2", 1, "01.01.2017", "31.12.3000");
+    specific("ABR_KSTPF_BERPOS.DB", "IntKstPfNr", "79", 2, "01.01.2017", "31.03.2017");
+    Recorder rec;
+    ASSERT_TRUE(convert(rec).isOk());
+
+    // No table of the run holds a record that ends before it begins.
+    for (const char* table :
+         {"ABR_BTR_LA.DB", "ABR_BTR_ABS.DB", "ABR_BTR_BERPOS.DB", "ABR_KSTPF_BERPOS.DB"})
+        for (const auto& r : fx_.rows(table)) {
+            const auto von = parseGermanDate(r.at("VON")), bis = parseGermanDate(r.at("BIS"));
+            if (von && bis) {
+                EXPECT_LE(*von, *bis) << table << " #" << r.at("INTNR");
+            }
+        }
+    for (const char* table : {"GP_BTRStamm.DB", "GP_EAZeiten.DB"})
+        for (const auto& r : fx_.rows(table)) {
+            const auto von = parseGermanDate(r.at("EDAT")), bis = parseGermanDate(r.at("ADAT"));
+            if (von && bis) {
+                EXPECT_LE(*von, *bis) << table << " #" << r.at("INTNR");
+            }
+        }
+
+    // Bert's stay takes the new codes itself; no new stay for him.
+    const auto bert = rowsWhere("GP_BTRStamm.DB", "BNR", "1002")[0];
+    EXPECT_EQ(bert.at("ADAT") + "|" + bert.at("ANW_Werk") + "/" + bert.at("ANW_SaSo"),
+              "|PG_ANW/PG_ANW");
+    EXPECT_TRUE(rowsWhere("GP_EAZeiten.DB", "BNR", "2").empty());
+    // His absence names the new service type and his assignment of it, his assignment too.
+    const auto absences = rowsWhere("ABR_BTR_ABS.DB", "BNR", "2");
+    ASSERT_EQ(absences.size(), 1u);
+    EXPECT_EQ(absences[0].at("LstKBZ") + " " + absences[0].at("VON") + "-" + absences[0].at("BIS"),
+              "PG_ANW 01.01.2017-08.01.2017");
+    const auto assignments = rowsWhere("ABR_BTR_LA.DB", "BNR", "2");
+    std::vector<std::string> seen;
+    for (const auto& a : assignments)
+        seen.push_back(a.at("LstKBZ") + " " + a.at("VON") + "-" + a.at("BIS"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ANW 01.03.2016-31.12.2016",
+                                              "PG_ANW 01.01.2017-31.12.3000"}));
+    EXPECT_EQ(absences[0].at("INT1"), assignments[1].at("INTNR"));
+    // The specific positions point at the copies, with their own dates.
+    const auto own = rowsWhere("ABR_BTR_BERPOS.DB", "IntBTRNr", "2");
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].at("IntBerPosNr") + " " + own[0].at("BerPosName") + " " + own[0].at("VON") +
+                  "-" + own[0].at("BIS") + " " + own[0].at("Kuerzel"),
+              "4 PG_PS3H 01.01.2017-31.12.3000 KMV");
+    const auto payer = rowsWhere("ABR_KSTPF_BERPOS.DB", "IntKstPfNr", "79");
+    ASSERT_EQ(payer.size(), 1u);
+    EXPECT_EQ(payer[0].at("IntBerPosNr") + " " + payer[0].at("VON") + "-" + payer[0].at("BIS"),
+              "5 01.01.2017-31.03.2017");
+    EXPECT_TRUE(
+        rec.logged("Aufenthalt ab 01.01.2017 beginnt am Stichtag und hat selbst die "
+                   "Standardleistungskürzel \"PG_ANW\"/\"PG_ANW\" erhalten (kein neuer "
+                   "Aufenthalt): (1002) BERT"));
+    EXPECT_TRUE(
+        rec.logged("Absetzung der Leistungsart \"ANW\" ab 01.01.2017 beginnt am Stichtag "
+                   "und wurde selbst auf \"PG_ANW\" umgestellt (kein Nachfolger): (1002) "
+                   "BERT"));
+    EXPECT_TRUE(rec.logged("Kostenpflichtigenspezifische Berechnungsposition #" +
+                           payer[0].at("INTNR") +
+                           " ab 01.01.2017 beginnt am Stichtag und wurde selbst auf \"PG_PS1\" "
+                           "umgestellt (kein Nachfolger)."));
+}
+
 TEST_F(BillingTest, ListAndPrefixRules) {
     ServiceTypeList list(fx_.session(), fx_.clientDir());
     ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::Filled);
@@ -323,11 +398,17 @@ TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
     const auto la = fx_.rows("ABR_BTR_LA.DB");
     std::vector<std::string> ends;
     for (const auto& r : la) ends.push_back(r.at("LstKBZ") + ":" + r.at("VON") + "-" + r.at("BIS"));
+    // The record that begins on the key date is re-pointed in place, without a successor.
     EXPECT_EQ(ends, (std::vector<std::string>{
-                        "ANW:01.03.2016-31.12.2016", "ANW:01.01.2017-31.12.2016",
+                        "ANW:01.03.2016-31.12.2016", "PG_ANW:01.01.2017-31.12.3000",
                         "anw:01.03.2016-31.12.3000", "ANW:01.03.2016-", "ANW:01.03.2016-31.12.3000",
                         "ANW:01.03.2016-31.12.2016", "PG_ANW:01.01.2017-31.12.3000",
-                        "PG_ANW:01.01.2017-31.12.3000", "PG_ANW:01.01.2017-30.06.2017"}));
+                        "PG_ANW:01.01.2017-30.06.2017"}));
+    EXPECT_EQ(la[1].at("LstArtNr"), "5");
+    EXPECT_TRUE(
+        rec.logged("Zuordnung der Leistungsart \"ANW\" ab 01.01.2017 beginnt am Stichtag "
+                   "und wurde selbst auf \"PG_ANW\" umgestellt (kein Nachfolger): (1001) "
+                   "ANNA"));
     EXPECT_EQ(la[6].at("LstArtNr"), "5");
     EXPECT_EQ(la[6].at("Bemerkung"), "bleibt");
     // Absences likewise; the hospital stay's successor ends when the stay did.
@@ -338,8 +419,9 @@ TEST_F(BillingTest, ConvertsServiceTypesWithEverythingThatHangsOnThem) {
     EXPECT_EQ(abs[2].at("LstKBZ"), "PG_ANW");
     EXPECT_EQ(abs[2].at("BIS"), "31.12.3000");
     EXPECT_EQ(abs[3].at("VON") + "-" + abs[3].at("BIS"), "01.01.2017-08.01.2017");
-    EXPECT_EQ(abs[2].at("INT1"), la[6].at("INTNR"));
-    EXPECT_EQ(abs[3].at("INT1"), la[6].at("INTNR"));
+    // The first assignment of the new service type is the one re-pointed in place.
+    EXPECT_EQ(abs[2].at("INT1"), la[1].at("INTNR"));
+    EXPECT_EQ(abs[3].at("INT1"), la[1].at("INTNR"));
 
     // Resident- and payer-specific positions follow their positions' replacements.
     const auto btr = fx_.rows("ABR_BTR_BERPOS.DB");
