@@ -43,13 +43,24 @@ Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key
     return Status::ok();
 }
 
+// `inPlace`: what the run logged of records it changed in place because they begin on the
+// key date, shown first so that no one mistakes them for a closed record.
 Result<std::vector<std::string>> describe(const PreviewPlace& place, ScratchClient& scratch,
-                                          const std::string& heading) {
+                                          const std::string& heading,
+                                          const std::vector<std::string>& inPlace) {
     KELMORA_ASSIGN_OR_RETURN(
         const Comparison comparison,
         compareClients(scratch.session(), place.clientDir, scratch.clientDir(), {"Uhrzeit"}));
     KELMORA_ASSIGN_OR_RETURN(const auto names, residentNames(place.session, place.clientDir));
-    return previewLines(heading, comparison, names);
+    std::vector<std::string> lines = previewLines(heading, comparison, names);
+    if (!inPlace.empty()) {
+        std::vector<std::string> notes = {"Ohne Nachfolger umgestellt (" +
+                                          std::to_string(inPlace.size()) + "):"};
+        for (const auto& line : inPlace) notes.push_back("  " + line);
+        notes.push_back("");
+        lines.insert(lines.begin() + 3, notes.begin(), notes.end());
+    }
+    return lines;
 }
 
 std::string headingFor(const std::string& what, const PreviewPlace& place) {
@@ -72,7 +83,8 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
             copyMarks(overview, conversion.overview(), "INTBNR", {"PGrad", "Umstellen"}));
     Quiet quiet;
     KELMORA_RETURN_IF_ERROR(conversion.run(quiet, quiet, place.today).status());
-    return describe(place, *scratch, headingFor("der Umstellung der Pflegestufen", place));
+    return describe(place, *scratch, headingFor("der Umstellung der Pflegestufen", place),
+                    conversion.runNotes());
 }
 
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
@@ -94,8 +106,9 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
                                           place.keyDate, place.today, options);
     KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
     Quiet quiet;
-    KELMORA_RETURN_IF_ERROR(conversion.run(copy, quiet, quiet).status());
-    return describe(place, *scratch, headingFor("der Umstellung des Abrechnungsschemas", place));
+    KELMORA_ASSIGN_OR_RETURN(const auto result, conversion.run(copy, quiet, quiet));
+    return describe(place, *scratch, headingFor("der Umstellung des Abrechnungsschemas", place),
+                    result.inPlace);
 }
 
 }  // namespace kelmora::app

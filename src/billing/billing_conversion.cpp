@@ -135,6 +135,7 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     feedback.progressAdvanced(total);
     log.write(" ");
     result.residents = state.residentsMoved.size();
+    result.inPlace = state.inPlace;
     log.write("Es wurden insgesamt " + std::to_string(result.residents) +
               " Betreute im Mandanten " + client_ + " umgestellt.");
     const std::string closing =

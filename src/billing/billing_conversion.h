@@ -48,6 +48,7 @@ struct BillingRunResult {
     int converted = 0;  // service types copied
     int refused = 0;    // service types whose copy was refused
     std::size_t residents = 0;
+    std::vector<std::string> inPlace;  // log lines of the records re-pointed in place
 };
 
 class BillingConversion {

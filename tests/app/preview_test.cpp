@@ -45,6 +45,19 @@ class PreviewTest : public ::testing::Test {
         EXPECT_TRUE(names.isOk());
         return previewLines(heading, compared.value(), names.value());
     }
+    // Takes the block of records changed in place out of a preview's lines and gives its
+    // entries; the rest is the comparison.
+    static std::vector<std::string> takeInPlaceBlock(std::vector<std::string>& lines) {
+        std::vector<std::string> entries;
+        auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.rfind("Ohne Nachfolger umgestellt (", 0) == 0;
+        });
+        if (at == lines.end()) return entries;
+        auto end = at + 1;
+        for (; end != lines.end() && !end->empty(); ++end) entries.push_back(end->substr(2));
+        lines.erase(at, end + 1);
+        return entries;
+    }
     std::string copyOfTheClient() {
         const std::string copy = dir_.file("vorher/9999");
         fs::create_directories(dir_.file("vorher"));
@@ -78,7 +91,12 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
     const std::string copy = copyOfTheClient();
     test::Recorder log;
     ASSERT_TRUE(conversion.run(log, log, "13.12.2026").isOk());
-    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+    auto lines = preview.value();
+    // The demo has levels that begin on the key date: the preview names them as the run logs them.
+    const auto inPlace = takeInPlaceBlock(lines);
+    EXPECT_FALSE(inPlace.empty());
+    EXPECT_EQ(inPlace, conversion.runNotes());
+    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), lines);
 }
 
 TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
@@ -97,8 +115,11 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
     billing::BillingConversion conversion(*session_, clientDir(), "9999", "01.01.2017",
                                           "13.12.2026", options);
     test::Recorder log;
-    ASSERT_TRUE(conversion.run(list, log, log).isOk());
-    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), preview.value());
+    auto result = conversion.run(list, log, log);
+    ASSERT_TRUE(result.isOk());
+    auto lines = preview.value();
+    EXPECT_EQ(takeInPlaceBlock(lines), result.value().inPlace);
+    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), lines);
     // The time of day the scratch run wrote is not the one the real run writes: not shown.
     for (const std::string& line : preview.value())
         EXPECT_EQ(line.find("Uhrzeit"), std::string::npos) << line;
