@@ -5,6 +5,8 @@
 #include "reports/overview_bands.h"
 #include "reports/report_sources.h"
 
+#include <map>
+
 namespace kelmora::reports {
 
 using paradox::FieldType;
@@ -33,7 +35,7 @@ std::string codeHeaderText(const std::string& code) {
 }
 
 CountBox totalsBox(double left, const std::string& heading,
-                   const std::vector<std::pair<const char*, int>>& rows, int sum) {
+                   const std::vector<std::pair<std::string, int>>& rows, int sum) {
     CountBox box;
     box.left = left;
     box.title = "gesamt:";
@@ -71,65 +73,68 @@ Result<std::optional<Report>> CareGradeOverview::build(OverviewMode mode, Feedba
                                           feedback);
     if (!found) return std::optional<Report>();
 
-    KELMORA_ASSIGN_OR_RETURN(auto master,
-                             session_.open(clientDir_, data::tables::kResidents, "KBZ"));
-    KELMORA_ASSIGN_OR_RETURN(auto master2,
-                             session_.open(clientDir_, data::tables::kResidents2, "INTNR"));
-    KELMORA_ASSIGN_OR_RETURN(auto stations, session_.open(clientDir_, data::tables::kStations));
-    KELMORA_RETURN_IF_ERROR(fillResidentLines(*master, *master2, *stations));
+    KELMORA_RETURN_IF_ERROR(fillResidentLines());
     if (mode == OverviewMode::Compressed) KELMORA_RETURN_IF_ERROR(fillCountLines());
     return std::optional<Report>(bands(mode));
 }
 
-std::string CareGradeOverview::countAndPropose(const std::string& code, bool eak) {
-    CareGradeTotals& t = totals_;
-    if (code == care::kUndetermined) {
-        ++t.levelUndetermined;
-        ++t.gradeUndetermined;
-        return care::kUndetermined;
-    }
-    int* const grades[] = {&t.grade1, &t.grade2, &t.grade3, &t.grade4, &t.grade5};
-    if (code.size() == 3 && code.rfind("PG", 0) == 0 && code[2] >= '1' && code[2] <= '5') {
-        ++*grades[code[2] - '1'];  // already a care grade: nothing to propose
-        return {};
-    }
-    const std::pair<const char*, int*> levels[] = {{"PS0", &t.level0},
-                                                   {"PS1", &t.level1},
-                                                   {"PS2", &t.level2},
-                                                   {"PS3", &t.level3},
-                                                   {"PS3H", &t.level3H}};
-    for (const auto& [levelCode, counter] : levels) {
-        if (code != levelCode) continue;
-        const std::string grade = care::proposeGrade(code.substr(2), eak);
-        ++*counter;
-        ++*grades[grade[1] - '1'];
-        return "P" + grade;
-    }
-    return {};  // a code of no known level ("PS3h"): neither proposed nor counted
+std::string CareGradeOverview::levelCodeOf(const std::string& level) {
+    if (level == care::kUndetermined) return level;
+    return level.empty() ? std::string("PS(leer)") : "PS" + level;
 }
 
-Status CareGradeOverview::fillResidentLines(data::Cursor& master, data::Cursor& master2,
-                                            data::Cursor& stations) {
+void CareGradeOverview::count(const std::string& level, const std::string& grade, bool eak) {
+    CareGradeTotals& t = totals_;
+    if (eak) ++t.eak;
+    const std::pair<const char*, int*> levels[] = {
+        {"0", &t.level0}, {"1", &t.level1}, {"2", &t.level2}, {"3", &t.level3}, {"3H", &t.level3H}};
+    bool known = false;
+    for (const auto& [code, counter] : levels)
+        if (level == code) {
+            ++*counter;
+            known = true;
+        }
+    if (level == care::kUndetermined)
+        ++t.levelUndetermined;
+    else if (!known)
+        ++t.otherLevels[levelCodeOf(level)];  // counted under its own value
+    int* const grades[] = {&t.grade1, &t.grade2, &t.grade3, &t.grade4, &t.grade5};
+    if (care::isCareGrade(grade))
+        ++*grades[grade[1] - '1'];
+    else
+        ++t.gradeUndetermined;
+}
+
+Status CareGradeOverview::fillResidentLines() {
+    // The residents and grades as the grid holds them, with the user's changes: the report
+    // shows what the user is about to convert.
     totals_ = {};
     KELMORA_RETURN_IF_ERROR(
         openResidentLines(residents_, {{"EAK", FieldType::Alpha}, {"PG", FieldType::Alpha}}));
-    KELMORA_RETURN_IF_ERROR(ensureStaysLoaded(conversion_, session_, clientDir_));
-
-    for (master.first(); !master.eof(); master.next()) {
-        const std::string resident = textOf(master.text("INTNR"));
-        if (!conversion_.stays().presentOn(resident, keyDate_)) continue;
-        KELMORA_RETURN_IF_ERROR(beginResidentLine(residents_, master, resident));
-        const bool eak = eakFlag(master2, resident);
-        if (eak) ++totals_.eak;
+    const data::MemTable& grid = conversion_.overview();
+    auto cell = [&](int row, const char* field) {
+        const Value& v = grid.at(row, grid.fieldIndex(field));
+        if (v.is<std::string>()) return v.as<std::string>();
+        return v.is<std::int64_t>() ? std::to_string(v.as<std::int64_t>()) : std::string();
+    };
+    for (int row = 0; row < static_cast<int>(grid.recordCount()); ++row) {
+        const std::string level = cell(row, "PStufe");
+        const std::string grade = cell(row, "PGrad");
+        const bool eak = cell(row, "EAK") == "Y";
+        residents_.append();
+        KELMORA_RETURN_IF_ERROR(residents_.setText("BNR", cell(row, "INTBNR")));
+        KELMORA_RETURN_IF_ERROR(residents_.setText("Name", cell(row, "BName")));
+        KELMORA_RETURN_IF_ERROR(residents_.setText("Vorname", cell(row, "BVorname")));
+        if (Status s = residents_.setText("GebDat", cell(row, "BGebDat")); !s.isOk())
+            KELMORA_RETURN_IF_ERROR(residents_.setText("GebDat", ""));
         KELMORA_RETURN_IF_ERROR(residents_.setText("EAK", eak ? "Y" : "N"));
-
-        std::string code = careLevelCode(conversion_, master, keyDate_);
-        if (code != care::kUndetermined && code.rfind("PG", 0) != 0) code = "PS" + code;
-        KELMORA_RETURN_IF_ERROR(residents_.setText("PStufe", code));
-        KELMORA_RETURN_IF_ERROR(residents_.setText("PG", countAndPropose(code, eak)));
-        KELMORA_RETURN_IF_ERROR(
-            residents_.setText("Station", stationName(stations, textOf(master.text("STATION")))));
+        KELMORA_RETURN_IF_ERROR(residents_.setText("PStufe", levelCodeOf(level)));
+        KELMORA_RETURN_IF_ERROR(residents_.setText(
+            "PG",
+            care::isCareGrade(grade) ? "P" + grade : (grade == care::kUndetermined ? grade : "")));
+        KELMORA_RETURN_IF_ERROR(residents_.setText("Station", cell(row, "BStationKBZ")));
         KELMORA_RETURN_IF_ERROR(residents_.post());
+        count(level, grade, eak);
     }
     residents_.first();
     return Status::ok();
@@ -234,14 +239,16 @@ Report CareGradeOverview::bands(OverviewMode mode) {
     const CareGradeTotals& t = totals_;
     Band summary;
     summary.kind = BandKind::Summary;
-    CountBox left = totalsBox(1, "Pflegestufe",
-                              {{"unbestimmt", t.levelUndetermined},
-                               {"Pflegestufe 0", t.level0},
-                               {"Pflegestufe 1", t.level1},
-                               {"Pflegestufe 2", t.level2},
-                               {"Pflegestufe 3", t.level3},
-                               {"Pflegestufe 3 Härtef.", t.level3H}},
-                              t.levelSum());
+    std::vector<std::pair<std::string, int>> levelRows = {
+        {"unbestimmt", t.levelUndetermined}, {"Pflegestufe 0", t.level0},
+        {"Pflegestufe 1", t.level1},         {"Pflegestufe 2", t.level2},
+        {"Pflegestufe 3", t.level3},         {"Pflegestufe 3 Härtef.", t.level3H}};
+    // Values the mapping does not know, each under its own value, so that the sum is the lines'.
+    for (const auto& [other, n] : t.otherLevels)
+        levelRows.push_back(
+            {other == "PS(leer)" ? "Pflegestufe leer" : "Pflegestufe \"" + other.substr(2) + "\"",
+             n});
+    CountBox left = totalsBox(1, "Pflegestufe", levelRows, t.levelSum());
     CountBox right = totalsBox(121, "Pflegegrad",
                                {{"unbestimmt", t.gradeUndetermined},
                                 {"Pflegegrad 1", t.grade1},

@@ -1,10 +1,12 @@
 #pragma once
 // The care-grade overview printed from the resident overview page, before the conversion:
-// every resident present on the key date with care level, EAK flag and the proposed care
-// grade, grouped by station and code, either one line per resident ("detailliert") or one
-// line per station, code and EAK flag with the number of residents ("komprimiert"), and two
-// boxes of totals at the end (per care level, per care grade).
+// the residents of the overview grid with care level, EAK flag and the grade as the grid
+// holds it (the proposal or the user's choice), grouped by station and code, either one line
+// per resident ("detailliert") or one line per station, code and EAK flag with the number of
+// residents ("komprimiert"), and two boxes of totals at the end (per care level, per care
+// grade), each adding up to the lines.
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -24,8 +26,14 @@ struct CareGradeTotals {
     int eak = 0;
     int levelUndetermined = 0, level0 = 0, level1 = 0, level2 = 0, level3 = 0, level3H = 0;
     int gradeUndetermined = 0, grade1 = 0, grade2 = 0, grade3 = 0, grade4 = 0, grade5 = 0;
+    // Stored values the mapping does not know ("PS3h", "PS(leer)"), each counted on its own.
+    std::map<std::string, int> otherLevels;
 
-    int levelSum() const { return levelUndetermined + level0 + level1 + level2 + level3 + level3H; }
+    int levelSum() const {
+        int others = 0;
+        for (const auto& [code, n] : otherLevels) others += n;
+        return levelUndetermined + level0 + level1 + level2 + level3 + level3H + others;
+    }
     int gradeSum() const { return gradeUndetermined + grade1 + grade2 + grade3 + grade4 + grade5; }
 };
 
@@ -54,11 +62,12 @@ class CareGradeOverview {
     data::MemTable& countLines() { return counts_; }
 
   private:
-    Status fillResidentLines(data::Cursor& master, data::Cursor& master2, data::Cursor& stations);
+    Status fillResidentLines();
     Status fillCountLines();
-    // Raises the counters of a listed resident's code and returns the proposed grade ("PG4",
-    // "unbest.", or empty for a resident who holds a grade already or has an unknown code).
-    std::string countAndPropose(const std::string& code, bool eak);
+    // The display code of a grid's level: "PS2", "unbest.", "PS3h", "PS(leer)".
+    static std::string levelCodeOf(const std::string& level);
+    // Raises the counters of a listed resident's level and grid grade.
+    void count(const std::string& level, const std::string& grade, bool eak);
     Report bands(OverviewMode mode);
 
     data::Session& session_;

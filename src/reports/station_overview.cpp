@@ -20,10 +20,6 @@ std::string textOf(const Result<std::string>& r) {
     return r.isOk() ? r.value() : std::string();
 }
 
-bool isCareLevel(const std::string& code) {
-    return code == "0" || code == "1" || code == "2" || code == "3" || code == "3H";
-}
-
 int gradeOf(const std::string& code) {  // 1..5 for "PG1".."PG5", else 0
     if (code.size() == 3 && code.rfind("PG", 0) == 0 && code[2] >= '1' && code[2] <= '5')
         return code[2] - '0';
@@ -31,7 +27,7 @@ int gradeOf(const std::string& code) {  // 1..5 for "PG1".."PG5", else 0
 }
 
 std::string codeHeaderText(const std::string& code) {
-    if (isCareLevel(code)) return "Pflegestufe " + code;
+    if (care::isCareLevel(code)) return "Pflegestufe " + code;
     if (gradeOf(code) != 0) return "Pflegegrad " + code;
     return " " + code;
 }
@@ -53,6 +49,11 @@ void countLine(StationCounts& c, const std::string& code) {
     int* const grades[] = {&c.grade1, &c.grade2, &c.grade3, &c.grade4, &c.grade5};
     if (const int g = gradeOf(code); g != 0) {
         ++*grades[g - 1];
+        ++c.gradeSum;
+    } else if (!care::isCareLevel(code) && code != care::kUndetermined) {
+        ++c.otherLevels[code];
+        ++c.levelSum;
+        ++c.gradeNone;
         ++c.gradeSum;
     }
 }
@@ -84,14 +85,13 @@ Band stationFooter(const StationCounts& c, const std::string& stationText, bool 
                                    {"ohne Pflegesgrad", c.gradeNone}},
                                   c.gradeSum));
     if (withLevels) {
-        band.boxes.push_back(countBox(127, stationText, "Pflegestufe",
-                                      {{"Pflegestufe 0", c.level0},
-                                       {"Pflegestufe 1", c.level1},
-                                       {"Pflegestufe 2", c.level2},
-                                       {"Pflegestufe 3", c.level3},
-                                       {"Pflegestufe 3 Härtef.", c.level3H},
-                                       {"ohne Pflegestufe", c.levelNone}},
-                                      c.levelSum));
+        std::vector<std::pair<std::string, int>> rows = {
+            {"Pflegestufe 0", c.level0},          {"Pflegestufe 1", c.level1},
+            {"Pflegestufe 2", c.level2},          {"Pflegestufe 3", c.level3},
+            {"Pflegestufe 3 Härtef.", c.level3H}, {"ohne Pflegestufe", c.levelNone}};
+        for (const auto& [value, n] : c.otherLevels)
+            rows.push_back({"Pflegestufe \"" + value + "\"", n});
+        band.boxes.push_back(countBox(127, stationText, "Pflegestufe", rows, c.levelSum));
     }
     band.height = band.boxes.front().top + band.boxes.front().height() + 3;
     band.rules.push_back({0, band.height - 1, kPageWidth});
@@ -192,7 +192,7 @@ Report StationOverview::bands() {
         code = lineCode;
 
         countLine(counts, lineCode);
-        if (afterChangeOver && isCareLevel(lineCode)) continue;  // counted, not printed
+        if (afterChangeOver && care::isCareLevel(lineCode)) continue;  // counted, not printed
         Band detail;
         detail.kind = BandKind::Detail;
         detail.height = kDetailHeight;

@@ -4,6 +4,7 @@
 // care grade and, for key dates before the change-over on 01.01.2017, per care level. It
 // shows whatever the care-level table holds on the key date, before or after the conversion.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct StationCounts {
     std::string station;  // the short name
     int level0 = 0, level1 = 0, level2 = 0, level3 = 0, level3H = 0, levelNone = 0, levelSum = 0;
     int grade1 = 0, grade2 = 0, grade3 = 0, grade4 = 0, grade5 = 0, gradeNone = 0, gradeSum = 0;
+    // Stored values that are neither a level nor a grade ("3h"), each under its own value;
+    // they have no grade either.
+    std::map<std::string, int> otherLevels;
 };
 
 class StationOverview {

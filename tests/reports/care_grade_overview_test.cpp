@@ -36,10 +36,11 @@ const Case kCases[] = {
     {"Bernd", "1", "01.03.2015", "", true, "2", "N", true, "PS2", "PG3"},
     {"Clara", "1", "01.03.2015", "", true, "2", "Y", true, "PS2", "PG4"},
     {"Dora", "2", "01.03.2015", "", true, "", "Y", true, "unbest.", "unbest."},
-    {"Emil", "2", "01.03.2015", "", true, "G3", "N", true, "PG3", ""},
+    {"Emil", "2", "01.03.2015", "", true, "G3", "N", false, "",
+     ""},  // holds a grade: not in the grid
     {"Frida", "", "01.03.2015", "", true, "3H", "", true, "PS3H", "PG5"},
-    {"Gustav", "1", "02.01.2017", "", true, "1", "N", false, "", ""},       // enters the day after
-    {"Hilde", "2", "01.03.2015", "", false, "0", "N", true, "PS0", "PG1"},  // inactive, present
+    {"Gustav", "1", "02.01.2017", "", true, "1", "N", false, "", ""},  // enters the day after
+    {"Hilde", "2", "01.03.2015", "", false, "0", "N", false, "", ""},  // inactive: not in the grid
     {"Ida", "2", "01.03.2015", "", true, "3H", "Y", true, "PS3H", "PG5"},
     {"Jan", "1", "01.03.2015", "", true, "0", "Y", true, "PS0", "PG2"},
     {"Kurt", "1", "01.03.2015", "", true, "3", "N", true, "PS3", "PG4"},
@@ -133,10 +134,6 @@ TEST_F(CareGradeOverviewTest, DetailedGroupsByStationThenCodeInCaseInsensitiveOr
         "Pflegestufe PS3H",
         detailLine("Frida"),
         "Station ahorn",  // before "ROSE": the order ignores letter case
-        "Pflegegrad PG3",
-        detailLine("Emil"),
-        "Pflegestufe PS0",
-        detailLine("Hilde"),
         "Pflegestufe PS3H",
         detailLine("Ida"),
         "Pflegestufe PS3h",
@@ -194,15 +191,18 @@ TEST_F(CareGradeOverviewTest, BoxesTotalPerCareLevelAndPerCareGrade) {
     EXPECT_EQ(t.level2, codes["PS2"]);
     EXPECT_EQ(t.level3, codes["PS3"]);
     EXPECT_EQ(t.level3H, codes["PS3H"]);
-    EXPECT_EQ(t.gradeUndetermined, proposals["unbest."]);
-    // A resident who already holds a grade counts under it, in the right box only.
-    EXPECT_EQ(t.grade1, proposals["PG1"] + codes["PG1"]);
-    EXPECT_EQ(t.grade2, proposals["PG2"] + codes["PG2"]);
-    EXPECT_EQ(t.grade3, proposals["PG3"] + codes["PG3"]);
-    EXPECT_EQ(t.grade4, proposals["PG4"] + codes["PG4"]);
-    EXPECT_EQ(t.grade5, proposals["PG5"] + codes["PG5"]);
+    EXPECT_EQ(t.otherLevels, (std::map<std::string, int>{{"PS3h", codes["PS3h"]}}));
+    // A row without a grade counts as "unbestimmt", so that both boxes add up to the lines.
+    EXPECT_EQ(t.gradeUndetermined, proposals["unbest."] + proposals[""]);
+    EXPECT_EQ(t.grade1, proposals["PG1"]);
+    EXPECT_EQ(t.grade2, proposals["PG2"]);
+    EXPECT_EQ(t.grade3, proposals["PG3"]);
+    EXPECT_EQ(t.grade4, proposals["PG4"]);
+    EXPECT_EQ(t.grade5, proposals["PG5"]);
     EXPECT_EQ(t.eak, eak);
-    EXPECT_NE(t.levelSum(), t.gradeSum());
+    const int listed = static_cast<int>(builder_->residentLines().recordCount());
+    EXPECT_EQ(t.levelSum(), listed);
+    EXPECT_EQ(t.gradeSum(), listed);
 
     const Band& summary = report->body.back();
     ASSERT_EQ(summary.kind, BandKind::Summary);
@@ -236,6 +236,7 @@ TEST_F(CareGradeOverviewTest, BoxesTotalPerCareLevelAndPerCareGrade) {
                               "Pflegestufe 2=" + n(t.level2),
                               "Pflegestufe 3=" + n(t.level3),
                               "Pflegestufe 3 Härtef.=" + n(t.level3H),
+                              "Pflegestufe \"3h\"=1",
                               "Anzahl der Betreuten=" + n(t.levelSum()),
                           }));
     EXPECT_EQ(rows(right), (std::vector<std::string>{
@@ -248,9 +249,38 @@ TEST_F(CareGradeOverviewTest, BoxesTotalPerCareLevelAndPerCareGrade) {
                                "Anzahl der Betreuten=" + n(t.gradeSum()),
                                "(davon EAK gesamt=" + n(eak) + ")",
                            }));
-    EXPECT_TRUE(left.rows[6].total);
+    EXPECT_TRUE(left.rows[7].total);
     EXPECT_TRUE(right.rows[6].total);
     EXPECT_FALSE(right.rows[7].total);
+}
+
+TEST_F(CareGradeOverviewTest, PrintsTheGradesAsTheGridHoldsThem) {
+    RecordingFeedback feedback;
+    ASSERT_TRUE(build(OverviewMode::Detailed, feedback));  // loads the grid
+    auto& grid = conversion_->overview();
+    auto rowOf = [&](const char* name) {
+        EXPECT_TRUE(grid.locate("BName", {paradox::Value(name)}).value());
+        return grid.position();
+    };
+    // The user gives Bernd grade 5 and Paul (an unknown level) grade 4.
+    ASSERT_TRUE(conversion_->chooseGrade(rowOf("Bernd"), "G5"));
+    ASSERT_TRUE(conversion_->chooseGrade(rowOf("Paul"), "G4"));
+    auto report = build(OverviewMode::Detailed, feedback);
+    ASSERT_TRUE(report);
+    const auto lines = bodyLines(*report);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Bernd VBernd 01.02.1930 PS2 [ ] PG5"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Paul VPaul 01.02.1930 PS3h [ ] PG4"),
+              lines.end());
+    const CareGradeTotals& t = builder_->totals();
+    std::map<std::string, int> proposals;
+    for (const Case& c : kCases)
+        if (c.listed) ++proposals[c.proposal];
+    EXPECT_EQ(t.grade5, proposals["PG5"] + 1);
+    EXPECT_EQ(t.grade3, proposals["PG3"] - 1);
+    EXPECT_EQ(t.grade4, proposals["PG4"] + 1);
+    EXPECT_EQ(t.gradeUndetermined, proposals["unbest."] + proposals[""] - 1);
+    EXPECT_EQ(t.gradeSum(), static_cast<int>(grid.recordCount()));
 }
 
 TEST_F(CareGradeOverviewTest, CompressedLinesAddUpToTheDetailedOnes) {
