@@ -1,5 +1,7 @@
 #include "billing/billing_conversion.h"
 
+#include "billing/law_check.h"
+
 #include "billing/run_needs.h"
 #include "billing/service_type_copy.h"
 #include "core/calendar.h"
@@ -71,6 +73,14 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     data::MemTable& rows = list.rows();
     if (!rows.isOpen()) return result;
     if (!stays_.loaded()) KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
+    // The residents' grades on the key date, for the resident-specific positions; the care
+    // run should come first, and the log says so once when it has not.
+    KELMORA_ASSIGN_OR_RETURN(const care::CareFacts facts,
+                             care::readCareFacts(session_, clientDir_));
+    state.residentGrades = gradesOnKeyDay(facts, parseGermanDate(keyDate_).value());
+    KELMORA_ASSIGN_OR_RETURN(const std::string pending,
+                             careRunPendingLine(session_, clientDir_, keyDate_, facts, stays_));
+    if (!pending.empty()) log.write(pending);
 
     // The client directory is the program directory followed directly by the client number.
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct BillingRunState {
         bool inMaster = false;
     };
     std::vector<NewStay> newStays;  // stays written by the run, or given new codes in place
+    // The grade ("G1".."G5") each resident holds on the key date, for residents who hold one.
+    std::unordered_map<std::int64_t, std::string> residentGrades;
     // Records re-pointed in place because they begin on the key date, one log line each.
     std::vector<std::string> inPlace;
 };

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "billing/copy_support.h"
+#include "billing/position_grades.h"
 #include "billing/service_type_copy.h"
 #include "billing/text_adjustment.h"
 #include "data/catalogue.h"
@@ -16,18 +17,6 @@ namespace kelmora::billing {
 using paradox::FieldType;
 using paradox::Value;
 namespace tables = data::tables;
-
-namespace {
-
-std::string gradeForLevel(const std::string& level) {
-    static const std::map<std::string, std::string> kGrades = {
-        {"0", "G1"}, {"1", "G2"}, {"2", "G3"}, {"3", "G4"}, {"3H", "G5"}, {"", ""}};
-    auto it = kGrades.find(level);
-    // Another text is carried over as it stands: it is no care level this table knows.
-    return it == kGrades.end() ? level : it->second;
-}
-
-}  // namespace
 
 Status ServiceTypeCopy::collectPositions() {
     const std::string number = std::to_string(req_.number);
@@ -141,7 +130,7 @@ Status ServiceTypeCopy::insertPositions() {
             const std::string level = positions_.text("PStufe").value();
             env_.log.write("Kopiere Berechnungsposition (" + lstnr + ") " + kbz +
                            " mit Pflegestufe:" + level);
-            const std::string grade = gradeForLevel(level);
+            const std::string grade = gradeForPositionLevel(level);
             KELMORA_RETURN_IF_ERROR(
                 appendCopyWithoutFirstField(*target, currentValues(positions_)));
             KELMORA_RETURN_IF_ERROR(target->set("LSTNR", Value(nextNumber++)));

@@ -3,6 +3,7 @@
 // account assignment, pointing at the copy.
 
 #include "billing/copy_support.h"
+#include "billing/position_grades.h"
 #include "billing/service_type_copy.h"
 #include "data/catalogue.h"
 
@@ -10,21 +11,6 @@ namespace kelmora::billing {
 
 using paradox::Value;
 namespace tables = data::tables;
-
-namespace {
-
-// The amounts that the reform replaced, compared exactly.
-double replacedPrice(double price) {
-    struct Change {
-        double from, to;
-    };
-    static constexpr Change kChanges[] = {{1064, 770}, {1330, 1262}, {1612, 1775}, {1995, 2005}};
-    for (const Change& c : kChanges)
-        if (price == c.from) return c.to;
-    return price;
-}
-
-}  // namespace
 
 Status ServiceTypeCopy::insertPrices(bool formulas) {
     const char* what = formulas ? "Berechnungsformeln" : "Preise";

@@ -9,8 +9,11 @@
 #include <unordered_set>
 
 #include "billing/copy_support.h"
+#include "billing/law_check.h"
+#include "billing/position_grades.h"
 #include "billing/service_type_copy.h"
 #include "billing/text_adjustment.h"
+#include "care/grade_mapping.h"
 #include "data/catalogue.h"
 
 namespace kelmora::billing {
@@ -169,9 +172,18 @@ Result<bool> ServiceTypeCopy::locateReplacement(data::Cursor& table) {
 }
 
 Status ServiceTypeCopy::moveSpecificPosition(data::Cursor& table, data::MemTable& successors,
-                                             int& inPlace) {
+                                             int& inPlace, const std::string& resident) {
     KELMORA_ASSIGN_OR_RETURN(const bool found, locateReplacement(table));
     if (!found) return Status::ok();
+    if (!resident.empty()) {
+        // The copy's grade follows the position's care level; the resident may hold another.
+        const std::string copyGrade = gradeForPositionLevel(positions_.text("PStufe").value());
+        auto held = env_.run.residentGrades.find(table.integer("IntBTRNr").value());
+        if (care::isCareGrade(copyGrade) && held != env_.run.residentGrades.end() &&
+            held->second != copyGrade)
+            env_.log.write(gradeMismatchLine(resident, positions_.text("KBZ").value(), copyGrade,
+                                             held->second));
+    }
     if (beginsOnKeyDate(table.value("VON").value())) {
         // The successor's name is adjusted with the copies' texts; this record is not new.
         std::string name = positions_.text("KBZ").value();
@@ -247,12 +259,14 @@ Status ServiceTypeCopy::changeResidentPositions() {
     data::MemTable successors("MT12");
     if (Status visited = forEachMovableResident(
             candidates,
-            [&](data::Cursor&, const std::string& intnr) -> Status {
+            [&](data::Cursor& residents, const std::string& intnr) -> Status {
                 KELMORA_ASSIGN_OR_RETURN(
                     auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
                 KELMORA_RETURN_IF_ERROR(refill(successors, *table));
+                const std::string who =
+                    "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
                 for (table->first(); !table->eof(); table->next())
-                    KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count));
+                    KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count, who));
                 return writeSuccessors(*table, successors, env_.run.firstNewResidentPosition,
                                        count);
             });

@@ -128,8 +128,10 @@ class ServiceTypeCopy {
     Result<std::unordered_set<std::string>> residentsWithCopiedPosition();
     Result<std::vector<std::string>> specificPositionNames(bool payers);
     // Moves one specific position that refers to a copied position; `inPlace` counts those
-    // re-pointed in place.
-    Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors, int& inPlace);
+    // re-pointed in place. `resident` ("(BNR) KBZ") for a resident-specific one: the log warns
+    // when the copy's grade is not the resident's.
+    Status moveSpecificPosition(data::Cursor& table, data::MemTable& successors, int& inPlace,
+                                const std::string& resident = {});
     Status writeSuccessors(data::Cursor& table, data::MemTable& successors, std::int64_t& marker,
                            int& count);
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "care/care_facts.h"
 #include "care/law_check.h"
 #include "care/stay_cache.h"
 #include "core/feedback.h"
@@ -124,8 +125,7 @@ class CareLevelConversion {
     std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
     std::vector<std::string> notes_;
-    std::unordered_map<std::int64_t, std::vector<LevelRecord>> levelRecords_;
-    std::unordered_map<std::int64_t, EakFlag> eakFlags_;
+    CareFacts facts_;  // every level record and EAK flag, for the law check
 };
 
 // The fields of MT1 in the order the command line lists them.

@@ -41,46 +41,16 @@ struct Section {
 }  // namespace
 
 Status CareLevelConversion::loadLawInputs() {
-    levelRecords_.clear();
-    eakFlags_.clear();
-    if (careLevels_) {
-        careLevels_->setFiltered(false);
-        for (careLevels_->first(); !careLevels_->eof(); careLevels_->next()) {
-            KELMORA_ASSIGN_OR_RETURN(const auto resident, careLevels_->value("BNR"));
-            if (!resident.is<std::int64_t>()) continue;
-            LevelRecord r;
-            KELMORA_ASSIGN_OR_RETURN(r.level, careLevels_->text("PSTUFE"));
-            KELMORA_ASSIGN_OR_RETURN(const std::string von, careLevels_->text("VON"));
-            KELMORA_ASSIGN_OR_RETURN(const std::string bis, careLevels_->text("BIS"));
-            r.von = parseGermanDate(von);
-            r.bis = parseGermanDate(bis);
-            levelRecords_[resident.as<std::int64_t>()].push_back(std::move(r));
-        }
-    }
-    if (residents2_) {
-        // The first record of a resident in key order counts, as for the overview's flag.
-        for (residents2_->first(); !residents2_->eof(); residents2_->next()) {
-            KELMORA_ASSIGN_OR_RETURN(const auto resident, residents2_->value("BNR"));
-            if (!resident.is<std::int64_t>() || eakFlags_.count(resident.as<std::int64_t>()))
-                continue;
-            KELMORA_ASSIGN_OR_RETURN(const auto flag, residents2_->value("Check2"));
-            eakFlags_[resident.as<std::int64_t>()] =
-                !flag.is<bool>() ? EakFlag::Unrecorded
-                                 : (flag.as<bool>() ? EakFlag::Set : EakFlag::NotSet);
-        }
-    }
+    KELMORA_ASSIGN_OR_RETURN(facts_, readCareFacts(careLevels_.get(), residents2_.get()));
     return Status::ok();
 }
 
 const std::vector<LevelRecord>& CareLevelConversion::levelRecordsOf(std::int64_t resident) const {
-    static const std::vector<LevelRecord> none;
-    auto found = levelRecords_.find(resident);
-    return found == levelRecords_.end() ? none : found->second;
+    return facts_.levelsOf(resident);
 }
 
 EakFlag CareLevelConversion::eakFlagOf(std::int64_t resident) const {
-    auto found = eakFlags_.find(resident);
-    return found == eakFlags_.end() ? EakFlag::Unrecorded : found->second;
+    return facts_.eakOf(resident);
 }
 
 std::vector<std::string> CareLevelConversion::residentHints(std::int64_t resident,

@@ -3,20 +3,20 @@
 #include "app/conversion_log.h"
 #include "app/conversion_preview.h"
 #include "billing/billing_conversion.h"
+#include "billing/law_check.h"
 #include "cli/console_feedback.h"
 #include "cli/preview_output.h"
 #include "core/local_time.h"
 
 namespace kelmora::cli {
-namespace {}  // namespace
-
 int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& err) {
     if (o.prefix.empty()) {
         err << "Fehler: " << billing::kPrefixMissing << "\n";
         return 2;
     }
     RunContext ctx;
-    if (int code = prepareRun(o.run, ctx, err, o.list || o.preview ? Access::Read : Access::Write,
+    if (int code = prepareRun(o.run, ctx, err,
+                              o.list || o.preview || o.checkLaw ? Access::Read : Access::Write,
                               app::ProgramArea::Kind::Billing))
         return code;
     billing::ServiceTypeList list(*ctx.session, ctx.clientDir);
@@ -55,6 +55,11 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
                 return 1;
         }
     }
+    if (o.checkLaw)
+        return emitPreview(
+            billing::billingLawCheckLines(*ctx.session, ctx.clientDir, ctx.options.client,
+                                          ctx.options.keyDate, list, o.prefix),
+            "Prüfliste zur Umstellung des Abrechnungsschemas", o.pdfFile, out, err);
     if (o.preview)
         return emitPreview(
             app::previewBillingConversion(

@@ -14,7 +14,8 @@ struct BillingCommandOptions {
     std::string prefix = "PG_";
     bool keepTexts = true, adjustTexts = true, list = false;
     bool preview = false;              // --preview: what the run would change, nothing written
-    std::string pdfFile;               // with --preview: the preview as a report
+    bool checkLaw = false;             // --check-law: the billing Prüfliste, nothing written
+    std::string pdfFile;               // with --preview or --check-law: as a report
     std::string select;                // "", all, none, invert
     std::string deselect, include;     // comma-separated short names
     ClientOutcome* outcome = nullptr;  // filled when given (for --client all)

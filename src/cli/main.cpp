@@ -36,7 +36,8 @@ const char* const kUsage =
     "[--prefix P]\n"
     "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
     "all|none|invert]\n"
-    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--pdf DATEI]]\n"
+    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview | --check-law [--pdf "
+    "DATEI]]\n"
     "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
     "[--client N]\n"
     "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
         {"backup", true, ""},            // backup to restore (YYYYMMDD-HHMMSS)
         {"ignore-locks", false, ""},     // go on although the suite's lock files are present
         {"preview", false, ""},          // show what the conversion would change
-        {"check-law", false, ""},
-        {"help", false, ""},  // list the residents to check against the law
+        {"check-law", false, ""},        // the Prüfliste instead of the run
+        {"help", false, ""},
     });
     if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
         return usage(s.message());
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
         o.deselect = parser.value("deselect");
         o.include = parser.value("include");
         o.preview = parser.isSet("preview");
+        o.checkLaw = parser.isSet("check-law");
         o.pdfFile = parser.value("pdf");
         return forEachClient(run, o, kelmora::cli::runBilling);
     }

@@ -1,8 +1,8 @@
 #include "cli/preview_output.h"
 
 #include "app/output_file.h"
-#include "reports/protocol_print.h"
 #include "reports/pdf_output.h"
+#include "reports/protocol_print.h"
 
 namespace kelmora::cli {
 

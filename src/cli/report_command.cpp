@@ -7,8 +7,8 @@
 #include "care/care_conversion.h"
 #include "cli/console_feedback.h"
 #include "reports/care_grade_overview.h"
-#include "reports/protocol_print.h"
 #include "reports/pdf_output.h"
+#include "reports/protocol_print.h"
 #include "reports/report_pages.h"
 #include "reports/station_overview.h"
 

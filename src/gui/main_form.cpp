@@ -21,6 +21,7 @@
 #include "app/run_guard.h"
 #include "app/settings.h"
 #include "billing/billing_conversion.h"
+#include "billing/law_check.h"
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
 #include "core/local_time.h"
@@ -189,6 +190,8 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     connect(carePage_->preview(), &QAction::triggered, this, [this] { openPreview(false); });
     connect(carePage_->lawCheck(), &QAction::triggered, this, &MainForm::openLawCheck);
     connect(serviceTypePage_->preview(), &QAction::triggered, this, [this] { openPreview(true); });
+    connect(serviceTypePage_->lawCheck(), &QAction::triggered, this,
+            &MainForm::openBillingLawCheck);
     connect(pages_, &QTabWidget::currentChanged, this, [this] {
         pageShown_.start();
         layoutStep();
@@ -375,8 +378,7 @@ void MainForm::WB2Click() {
     std::vector<std::string> ignoredLocks;
     const std::string backups =
         app::BackupStore(session_->fileSystem(), programDir_, client_).root();
-    if (!mayWrite(runQuestion(care_->residentsToConvert(), "Betreute", backups),
-                  ignoredLocks))
+    if (!mayWrite(runQuestion(care_->residentsToConvert(), "Betreute", backups), ignoredLocks))
         return;
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
@@ -554,6 +556,13 @@ void MainForm::openLawCheck() {
     if (!care_ || !reports_) return;
     auto lines = care_->lawCheckLines(client_);
     showLines(texts::kLawCheck, std::move(lines));
+}
+
+void MainForm::openBillingLawCheck() {
+    if (!serviceTypes_ || !reports_) return;
+    showLines(texts::kLawCheck,
+              billing::billingLawCheckLines(*session_, clientDir_, client_, keyDate_,
+                                            *serviceTypes_, textOf(prefixPage_->prefix())));
 }
 
 void MainForm::showLines(const char* title, Result<std::vector<std::string>> lines) {

@@ -116,6 +116,8 @@ class MainForm final : public QMainWindow {
     void openPreview(bool billingArea);
     // The Prüfliste of page 2's overview as set up now.
     void openLawCheck();
+    // The billing Prüfliste of page 4's list as marked now.
+    void openBillingLawCheck();
     // Shows computed lines as a report under `title`, or the error that stopped them.
     void showLines(const char* title, Result<std::vector<std::string>> lines);
     std::string protocolName() const;

@@ -55,6 +55,8 @@ class ServiceTypePage final : public QWidget {
     QAction* protocol() const { return protocol_; }
     // "Vorschau der Umstellung": what the run would change, before it runs.
     QAction* preview() const { return preview_; }
+    // The billing "Prüfliste": where the copies' grades and amounts and the law part.
+    QAction* lawCheck() const { return lawCheck_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +77,7 @@ class ServiceTypePage final : public QWidget {
     QMenu* selectionMenu_;
     QAction* protocol_;
     QAction* preview_;
+    QAction* lawCheck_;
 };
 
 // The columns of DBGrid1 over the service-type list MT2.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "billing/law_check.h"
 #include "core/calendar.h"
+#include "core/german_number.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -251,6 +253,76 @@ TEST_F(BillingTest, RecordsThatBeginOnTheKeyDateAreRepointedInPlaceNeverInverted
                            payer[0].at("INTNR") +
                            " ab 01.01.2017 beginnt am Stichtag und wurde selbst auf \"PG_PS1\" "
                            "umgestellt (kein Nachfolger)."));
+}
+
+TEST_F(BillingTest, TheLawsSideWarnsOfGradesThatPartAndListsThemBeforeTheRun) {
+    fx_.create({"GP_PSTUFEN.DB", "GP_BTRSTAMM2.DB"});
+    // Anna holds grade 3 from the key date, but her own position refers to PS3H (grade 5);
+    // Dora, with EAK, still holds care level 2.
+    fx_.add("GP_PSTUFEN.DB",
+            {{"BNR", "1"}, {"PSTUFE", "2"}, {"VON", "01.01.2015"}, {"BIS", "31.12.2016"}});
+    fx_.add("GP_PSTUFEN.DB",
+            {{"BNR", "1"}, {"PSTUFE", "G3"}, {"VON", "01.01.2017"}, {"BIS", "31.12.3000"}});
+    fx_.add("GP_PSTUFEN.DB",
+            {{"BNR", "4"}, {"PSTUFE", "2"}, {"VON", "01.01.2015"}, {"BIS", "31.12.3000"}});
+    fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "4"}, {"Check2", "True"}});
+    // A monthly amount of the care insurance for care level 1 that is not the old one.
+    fx_.add("ABR_BERPOS.DB", {{"LSTNR", "60"},
+                              {"KBZ", "LK1"},
+                              {"LstName", "Leistungsbetrag"},
+                              {"PStufe", "1"},
+                              {"Einheit", "Monat"}});
+    link(1, 4);
+    price(4, "01.01.2016", "31.12.3000", "1000");
+    price(1, "01.01.2016", "31.12.3000", "1064");  // daily rates are not compared
+
+    ServiceTypeList list(fx_.session(), fx_.clientDir());
+    ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::Filled);
+    list.selectAll();
+    const auto before = fx_.rows("ABR_BTR_BERPOS.DB");
+    auto lines =
+        billingLawCheckLines(fx_.session(), fx_.clientDir(), "9999", "01.01.2017", list, "PG_");
+    ASSERT_TRUE(lines.isOk()) << lines.status().message();
+    EXPECT_EQ(fx_.rows("ABR_BTR_BERPOS.DB"), before);  // the list writes nothing
+    auto has = [&](const std::string& line) {
+        return std::find(lines.value().begin(), lines.value().end(), line) != lines.value().end();
+    };
+    EXPECT_TRUE(
+        has("Betreutenspezifische Berechnungspositionen mit anderem Pflegegrad als der "
+            "Betreute (1 Betreute):"));
+    EXPECT_TRUE(
+        has("  (1001) ANNA, : Position \"PG_PS3H\" mit Pflegegrad 5 ab 01.01.2017, der "
+            "Betreute hat Pflegegrad 3"));
+    EXPECT_TRUE(
+        has("  \"PG_LK1\" (Pflegegrad 2): Preis ab 01.01.2017 1.000,00 €, nach § 43 SGB XI "
+            "770,00 €"));
+    EXPECT_TRUE(
+        has("Monatsbeträge der kopierten Pflegepositionen abweichend von § 43 SGB XI "
+            "(2017) (1 Berechnungspositionen):"));
+    EXPECT_TRUE(
+        has("  (1004) DORA, : Pflegestufe 2 am Stichtag; nach § 140 Abs. 2 SGB XI "
+            "Pflegegrad 4"));
+
+    // The run says once that the care run is missing, and warns at Anna's position.
+    Recorder rec;
+    ASSERT_TRUE(convert(rec).isOk());
+    EXPECT_EQ(std::count_if(rec.lines.begin(), rec.lines.end(),
+                            [](const std::string& l) {
+                                return l.rfind("Warnung: Die Pflegestufen von 1 Betreuten", 0) == 0;
+                            }),
+              1);
+    EXPECT_TRUE(
+        rec.logged("Warnung: Betreutenspezifische Berechnungsposition von (1001) ANNA folgt "
+                   "ab dem Stichtag \"PG_PS3H\" mit Pflegegrad 5, der Betreute hat "
+                   "Pflegegrad 3. Bitte prüfen."));
+}
+
+TEST(GermanAmount, TwoDecimalsAndThousands) {
+    EXPECT_EQ(germanAmount(1262), "1.262,00 €");
+    EXPECT_EQ(germanAmount(43.6), "43,60 €");
+    EXPECT_EQ(germanAmount(1234567.891), "1.234.567,89 €");
+    EXPECT_EQ(germanAmount(-0.5), "-0,50 €");
+    EXPECT_EQ(germanAmount(0), "0,00 €");
 }
 
 TEST_F(BillingTest, ListAndPrefixRules) {

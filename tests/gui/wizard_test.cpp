@@ -769,8 +769,8 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
               (QStringList{"alle Auswählen", "keinen Auswählen", "Auswahl umkehren", "-",
                            "Menü schließen"}));
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu4")),
-              (QStringList{"Protokoll der Umstellung", "Vorschau der Umstellung", "-",
-                           "Menü schließen"}));
+              (QStringList{"Protokoll der Umstellung", "Vorschau der Umstellung",
+                           "Prüfliste zur Umstellung", "-", "Menü schließen"}));
     EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text(),
               "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.");
     EXPECT_TRUE(child<QPlainTextEdit>(form_.get(), "M2")->isHidden());

@@ -1,0 +1,19 @@
+#include "core/german_number.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kelmora {
+
+std::string germanAmount(double amount) {
+    const bool negative = amount < 0;
+    const auto cents = static_cast<std::int64_t>(std::llround(std::fabs(amount) * 100));
+    std::string whole = std::to_string(cents / 100);
+    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+        whole.insert(static_cast<std::size_t>(at), ".");
+    const std::int64_t rest = cents % 100;
+    return std::string(negative && cents != 0 ? "-" : "") + whole + "," + (rest < 10 ? "0" : "") +
+           std::to_string(rest) + " €";
+}
+
+}  // namespace kelmora
