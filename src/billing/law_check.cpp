@@ -256,6 +256,56 @@ Result<std::vector<std::string>> billingLawCheckLines(
                      : std::string()));
     }
 
+    // Records that begin on the key date: the run re-points them in place (they cannot end the
+    // day before they begin).
+    Section onKeyDate{"Datensätze, die am Stichtag beginnen (werden ohne Nachfolger umgestellt)",
+                      {}};
+    std::set<std::string> markedCodes;
+    for (const auto& [number, kbz] : marked) markedCodes.insert(kbz);
+    auto beginsOnKeyDay = [&](const data::Cursor& c, const char* field) {
+        return parseGermanDate(textOf(c, field)) == std::optional<std::int32_t>(keyDay);
+    };
+    auto movable = [&](std::optional<std::int64_t> resident) {
+        auto r = resident ? residents.find(*resident) : residents.end();
+        return r != residents.end() && !r->second.locked && r->second.present ? &r->second
+                                                                              : nullptr;
+    };
+    for (const auto& [file, what] : {std::pair{tables::kResidentServiceTypes, "Zuordnung"},
+                                     std::pair{tables::kResidentAbsences, "Absetzung"}}) {
+        if (!session.exists(clientDir, file)) continue;
+        KELMORA_ASSIGN_OR_RETURN(auto table, session.open(clientDir, file));
+        for (table->first(); !table->eof(); table->next()) {
+            const Resident* r = movable(numberOf(*table, "BNR"));
+            const std::string code = textOf(*table, "LstKBZ");
+            if (r && markedCodes.count(code) && validOn(*table, keyDay) &&
+                beginsOnKeyDay(*table, "VON"))
+                onKeyDate.entries.emplace_back(
+                    r->who, std::string(what) + " der Leistungsart \"" + code + "\" ab " + keyDate +
+                                " wird " + "selbst auf \"" + prefix + code + "\" umgestellt");
+        }
+    }
+    for (const auto& [file, owner] : {std::pair{tables::kResidentPositions, "IntBTRNr"},
+                                      std::pair{tables::kPayerPositions, ""}}) {
+        if (!session.exists(clientDir, file)) continue;
+        KELMORA_ASSIGN_OR_RETURN(auto table, session.open(clientDir, file));
+        for (table->first(); !table->eof(); table->next()) {
+            const auto position = numberOf(*table, "IntBerPosNr");
+            auto pos = position ? positions.find(*position) : positions.end();
+            if (pos == positions.end() || !validOn(*table, keyDay) ||
+                !beginsOnKeyDay(*table, "VON"))
+                continue;
+            std::string who = "Kostenpflichtigenspezifische Position #" + textOf(*table, "INTNR");
+            if (*owner) {
+                const Resident* r = movable(numberOf(*table, owner));
+                if (!r) continue;
+                who = r->who;
+            }
+            onKeyDate.entries.emplace_back(who, "Berechnungsposition ab " + keyDate +
+                                                    " wird selbst auf \"" + pos->second.kbz +
+                                                    "\" umgestellt");
+        }
+    }
+
     auto print = [&](const Section& section, const char* counted) {
         std::set<std::string> distinct;
         for (const auto& e : section.entries) distinct.insert(e.first);
@@ -268,6 +318,7 @@ Result<std::vector<std::string>> billingLawCheckLines(
     print(mismatches, "Betreute");
     print(prices, "Berechnungspositionen");
     print(eakPending, "Betreute");
+    print(onKeyDate, "Betreute oder Kostenpflichtige");
     lines.push_back(std::to_string(marked.size()) + " Leistungsarten zur Umstellung ausgewählt, " +
                     std::to_string(positions.size()) + " Berechnungspositionen betroffen.");
     return lines;

@@ -194,6 +194,30 @@ TEST_F(BillingTest, RecordsThatBeginOnTheKeyDateAreRepointedInPlaceNeverInverted
     assignment("ABR_BTR_ABS.DB", 2, "ANW", "01.01.2017", "08.01.2017");
     specific("ABR_BTR_BERPOS.DB", "IntBTRNr", "2", 1, "01.01.2017", "31.12.3000");
     specific("ABR_KSTPF_BERPOS.DB", "IntKstPfNr", "79", 2, "01.01.2017", "31.03.2017");
+    {
+        // The Prüfliste names them before the run.
+        ServiceTypeList list(fx_.session(), fx_.clientDir());
+        ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::Filled);
+        list.selectAll();
+        auto lines =
+            billingLawCheckLines(fx_.session(), fx_.clientDir(), "9999", "01.01.2017", list, "PG_");
+        ASSERT_TRUE(lines.isOk());
+        const std::vector<std::string> expected = {
+            "Datensätze, die am Stichtag beginnen (werden ohne Nachfolger umgestellt) (3 Betreute "
+            "oder Kostenpflichtige):",
+            "  (1001) ANNA, : Zuordnung der Leistungsart \"ANW\" ab 01.01.2017 wird selbst auf "
+            "\"PG_ANW\" umgestellt",
+            "  (1002) BERT, : Absetzung der Leistungsart \"ANW\" ab 01.01.2017 wird selbst auf "
+            "\"PG_ANW\" umgestellt",
+            "  (1002) BERT, : Berechnungsposition ab 01.01.2017 wird selbst auf \"PG_PS3H\" "
+            "umgestellt"};
+        auto at = std::find(lines.value().begin(), lines.value().end(), expected[0]);
+        ASSERT_NE(at, lines.value().end());
+        EXPECT_EQ(std::vector<std::string>(at, at + 4), expected);
+        EXPECT_EQ(*(at + 4),
+                  "  Kostenpflichtigenspezifische Position #3: Berechnungsposition ab "
+                  "01.01.2017 wird selbst auf \"PG_PS1\" umgestellt");
+    }
     Recorder rec;
     ASSERT_TRUE(convert(rec).isOk());
 
