@@ -86,8 +86,9 @@ Status RunGuard::finish() {
 
 Status RunGuard::rollBack() {
     if (!begun_) return Status::ok();
-    // Whatever the session still holds must not reach the disk after the files are back.
-    session_.forget(place_.clientDir);
+    // Whatever the session still holds must not reach the disk after the files are back,
+    // not even from a cursor a step or a list keeps until later.
+    session_.abandon(place_.clientDir);
     // What the run's steps still hold open would keep Windows from putting the files back.
     session_.fileSystem().closeFilesIn(place_.clientDir);
     auto summary = store_.restore(backup_);

@@ -67,6 +67,18 @@ void Session::forget(const std::string& dir) {
     std::erase_if(resolved_, [&](const auto& entry) { return inDir(entry.first); });
 }
 
+void Session::abandon(const std::string& dir) {
+    std::string prefix = dir;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    prefix += '/';
+    for (auto& [path, table] : open_)
+        if (path.rfind(prefix, 0) == 0)
+            table->table().abandon(
+                "die Umstellung wurde abgebrochen; die Tabelle wird aus der Sicherung "
+                "zurückgespielt und hier nicht mehr geschrieben");
+    forget(dir);
+}
+
 Status Session::combineWrites(bool on) {
     if (!on) KELMORA_RETURN_IF_ERROR(flushWrites());  // in order, before the tables do it
     combining_ = on;

@@ -42,6 +42,11 @@ class Session {
     // replaced behind its back (a restore from a backup): the next open reads them anew.
     // Cursors opened before keep the old contents and must not be used for writing.
     void forget(const std::string& dir);
+    // Before the tables of `dir` are put back from a backup: every table loaded from there
+    // gives up the changes that wait and writes nothing more (cursors still holding one get
+    // an error on writing, and nothing reaches the disk when they let go of it); then the
+    // session forgets them.
+    void abandon(const std::string& dir);
 
     // While on, the tables of this session (open now or opened later) keep their changes
     // until flushWrites(): a conversion writes each changed block once per unit of work

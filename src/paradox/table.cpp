@@ -292,6 +292,10 @@ Status Table::combineWrites(bool on) {
     return s;
 }
 
+void Table::abandon(const std::string& why) {
+    broken_ = Status::error(displayName() + ": " + why);
+}
+
 Status Table::flush() {
     if (!writing_) return Status::ok();
     if (!broken_.isOk()) return broken_;

@@ -80,6 +80,10 @@ class Table {
     Status combineWrites(bool on);
     // Writes the changes that wait: the .DB first, then its indexes.
     Status flush();
+    // Gives up every change that waits and writes nothing more through this object, not even
+    // when it is destroyed: its files are being put back from a backup. Later writes fail
+    // with `why`.
+    void abandon(const std::string& why);
 
   private:
     Table() = default;

@@ -479,5 +479,38 @@ TEST(RunChecks, AMissingFieldIsNamed) {
                                " fehlt das Feld Pflegestufe.");
 }
 
+// A run that fails on one write of a table and says it rolled back must leave every file as
+// it was: no table a step or the list of service types still holds may write after the
+// rollback (the list's cursor on ABR_LaDetail.DB once flushed its waiting changes when it
+// was let go, after the files were back). Every write of the first service type's tables
+// fails once, then a sample of the rest; the writes after the failure go through.
+TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(Kind::Billing, counting, ignored).isOk());
+    const auto& written = counting.written();
+    long first = 0;  // the first write to a table (after the backup)
+    while (first < static_cast<long>(written.size()) &&
+           written[static_cast<std::size_t>(first)].find("/suite/9999/") == std::string::npos)
+        ++first;
+    ASSERT_LT(first, static_cast<long>(written.size()));
+    int rolledBack = 0;
+    for (long n = first + 1; n <= static_cast<long>(written.size());
+         n += n < first + 80 ? 1 : 9) {
+        Client client;
+        FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+        test::Recorder during;
+        if (client.run(Kind::Billing, failing, during).isOk()) continue;
+        ++rolledBack;
+        EXPECT_TRUE(snapshot(client.clientDir()) == client.before())
+            << "write " << n << " (" << written[static_cast<std::size_t>(n - 1)] << ")";
+        EXPECT_NE(lastWords(client.newLogLines()).find("unverändert zurückgespielt"),
+                  std::string::npos)
+            << "write " << n;
+    }
+    EXPECT_GT(rolledBack, 80);
+}
+
 }  // namespace
 }  // namespace kelmora::app
