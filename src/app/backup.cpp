@@ -8,6 +8,7 @@
 
 #include "app/environment.h"
 #include "app/file_copy.h"
+#include "core/sha256.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
 #include "paradox/table_family.h"
@@ -95,6 +96,12 @@ Result<Backup> BackupStore::read(const std::string& name) const {
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("Art: ", 0) == 0) backup.kind = line.substr(5);
+        if (line.rfind("Manifest: ", 0) == 0) {
+            std::istringstream proof(line.substr(10));
+            proof >> backup.manifestSha256 >> backup.manifestLines;
+        }
+        if (line.rfind("Tabelle des Laufs: ", 0) == 0) backup.runTables.push_back(line.substr(19));
+        if (line == "Tabellen geprüft: ja") backup.runTablesChecked = true;
         if (line.rfind("Zustand: ", 0) == 0) {
             const std::string value = line.substr(9);
             for (BackupState s : {BackupState::Unfinished, BackupState::Finished,
@@ -106,6 +113,19 @@ Result<Backup> BackupStore::read(const std::string& name) const {
     if (!manifest.isOk())
         return Status::corrupt("Die Sicherung " + backup.dir + " hat kein Verzeichnis " +
                                kManifest + ".");
+    if (!backup.manifestSha256.empty()) {
+        // The manifest proves itself: a line removed or changed is found before anything of
+        // the backup is trusted.
+        Sha256 digest;
+        digest.update(manifest.value());
+        std::size_t newlines = 0;
+        for (std::uint8_t b : manifest.value()) newlines += b == '\n';
+        if (digest.finishHex() != backup.manifestSha256 || newlines != backup.manifestLines + 1)
+            return Status::corrupt(
+                "Die Sicherung " + backup.dir + " ist beschädigt: ihr Verzeichnis " + kManifest +
+                " stimmt nicht mit seiner Prüfsumme in " + kStateFile + " überein (" +
+                std::to_string(backup.manifestLines) + " Dateien vermerkt).");
+    }
     std::istringstream rows(toText(manifest.value()));
     std::string row;
     std::getline(rows, row);  // heading
@@ -152,6 +172,7 @@ Result<std::vector<Backup>> BackupStore::list() const {
             Backup broken;
             broken.name = name;
             broken.dir = root() + "/" + name;
+            broken.problem = backup.status().message();
             backups.push_back(std::move(broken));
         }
     }
@@ -235,13 +256,26 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     if (Status s = replaceFileAtomically(fs_, backup.dir + "/" + kManifest, manifest); !s.isOk())
         return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
                                   " kann nicht geschrieben werden: " + s.message()));
-    if (Status s = fs_.syncDirectory(backup.dir + "/" + client_); !s.isOk()) return fail(s);
+    Sha256 proof;
+    proof.update(
+        std::span(reinterpret_cast<const std::uint8_t*>(manifest.data()), manifest.size()));
+    backup.manifestSha256 = proof.finishHex();
+    backup.manifestLines = backup.files.size();
+    // The new folders are entries of their parents: those must reach the disk as well.
+    for (const std::string& dir :
+         {backup.dir + "/" + client_, backup.dir, root(), programDir_ + kBackupFolder, programDir})
+        if (Status s = fs_.syncDirectory(dir); !s.isOk()) return fail(s);
     // Every copy was read back chunk by chunk against the bytes its digest was taken from.
     return backup;
 }
 
 Status BackupStore::writeState(const Backup& backup) {
-    const std::string text = "Art: " + backup.kind + "\nZustand: " + stateKey(backup.state) + "\n";
+    std::string text = "Art: " + backup.kind + "\nZustand: " + stateKey(backup.state) + "\n";
+    if (!backup.manifestSha256.empty())
+        text += "Manifest: " + backup.manifestSha256 + " " + std::to_string(backup.manifestLines) +
+                "\n";
+    for (const auto& table : backup.runTables) text += "Tabelle des Laufs: " + table + "\n";
+    if (backup.runTablesChecked) text += "Tabellen geprüft: ja\n";
     Status s = replaceFileAtomically(fs_, backup.dir + "/" + kStateFile, text);
     if (!s.isOk())
         return Status::error("Der Zustand der Sicherung " + backup.dir +
@@ -257,8 +291,9 @@ Status BackupStore::setState(Backup& backup, BackupState state) {
     return s;
 }
 
-Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
-    // First the whole backup must prove sound: a damaged one puts nothing back.
+Status BackupStore::verify(const Backup& backup) const {
+    if (!backup.problem.empty())
+        return Status::corrupt(backup.problem + " Es wurde nichts zurückgespielt.");
     for (const auto& f : backup.files) {
         auto saved = digestFile(fs_, backup.dir + "/" + f.path);
         if (!saved.isOk() || saved.value().size != f.size || saved.value().sha256 != f.sha256)
@@ -269,6 +304,32 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
     if (backup.files.empty() && backup.state == BackupState::Incomplete)
         return Status::corrupt("Die Sicherung " + backup.dir +
                                " ist unvollständig. Es wurde nichts zurückgespielt.");
+    return Status::ok();
+}
+
+Status BackupStore::discard(const Backup& backup) {
+    std::error_code ec;
+    std::filesystem::remove_all(utf8Path(backup.dir), ec);
+    if (ec)
+        return Status::error("Die Sicherung " + backup.dir + " kann nicht entfernt werden: " +
+                             paradox::germanSystemError(ec.value()));
+    return fs_.syncDirectory(root());
+}
+
+Result<std::vector<std::string>> BackupStore::removeCutOffCopies() {
+    std::vector<std::string> removed;
+    KELMORA_ASSIGN_OR_RETURN(const auto all, list());
+    for (const Backup& b : all) {
+        if (b.state != BackupState::Incomplete || fs_.exists(b.dir + "/" + kManifest)) continue;
+        KELMORA_RETURN_IF_ERROR(discard(b));
+        removed.push_back(b.dir);
+    }
+    return removed;
+}
+
+Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
+    // First the whole backup must prove sound: a damaged one puts nothing back.
+    KELMORA_RETURN_IF_ERROR(verify(backup));
 
     RestoreSummary summary;
     std::set<std::string> saved;
@@ -295,9 +356,18 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
                 target + " konnte nicht aus der Sicherung zurückgespielt werden: " + s.message());
         ++summary.putBack;
     }
+    // The tables the backup knows, by base name.
+    std::set<std::string> savedTables;
+    auto baseOf = [](const std::string& name) {
+        return lowerCase(name.substr(0, name.rfind('.')));
+    };
+    for (const auto& name : saved) savedTables.insert(baseOf(name));
     KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(clientDir()));
     for (const auto& name : names) {
-        const bool created = paradox::isTableFamilyFileName(name) && !saved.count(name);
+        // A manifest that proves itself names every file there was; one written before manifests
+        // were proven may have lost a line, so a file of a table it names stays.
+        const bool created = paradox::isTableFamilyFileName(name) && !saved.count(name) &&
+                             (!backup.manifestSha256.empty() || !savedTables.count(baseOf(name)));
         if (!created && !isInterruptedWrite(name)) continue;
         if (!fs_.exists(clientDir() + "/" + name)) continue;  // not a plain file
         if (Status s = fs_.remove(clientDir() + "/" + name); !s.isOk())

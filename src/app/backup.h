@@ -10,6 +10,7 @@
 // unfinished backup found when a client is opened means that a run died half-way; it is put
 // back before anything else happens.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,18 @@ struct Backup {
     std::string kind;  // what the run was ("Pflegestufen", "Abrechnung", ...)
     BackupState state = BackupState::Incomplete;
     std::vector<BackupFile> files;
+    // The manifest's own proof, kept in the state file: the SHA-256 of its bytes and the
+    // count of its file lines. Empty for backups written before it was kept.
+    std::string manifestSha256;
+    std::size_t manifestLines = 0;
+    // Why an incomplete backup cannot be used ("" for a usable one): no manifest, a manifest
+    // that does not prove itself, an unreadable line.
+    std::string problem;
+    // The table files a finished run wrote (names in the client directory), and whether they
+    // were found sound at an open of the client since: a power cut may take what the disk had
+    // not yet written, and then the run did not finish.
+    std::vector<std::string> runTables;
+    bool runTablesChecked = false;
 
     std::uint64_t bytes() const;
     // "13.12.2026 07:15:00" from the name.
@@ -65,10 +78,20 @@ class BackupStore {
     Result<Backup> create(const std::string& kind, const std::string& stamp);
     Status setState(Backup& backup, BackupState state);
 
+    // Checks every saved file against the manifest; the first that differs is named.
+    Status verify(const Backup& backup) const;
     // Checks the backup against its manifest, then puts back every saved table-family file
     // byte-identical and removes those created since (and leftovers of interrupted writes).
-    // The client's log is not put back: it keeps the record of what happened.
+    // The manifest proves itself (its digest and line count in the state file), so a file it
+    // does not name was not there; of a backup from before manifests were proven, a file of a
+    // table the manifest names is never removed. The client's log is not put back: it keeps
+    // the record of what happened.
     Result<RestoreSummary> restore(const Backup& backup);
+    // Removes the folder of a backup that never became usable.
+    Status discard(const Backup& backup);
+    // Removes the backups whose copying was cut off (no manifest was written): they can never
+    // be put back. Returns their folders.
+    Result<std::vector<std::string>> removeCutOffCopies();
 
   private:
     std::string clientDir() const;

@@ -18,11 +18,23 @@ Result<RestoreOutcome> restoreClient(paradox::FileSystem& fs, const ClientPlace&
     BackupStore store(fs, place.programDir, place.client);
     RestoreOutcome outcome;
     if (name.empty()) {
-        KELMORA_ASSIGN_OR_RETURN(auto usable, restorableBackups(fs, place));
-        if (usable.empty())
+        KELMORA_ASSIGN_OR_RETURN(auto all, store.list());
+        for (auto& b : all)
+            if (b.state != BackupState::Incomplete) {
+                outcome.restored = std::move(b);
+                break;
+            }
+        if (outcome.restored.name.empty()) {
+            // Only unusable backups: say what is wrong with the newest, not that there is none.
+            if (!all.empty())
+                return Status::invalidArgument(
+                    all.front().problem.empty()
+                        ? "Die Sicherung " + all.front().dir +
+                              " ist unvollständig und kann nicht zurückgespielt werden."
+                        : all.front().problem + " Sie kann nicht zurückgespielt werden.");
             return Status::notFound("Für Mandant " + place.client + " gibt es in " + store.root() +
                                     " keine Sicherung.");
-        outcome.restored = usable.front();
+        }
     } else {
         KELMORA_ASSIGN_OR_RETURN(outcome.restored, store.find(name));
         if (outcome.restored.state == BackupState::Incomplete)
@@ -30,6 +42,9 @@ Result<RestoreOutcome> restoreClient(paradox::FileSystem& fs, const ClientPlace&
                                            " ist unvollständig und kann nicht zurückgespielt "
                                            "werden.");
     }
+    // A backup that does not prove itself is refused before anything is written, not even
+    // the copy of the files as they are.
+    KELMORA_RETURN_IF_ERROR(store.verify(outcome.restored));
     // The files as they are now, first: the restore is undone if it dies half-way.
     auto safety = store.create("Wiederherstellung", localTimeText("%Y%m%d-%H%M%S"));
     if (!safety.isOk())

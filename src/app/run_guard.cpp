@@ -1,7 +1,15 @@
 #include "app/run_guard.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include "app/conversion_log.h"
+#include "app/environment.h"
+#include "app/file_copy.h"
 #include "core/local_time.h"
+#include "core/utf8_path.h"
+#include "paradox/table_checker.h"
+#include "paradox/table_family.h"
 
 namespace kelmora::app {
 namespace {
@@ -23,9 +31,41 @@ std::string backupRefusedMessage(const Status& why) {
            " Die Umstellung wurde nicht gestartet; es wurde nichts verändert.";
 }
 
+namespace {
+
+// The first problem of the tables a finished run wrote, "" when they are sound.
+std::string runTableProblem(paradox::FileSystem& fs, const ClientPlace& place, const Backup& backup,
+                            const std::string& password) {
+    for (const auto& name : backup.runTables) {
+        const std::string path = withSeparator(place.clientDir) + name;
+        if (!fs.exists(path)) return name + " fehlt";
+        const auto problems = paradox::checkTable(fs, path, {password, ""});
+        if (!problems.empty()) return problems.front();
+    }
+    return {};
+}
+
+// Whether a table of the run changed after the run was marked finished: then the suite
+// has worked with the tables since, and putting the backup back would lose that work.
+bool changedSinceFinished(const ClientPlace& place, const Backup& backup) {
+    std::error_code ec;
+    const auto finished =
+        std::filesystem::last_write_time(utf8Path(backup.dir + "/Zustand.txt"), ec);
+    if (ec) return true;
+    for (const auto& name : backup.runTables) {
+        const auto changed =
+            std::filesystem::last_write_time(utf8Path(withSeparator(place.clientDir) + name), ec);
+        if (!ec && changed > finished + std::chrono::seconds(2)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
                                                    const ClientPlace& place, LineLog& log,
-                                                   Feedback& feedback) {
+                                                   Feedback& feedback,
+                                                   const std::string& tablePassword) {
     BackupStore store(fs, place.programDir, place.client);
     KELMORA_ASSIGN_OR_RETURN(auto backups, store.list());
     // Runs hold the client one at a time, so there is at most one; the oldest goes first
@@ -57,7 +97,48 @@ Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
         feedback.message(Severity::Warning, text);
         restored = backup;
     }
-    return restored;
+    if (restored || backups.empty()) return restored;
+    // The newest run said it finished: at the first open after it, its tables must be sound.
+    Backup& newest = backups.front();
+    if (newest.state != BackupState::Finished || newest.runTables.empty() ||
+        newest.runTablesChecked)
+        return restored;
+    const std::string problem = runTableProblem(fs, place, newest, tablePassword);
+    if (problem.empty()) {
+        newest.runTablesChecked = true;
+        (void)store.setState(newest, BackupState::Finished);  // checked once is enough
+        return restored;
+    }
+    if (changedSinceFinished(place, newest)) {
+        const std::string text = "Eine Tabelle des Laufs vom " + newest.takenAt() + " (" +
+                                 newest.kind + ") ist beschädigt: " + problem +
+                                 ". Sie wurde seitdem geändert; bitte mit kelmora-cli check und "
+                                 "kelmora-cli repair prüfen.";
+        feedback.message(Severity::Warning, text);
+        return restored;
+    }
+    auto summary = store.restore(newest);
+    if (!summary.isOk()) {
+        const std::string text =
+            "Der Lauf vom " + newest.takenAt() + " (" + newest.kind +
+            ") ist nicht vollständig auf der Platte (" + problem + "), und die Sicherung " +
+            newest.dir + " konnte nicht zurückgespielt werden: " + summary.status().message() +
+            " Bitte die Tabellen von Mandant " + place.client + " nicht verwenden.";
+        log.write("FEHLER!!! " + text);
+        feedback.message(Severity::Error, text);
+        return Status::error(text);
+    }
+    KELMORA_RETURN_IF_ERROR(store.setState(newest, BackupState::RolledBack));
+    const std::string text =
+        "Der Lauf vom " + newest.takenAt() + " (" + newest.kind +
+        ") war als beendet vermerkt, ist aber nicht vollständig auf der Platte angekommen (" +
+        problem + "): alle Tabellen von Mandant " + place.client + " wurden aus der Sicherung " +
+        newest.dir + " unverändert zurückgespielt. Bitte die Umstellung wiederholen.";
+    log.write(" ");
+    log.write(text);
+    closeLogFrame(log);
+    feedback.message(Severity::Warning, text);
+    return std::optional<Backup>(newest);
 }
 
 RunGuard::RunGuard(data::Session& session, ClientPlace place, std::string kind, LineLog& log)
@@ -68,6 +149,10 @@ RunGuard::RunGuard(data::Session& session, ClientPlace place, std::string kind, 
       store_(session.fileSystem(), place_.programDir, place_.client) {}
 
 Status RunGuard::begin() {
+    // Backups whose copying was cut off can never be put back; they go, with a line each.
+    auto cutOff = store_.removeCutOffCopies();
+    if (!cutOff.isOk()) return cutOff.status();
+    std::vector<std::string> removed = std::move(cutOff).value();
     auto created = store_.create(kind_, localTimeText("%Y%m%d-%H%M%S"));
     if (!created.isOk()) return created.status();
     backup_ = std::move(created).value();
@@ -76,11 +161,36 @@ Status RunGuard::begin() {
     firstLineTime_ = localTimestamp();
     log_.write("Sicherung vor der Umstellung: " + backup_.dir + " (" + sizeText(backup_) +
                ", geprüft).");
+    for (const auto& dir : removed)
+        log_.write("Unvollständige Sicherung " + dir +
+                   " (ihr Kopieren wurde abgebrochen, sie hat kein Verzeichnis der Dateien) "
+                   "entfernt.");
     return Status::ok();
 }
 
 Status RunGuard::finish() {
     if (!begun_) return Status::ok();
+    // Nothing is called finished that a power cut a second later could take: every table
+    // file, the log and the directories that name them reach the disk first.
+    KELMORA_RETURN_IF_ERROR(session_.flushWrites());
+    paradox::FileSystem& fs = session_.fileSystem();
+    KELMORA_ASSIGN_OR_RETURN(const auto names, fs.list(place_.clientDir));
+    auto synced = [&](const std::string& path) -> Status {
+        if (Status s = syncFile(fs, path); !s.isOk())
+            return Status::error(path +
+                                 " kann nicht auf die Platte geschrieben werden: " + s.message());
+        return Status::ok();
+    };
+    for (const auto& name : names)
+        if (paradox::isTableFamilyFileName(name) && fs.exists(place_.clientDir + "/" + name))
+            KELMORA_RETURN_IF_ERROR(synced(place_.clientDir + "/" + name));
+    std::string programDir = withSeparator(place_.programDir);
+    programDir.pop_back();
+    auto log = paradox::findFileIgnoringCase(fs, programDir, place_.client + "_Kelmora.log");
+    if (log.isOk() && !log.value().empty()) KELMORA_RETURN_IF_ERROR(synced(log.value()));
+    KELMORA_RETURN_IF_ERROR(fs.syncDirectory(place_.clientDir));
+    KELMORA_RETURN_IF_ERROR(fs.syncDirectory(programDir));
+    backup_.runTables = session_.writtenTables(place_.clientDir);
     return store_.setState(backup_, BackupState::Finished);
 }
 

@@ -29,11 +29,14 @@ struct ClientPlace {
 };
 
 // Puts back the backup of an unfinished run of the client, if there is one, logs it and
-// tells the user (a warning). Returns the backup put back. Fails when it cannot be put back:
-// the client must then not be used.
+// tells the user (a warning). A run marked finished whose tables are found damaged at the
+// first open after it (the disk lost what it had not written, a power cut) did not finish:
+// it is put back too, unless a table changed after it. Returns the backup put back. Fails
+// when it cannot be put back: the client must then not be used.
 Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
                                                    const ClientPlace& place, LineLog& log,
-                                                   Feedback& feedback);
+                                                   Feedback& feedback,
+                                                   const std::string& tablePassword = "");
 
 class RunGuard {
   public:

@@ -93,8 +93,9 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     context.session = std::move(session).value();
     ConsoleFeedback recovery(err, err);
     app::ConversionLog log(options.programDir, options.client, recovery);
-    auto recovered = app::recoverUnfinishedRun(context.session->fileSystem(), clientPlace(context),
-                                               log, recovery);
+    auto recovered =
+        app::recoverUnfinishedRun(context.session->fileSystem(), clientPlace(context), log,
+                                  recovery, context.session->config().tablePassword);
     return recovered.isOk() ? 0 : 1;
 }
 

@@ -79,6 +79,17 @@ void Session::abandon(const std::string& dir) {
     forget(dir);
 }
 
+std::vector<std::string> Session::writtenTables(const std::string& dir) const {
+    std::string prefix = dir;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    prefix += '/';
+    std::vector<std::string> names;
+    for (const auto& [path, table] : open_)
+        if (path.rfind(prefix, 0) == 0 && table->table().written())
+            names.push_back(path.substr(prefix.size()));
+    return names;
+}
+
 Status Session::combineWrites(bool on) {
     if (!on) KELMORA_RETURN_IF_ERROR(flushWrites());  // in order, before the tables do it
     combining_ = on;

@@ -47,6 +47,8 @@ class Session {
     // an error on writing, and nothing reaches the disk when they let go of it); then the
     // session forgets them.
     void abandon(const std::string& dir);
+    // The file names of the tables of `dir` written through this session.
+    std::vector<std::string> writtenTables(const std::string& dir) const;
 
     // While on, the tables of this session (open now or opened later) keep their changes
     // until flushWrites(): a conversion writes each changed block once per unit of work

@@ -320,7 +320,7 @@ bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string
 bool MainForm::recoverClient() {
     app::ConversionLog log(programDir_, client_, *feedback_);
     return app::recoverUnfinishedRun(session_->fileSystem(), {programDir_, client_, clientDir_},
-                                     log, *feedback_)
+                                     log, *feedback_, session_->config().tablePassword)
         .isOk();
 }
 

@@ -84,6 +84,8 @@ class Table {
     // when it is destroyed: its files are being put back from a backup. Later writes fail
     // with `why`.
     void abandon(const std::string& why);
+    // Whether anything was written through this object.
+    bool written() const { return writing_; }
 
   private:
     Table() = default;

@@ -13,6 +13,7 @@
 #include "app/backup.h"
 #include "app/conversion_log.h"
 #include "app/file_copy.h"
+#include "app/restore.h"
 #include "app/run_guard.h"
 #include "billing/billing_conversion.h"
 #include "care/care_conversion.h"
@@ -23,6 +24,7 @@
 #include "support/byte_text.h"
 #include "support/dir_snapshot.h"
 #include "support/fault_file_system.h"
+#include "support/power_cut_file_system.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
@@ -496,8 +498,7 @@ TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
         ++first;
     ASSERT_LT(first, static_cast<long>(written.size()));
     int rolledBack = 0;
-    for (long n = first + 1; n <= static_cast<long>(written.size());
-         n += n < first + 80 ? 1 : 9) {
+    for (long n = first + 1; n <= static_cast<long>(written.size()); n += n < first + 80 ? 1 : 9) {
         Client client;
         FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
         test::Recorder during;
@@ -510,6 +511,103 @@ TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
             << "write " << n;
     }
     EXPECT_GT(rolledBack, 80);
+}
+
+// A run that says it finished must survive the power going off a second later: every table
+// file, the log and the directories are synced before the state says "finished".
+TEST(AllOrNothing, AFinishedRunSurvivesAPowerCut) {
+    for (Kind kind : {Kind::Care, Kind::Billing}) {
+        Client client;
+        test::PowerCutFileSystem disk;
+        test::Recorder during;
+        ASSERT_TRUE(client.run(kind, disk, during).isOk());
+        const Snapshot after = snapshot(client.clientDir());
+        ASSERT_NE(after, client.before());
+        disk.cut();
+        EXPECT_TRUE(snapshot(client.clientDir()) == after)
+            << (kind == Kind::Care ? "care" : "billing");
+        test::Recorder reopening;
+        auto reopened = client.open(reopening);
+        ASSERT_TRUE(reopened.isOk()) << reopened.status().message();
+        EXPECT_FALSE(reopened.value().has_value());
+        EXPECT_TRUE(everyTableChecks(client.clientDir()));
+        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished);
+    }
+}
+
+// A state that says "finished" over a table of the run that the disk did not keep whole means
+// that the run did not finish: the next open puts the backup back and says so.
+TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
+    Client client;
+    test::Recorder during;
+    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), during).isOk());
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    const Backup backup = store.list().value().at(0);
+    EXPECT_EQ(backup.runTables, std::vector<std::string>{"GP_PSTUFEN.DB"});
+    // The index as it was before the run: what a lost write leaves behind.
+    const std::string index = client.clientDir() + "/GP_PSTUFEN.PX";
+    const std::string saved = fileBytes(backup.dir + "/9999/GP_PSTUFEN.PX");
+    std::ofstream(index, std::ios::binary | std::ios::trunc) << saved;
+    const auto finished = fs::last_write_time(utf8Path(backup.dir + "/Zustand.txt"));
+    fs::last_write_time(utf8Path(index), finished - std::chrono::seconds(5));
+    ASSERT_FALSE(
+        paradox::checkTable(paradox::realFileSystem(), client.clientDir() + "/GP_PSTUFEN.DB", {})
+            .empty());
+
+    test::Recorder reopening;
+    auto reopened = client.open(reopening);
+    ASSERT_TRUE(reopened.isOk()) << reopened.status().message();
+    ASSERT_TRUE(reopened.value().has_value());
+    EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
+    ASSERT_EQ(reopening.messages.size(), 1u);
+    EXPECT_NE(reopening.messages[0].find("nicht vollständig auf der Platte angekommen"),
+              std::string::npos)
+        << reopening.messages[0];
+    EXPECT_EQ(store.list().value().at(0).state, BackupState::RolledBack);
+}
+
+TEST(Restore, AManifestThatDoesNotProveItselfIsRefusedBeforeAnythingIsWritten) {
+    Client client;
+    test::Recorder feedback;
+    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    const Backup backup = store.list().value().at(0);
+    // A line taken out of the manifest: the restore once deleted the live file it no longer named.
+    const std::string manifest = backup.dir + "/Manifest.tsv";
+    std::string text = fileBytes(manifest);
+    const auto px = text.find("9999/GP_PSTUFEN.PX");
+    ASSERT_NE(px, std::string::npos);
+    text.erase(px, text.find('\n', px) - px + 1);
+    std::ofstream(manifest, std::ios::binary | std::ios::trunc) << text;
+    const Snapshot tables = snapshot(client.clientDir());
+    const std::size_t backups = store.list().value().size();
+
+    ConversionLog log(client.programDir(), "9999", feedback);
+    auto restored = restoreClient(paradox::realFileSystem(), client.place(), "", log);
+    ASSERT_FALSE(restored.isOk());
+    EXPECT_NE(restored.status().message().find("Prüfsumme"), std::string::npos)
+        << restored.status().message();
+    EXPECT_TRUE(snapshot(client.clientDir()) == tables);
+    EXPECT_EQ(store.list().value().size(), backups);  // no copy of the files as they are
+    EXPECT_EQ(store.list().value().at(0).state, BackupState::Incomplete);
+}
+
+TEST(AllOrNothing, ABackupCutOffWhileCopyingIsRemovedAtTheNextRun) {
+    Client client;
+    const std::string cutOff =
+        client.programDir() + std::string(kBackupFolder) + "/9999/20260101-120000";
+    fs::create_directories(cutOff + "/9999");
+    std::ofstream(cutOff + "/9999/GP_PSTUFEN.DB") << "halb";
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    ASSERT_EQ(store.list().value().at(0).state, BackupState::Incomplete);
+    test::Recorder feedback;
+    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    EXPECT_FALSE(fs::exists(cutOff));
+    const auto lines = client.newLogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find("Unvollständige Sicherung " + cutOff) != std::string::npos;
+    }));
 }
 
 }  // namespace
