@@ -44,7 +44,14 @@ Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes));
     // The suite's order: the table's own index on KBZ, with the collation it declares. It
     // decides which copy owns positions that several service types share.
-    KELMORA_ASSIGN_OR_RETURN(const auto order, types->rowsInIndexOrder("KBZ"));
+    auto indexed = types->rowsInIndexOrder("KBZ");
+    if (!indexed.isOk())
+        return Status::corrupt(indexed.status().message() +
+                               ": der Sekundärindex, den die Suite für die Reihenfolge der "
+                               "Leistungsarten braucht, fehlt oder ist unlesbar. Bitte die Tabelle "
+                               "reparieren: kelmora-cli repair \"" +
+                               session_.resolve(clientDir_, data::tables::kServiceTypes) + "\"");
+    const auto order = std::move(indexed).value();
     list_.close();
     list_.clearDefinitions();
     list_.addFields(types->fieldDefs());

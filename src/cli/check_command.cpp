@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
+#include "data/catalogue.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
@@ -69,6 +70,15 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
         if (repair.isOk())
             problems.insert(problems.end(), repair->unreportedFaults.begin(),
                             repair->unreportedFaults.end());
+        // A secondary index the suite needs (the service types' on KBZ) that is missing.
+        const std::string name = utf8Text(utf8Path(t).filename());
+        if (const auto fields = data::requiredIndexFields(name); !fields.empty()) {
+            auto table = paradox::Table::open(paradox::realFileSystem(), t, options);
+            for (const auto& field : fields)
+                if (table.isOk() && !table.value()->rowsInIndexOrder(field).isOk())
+                    problems.push_back("der Sekundärindex auf dem Feld " + field +
+                                       ", den die Suite braucht, fehlt");
+        }
         if (problems.empty()) {
             out << t << ": OK\n";
             continue;

@@ -1,5 +1,7 @@
 #include "data/catalogue.h"
 
+#include "core/text_case.h"
+
 namespace kelmora::data {
 
 const std::vector<std::string>& allSuiteTables() {
@@ -27,6 +29,18 @@ const std::vector<std::string>& requiredTargetFiles() {
         "GP_ANWFormen.DB",  "ABR_LaDetail.DB",  "ABR_LSTART_BERPOS.DB", "ABR_BERPOS.DB",
         "ABR_BERPREISE.DB", "ABR_BERFORMEL.DB", "ABR_KONTIERUNG.DB"};
     return files;
+}
+
+const std::vector<RequiredIndex>& requiredIndexes() {
+    static const std::vector<RequiredIndex> indexes = {{tables::kServiceTypes, "KBZ"}};
+    return indexes;
+}
+
+std::vector<std::string> requiredIndexFields(const std::string& fileName) {
+    std::vector<std::string> fields;
+    for (const auto& index : requiredIndexes())
+        if (lowerCase(index.file) == lowerCase(fileName)) fields.push_back(index.field);
+    return fields;
 }
 
 }  // namespace kelmora::data

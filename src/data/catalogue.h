@@ -31,4 +31,14 @@ const std::vector<std::string>& allSuiteTables();
 // The files a target client must have before a service type is copied into it.
 const std::vector<std::string>& requiredTargetFiles();
 
+// A secondary index the suite relies on (the service types are read in the order of their
+// short names through it).
+struct RequiredIndex {
+    const char* file;
+    const char* field;
+};
+const std::vector<RequiredIndex>& requiredIndexes();
+// The fields of `fileName` (any letter case) that must have a secondary index of their own.
+std::vector<std::string> requiredIndexFields(const std::string& fileName);
+
 }  // namespace kelmora::data

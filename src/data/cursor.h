@@ -33,6 +33,10 @@ class Cursor {
     const CodePage& codePage() const { return table_->table().codePage(); }
     // See paradox::Table::checkWritable.
     Status checkWritable() const { return table_->table().checkWritable(); }
+    // Whether the table has a secondary index of its own on the field.
+    bool hasIndexOn(const std::string& field) const {
+        return table_->table().rowsInIndexOrder(field).isOk();
+    }
 
     // --- order and filter ---
     // Orders by one field ("" = key order). The current record stays current.

@@ -1,5 +1,9 @@
 #include "data/table_needs.h"
 
+#include "data/catalogue.h"
+#include "paradox/table_checker.h"
+#include "paradox/table_repair.h"
+
 namespace kelmora::data {
 
 Status checkTableNeeds(Session& session, const std::string& dir,
@@ -15,9 +19,40 @@ Status checkTableNeeds(Session& session, const std::string& dir,
             if (cursor->fieldIndex(field) < 0)
                 return Status::notFound("Der Tabelle " + cursor->fileName() + " in " + dir +
                                         " fehlt das Feld " + field + ".");
-        if (need.written) KELMORA_RETURN_IF_ERROR(cursor->checkWritable());
+        if (need.written) {
+            KELMORA_RETURN_IF_ERROR(cursor->checkWritable());
+            KELMORA_RETURN_IF_ERROR(checkSound(session, dir, need.file));
+        }
     }
     return Status::ok();
+}
+
+Status checkSound(Session& session, const std::string& dir, const std::string& file) {
+    const std::string path = session.resolve(dir, file);
+    if (path.empty()) return Status::ok();
+    const paradox::OpenOptions options{session.config().tablePassword, ""};
+    std::vector<std::string> problems = paradox::checkTable(session.fileSystem(), path, options);
+    if (problems.empty()) {
+        // What reading tolerates but a writer must not build on (blocks the header does not
+        // count, a wrong free list) shows in the repair's plan.
+        auto plan = paradox::planRepair(session.fileSystem(), path, options);
+        if (!plan.isOk()) {
+            problems.push_back(plan.status().message());
+        } else {
+            for (const auto& fault : plan.value().unreportedFaults) problems.push_back(fault);
+            for (const auto& left : plan.value().unmendable) problems.push_back(left);
+        }
+    }
+    KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, file));
+    for (const auto& field : requiredIndexFields(file))
+        if (!cursor->hasIndexOn(field))
+            problems.push_back("der Sekundärindex auf dem Feld " + field +
+                               ", den die Suite braucht, fehlt");
+    if (problems.empty()) return Status::ok();
+    return Status::corrupt("Die Tabelle " + path + " ist beschädigt: " + problems.front() +
+                           ". Die Umstellung wurde nicht gestartet; es wurde nichts verändert. "
+                           "Bitte zuerst die Tabelle reparieren: kelmora-cli repair \"" +
+                           path + "\"");
 }
 
 }  // namespace kelmora::data

@@ -22,7 +22,12 @@ struct TableNeed {
 };
 
 // The first problem found, as a German message naming the file or the field; ok when none.
+// A table the run writes must also be sound as `kelmora-cli check` and `repair` see it
+// (counts, block chain, indexes, the secondary indexes the suite needs): a run never starts
+// on a damaged table, the message names the table, the fault and `kelmora-cli repair`.
 Status checkTableNeeds(Session& session, const std::string& dir,
                        const std::vector<TableNeed>& needs);
+// The soundness check alone, for one table of `dir` (a missing table is no fault here).
+Status checkSound(Session& session, const std::string& dir, const std::string& file);
 
 }  // namespace kelmora::data

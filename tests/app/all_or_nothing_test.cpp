@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -608,6 +609,58 @@ TEST(AllOrNothing, ABackupCutOffWhileCopyingIsRemovedAtTheNextRun) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.find("Unvollständige Sicherung " + cutOff) != std::string::npos;
     }));
+}
+
+// A run never starts on a damaged table: the checks before the first write find what
+// `check` and `repair` find, and name the table, the fault and the way out.
+TEST(RunChecks, ADamagedTableIsRefusedBeforeAnyWrite) {
+    struct Case {
+        Kind kind;
+        const char* file;
+        std::function<void(const std::string& path)> damage;
+        const char* fault;  // a part of the message that names the fault
+    };
+    const Case cases[] = {
+        {Kind::Care, "GP_PSTUFEN.PX", [](const std::string& p) { fs::remove(p); }, "PX"},
+        {Kind::Care, "GP_PSTUFEN.DB",
+         [](const std::string& p) {
+             // A block appended that the header does not count, as a writer that died leaves it.
+             const std::string bytes = fileBytes(p);
+             std::ofstream(p, std::ios::binary | std::ios::app)
+                 << bytes.substr(bytes.size() - 4096);
+         },
+         "GP_PSTUFEN.DB"},
+        {Kind::Billing, "ABR_BTR_LA.PX",
+         [](const std::string& p) {
+             std::fstream f(p, std::ios::binary | std::ios::in | std::ios::out);
+             f.seekp(2048 + 6);
+             f << "\xff\xff\xff\xff";
+         },
+         "ABR_BTR_LA"},
+        {Kind::Billing, "GP_ANWFormen.X02",
+         [](const std::string& p) {
+             fs::remove(p);
+             fs::remove(p.substr(0, p.size() - 3) + "Y02");
+         },
+         "KBZ"},
+    };
+    for (const auto& c : cases) {
+        Client client;
+        c.damage(client.clientDir() + "/" + c.file);
+        const Snapshot before = snapshot(client.clientDir());
+        FaultFileSystem fsys(-1);
+        test::Recorder feedback;
+        const Status s = client.run(c.kind, fsys, feedback);
+        ASSERT_FALSE(s.isOk()) << c.file;
+        EXPECT_NE(s.message().find(c.fault), std::string::npos) << c.file << ": " << s.message();
+        // The list of service types, read through the missing index, names it first.
+        if (std::string(c.file) != "GP_ANWFormen.X02") {
+            EXPECT_NE(s.message().find("kelmora-cli repair"), std::string::npos)
+                << c.file << ": " << s.message();
+        }
+        EXPECT_TRUE(fsys.written().empty()) << c.file << ": " << fsys.written().front();
+        EXPECT_EQ(snapshot(client.clientDir()), before) << c.file;
+    }
 }
 
 }  // namespace
