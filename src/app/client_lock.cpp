@@ -44,49 +44,87 @@ std::string suiteLocksIgnoredLine(const std::vector<std::string>& found) {
            ") auf ausdrücklichen Wunsch übergangen: die Umstellung läuft trotzdem.";
 }
 
-Result<std::unique_ptr<ClientLock>> ClientLock::acquire(const std::string& clientDir) {
+std::string clientHeldMessage(const std::string& lockPath) {
+    return "Mandant wird bereits bearbeitet: ein anderes Kelmora (Assistent oder Kommandozeile) "
+           "hält die Sperre " +
+           lockPath + ". Bitte warten, bis es fertig ist.";
+}
+
+Result<std::unique_ptr<ClientLock>> ClientLock::acquire(const std::string& clientDir, Mode mode) {
     std::string dir = clientDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+#ifdef _WIN32
     const std::string path = dir + "/" + kClientLockFile;
     const std::string cannotCreate = "Die Sperrdatei " + path +
                                      " kann nicht angelegt werden; ohne sie ist nicht sicher, "
                                      "dass nur ein Programm den Mandanten bearbeitet.";
-    const std::string held =
-        "Mandant wird bereits bearbeitet: ein anderes Kelmora (Assistent oder Kommandozeile) "
-        "hält die Sperre " +
-        path + ". Bitte warten, bis es fertig ist.";
+#else
+    const std::string path = dir;
+    const std::string cannotCreate = "Das Mandantenverzeichnis " + dir +
+                                     " kann nicht gesperrt werden; ohne die Sperre ist nicht "
+                                     "sicher, dass nur ein Programm den Mandanten bearbeitet.";
+#endif
+    const std::string held = clientHeldMessage(path);
 #ifdef _WIN32
-    // A byte-range lock: the system releases it when the process ends, however it ends.
-    HANDLE h = ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Status::error(cannotCreate);
+    const std::wstring wide = utf8Path(path).wstring();
+    if (mode == Mode::Shared) {
+        // No file, no writer; a file is locked shared while it is read.
+        HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            if (::GetLastError() == ERROR_SHARING_VIOLATION) return Status::error(held);
+            return std::unique_ptr<ClientLock>(new ClientLock(path, -1, -1));
+        }
+        OVERLAPPED whole{};
+        if (!::LockFileEx(h, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+            ::CloseHandle(h);
+            return Status::error(held);
+        }
+        return std::unique_ptr<ClientLock>(
+            new ClientLock(path, reinterpret_cast<std::intptr_t>(h), -1));
+    }
+    // A byte-range lock: the system releases it when the process ends, however it ends. The
+    // file is not shared for deletion, so it cannot go while it is held.
+    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Status::error(::GetLastError() == ERROR_SHARING_VIOLATION ? held : cannotCreate);
     OVERLAPPED whole{};
     if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
         ::CloseHandle(h);
         return Status::error(held);
     }
-    const std::intptr_t fd = reinterpret_cast<std::intptr_t>(h);
+    return std::unique_ptr<ClientLock>(
+        new ClientLock(path, reinterpret_cast<std::intptr_t>(h), -1));
 #else
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::error(cannotCreate);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    // The directory itself is locked: no file is created (a command refused for bad input
+    // leaves nothing behind), and there is no lock file whose deletion could let a second
+    // writer in. The system releases the lock when the process ends.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return Status::error(cannotCreate);
+    if (::flock(dirFd, (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+        ::close(dirFd);
         return Status::error(held);
     }
+    return std::unique_ptr<ClientLock>(new ClientLock(dir, -1, dirFd));
 #endif
-    return std::unique_ptr<ClientLock>(new ClientLock(path, fd));
 }
 
 ClientLock::~ClientLock() {
 #ifdef _WIN32
-    HANDLE h = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED whole{};
-    ::UnlockFileEx(h, 0, 1, 0, &whole);
-    ::CloseHandle(h);
+    if (file_ != -1) {
+        HANDLE h = reinterpret_cast<HANDLE>(file_);
+        OVERLAPPED whole{};
+        ::UnlockFileEx(h, 0, 1, 0, &whole);
+        ::CloseHandle(h);
+    }
 #else
-    ::flock(static_cast<int>(handle_), LOCK_UN);
-    ::close(static_cast<int>(handle_));
+    for (std::intptr_t fd : {file_, dir_}) {
+        if (fd < 0) continue;
+        ::flock(static_cast<int>(fd), LOCK_UN);
+        ::close(static_cast<int>(fd));
+    }
 #endif
 }
 

@@ -4,9 +4,13 @@
 //  - the suite's own lock files (PARADOX.LCK, PDOXUSRS.LCK, <table>.LCK) in the client
 //    directory say that KMV.curo or KMV.velbo may have the tables open and cached; the run
 //    is refused unless the user knowingly goes on (the files may be stale after a crash);
-//  - an exclusive lock of the operating system on "Kelmora.lock" in the client directory
-//    keeps a second run of this program (wizard or command line) out. The system drops it
-//    when the process ends, so a killed process does not block the next run.
+//  - an exclusive lock of the operating system keeps a second run of this program (wizard or
+//    command line) out: on POSIX on the client directory itself (no file to create, none to
+//    delete), on Windows on "Kelmora.lock" in the client directory, which cannot be deleted
+//    while it is held. The system drops it when the process ends, so a killed process does
+//    not block the next run.
+// Commands that only read take a shared lock, which creates no file: they are refused while
+// a writer holds the client, and a writer is refused while they read.
 
 #include <cstdint>
 #include <memory>
@@ -28,19 +32,28 @@ std::string suiteLocksIgnoredLine(const std::vector<std::string>& found);
 
 class ClientLock {
   public:
-    // Takes the lock at once or fails with a German message naming the lock file.
-    static Result<std::unique_ptr<ClientLock>> acquire(const std::string& clientDir);
+    enum class Mode { Exclusive, Shared };
+    // Takes the lock at once or fails with a German message naming the lock file. Shared
+    // creates nothing.
+    static Result<std::unique_ptr<ClientLock>> acquire(const std::string& clientDir,
+                                                       Mode mode = Mode::Exclusive);
     ~ClientLock();
     ClientLock(const ClientLock&) = delete;
     ClientLock& operator=(const ClientLock&) = delete;
 
+    // What is locked: the lock file (Windows) or the client directory.
     const std::string& path() const { return path_; }
 
   private:
-    ClientLock(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    ClientLock(std::string path, std::intptr_t file, std::intptr_t dir)
+        : path_(std::move(path)), file_(file), dir_(dir) {}
     std::string path_;
-    std::intptr_t handle_;  // a descriptor, or a HANDLE on Windows
+    std::intptr_t file_;  // a descriptor, or a HANDLE on Windows; -1 for none
+    std::intptr_t dir_;   // POSIX: the client directory's descriptor; -1 for none
 };
+
+// The message for a client that a run holds, for commands that only read.
+std::string clientHeldMessage(const std::string& lockPath);
 
 inline constexpr const char* kClientLockFile = "Kelmora.lock";
 

@@ -62,6 +62,16 @@ bool changedSinceFinished(const ClientPlace& place, const Backup& backup) {
 
 }  // namespace
 
+bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place) {
+    BackupStore store(fs, place.programDir, place.client);
+    auto backups = store.list();
+    if (!backups.isOk()) return true;  // let the recovery say what is wrong
+    for (const auto& b : backups.value())
+        if (b.state == BackupState::Unfinished) return true;
+    return !backups.value().empty() && backups.value().front().state == BackupState::Finished &&
+           !backups.value().front().runTables.empty() && !backups.value().front().runTablesChecked;
+}
+
 Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
                                                    const ClientPlace& place, LineLog& log,
                                                    Feedback& feedback,

@@ -38,6 +38,11 @@ Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
                                                    Feedback& feedback,
                                                    const std::string& tablePassword = "");
 
+// Whether opening the client would put a backup back (an unfinished run, or a finished one
+// whose tables were not yet checked): then even a command that only reads must take the
+// client for writing first.
+bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place);
+
 class RunGuard {
   public:
     // `kind` names the run in the backup ("Pflegestufen", "Abrechnung").

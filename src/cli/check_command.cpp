@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/client_lock.h"
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
@@ -41,6 +42,22 @@ std::string tablePathIgnoringCase(const std::string& typed) {
     return found.isOk() && !found.value().empty() ? found.value() : typed;
 }
 
+bool tableHeldByARun(const std::string& tablePath, std::shared_ptr<void>& held, std::ostream& err) {
+    const auto where = utf8Path(tablePath).parent_path();
+    const std::string dir = where.empty() ? std::string(".") : utf8Text(where);
+    // A table that is not there is not held: opening it says what is wrong.
+    if (!paradox::realFileSystem().exists(tablePath)) return false;
+    auto lock = app::ClientLock::acquire(dir, app::ClientLock::Mode::Shared);
+    if (lock.isOk()) {
+        held = std::shared_ptr<app::ClientLock>(std::move(lock).value());
+        return false;
+    }
+    err << "Fehler: " << tablePath
+        << ": die Tabelle wird gerade von einer Umstellung geschrieben und wird nicht gelesen. "
+        << lock.status().message() << "\n";
+    return true;
+}
+
 int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,
                 std::ostream& err) {
     std::vector<std::string> tables;
@@ -64,6 +81,11 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     paradox::OpenOptions options{access.password, access.codePageOverride};
     bool damaged = false;
     for (const auto& t : tables) {
+        std::shared_ptr<void> held;
+        if (tableHeldByARun(t, held, err)) {
+            damaged = true;
+            continue;
+        }
         auto problems = paradox::checkTable(paradox::realFileSystem(), t, options);
         // Faults that reading tolerates but that a repair mends count as damage too.
         const auto repair = paradox::planRepair(paradox::realFileSystem(), t, options);

@@ -3,6 +3,7 @@
 // work ran but something failed, 2 bad usage or input.
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,11 @@ struct TableAccess {
 // The table file a typed path names, found without regard to letter case as everywhere
 // else in the program ("gp_pstufen.db" finds GP_PSTUFEN.DB); the typed path when none.
 std::string tablePathIgnoringCase(const std::string& typed);
+
+// True, after telling `err`, when a conversion holds the client the table lies in: what it
+// reads may be half-written. Otherwise `held` keeps a shared lock on it while the caller
+// reads (no file is created).
+bool tableHeldByARun(const std::string& tablePath, std::shared_ptr<void>& held, std::ostream& err);
 
 int dumpTable(const std::string& path, const TableAccess& access, std::ostream& out,
               std::ostream& err);

@@ -21,6 +21,8 @@ std::string csvField(const std::string& s) {
 int dumpTable(const std::string& path, const TableAccess& access, std::ostream& out,
               std::ostream& err) {
     paradox::OpenOptions options{access.password, access.codePageOverride};
+    std::shared_ptr<void> held;
+    if (tableHeldByARun(tablePathIgnoringCase(path), held, err)) return 1;
     auto opened =
         paradox::Table::open(paradox::realFileSystem(), tablePathIgnoringCase(path), options);
     if (!opened.isOk()) {

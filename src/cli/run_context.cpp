@@ -65,7 +65,15 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     }
     if (area)
         if (int code = requireProgramArea(options, *area, err)) return code;
-    auto lock = app::ClientLock::acquire(context.clientDir);
+    // Reading takes a shared lock, which creates nothing; only a run that died half-way and
+    // must be put back first needs the exclusive one.
+    const bool reading =
+        access == Access::Read &&
+        !app::needsRecovery(paradox::realFileSystem(),
+                            {options.programDir, options.client, context.clientDir});
+    auto lock =
+        app::ClientLock::acquire(context.clientDir, reading ? app::ClientLock::Mode::Shared
+                                                            : app::ClientLock::Mode::Exclusive);
     if (!lock.isOk()) {
         err << "Fehler: " << lock.status().message() << "\n";
         return 1;

@@ -111,7 +111,18 @@ TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {
     ASSERT_EQ(c, 'y');
     const Outcome refused = runCli("care --program-dir " + dir.path());
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.output.find("Kelmora.lock"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("Mandant wird bereits bearbeitet"), std::string::npos)
+        << refused.output;
+    // Commands that only read say so too, and neither they nor the refusal create a file.
+    const Outcome listing = runCli("care --list --program-dir " + dir.path());
+    EXPECT_EQ(listing.code, 1);
+    EXPECT_NE(listing.output.find("Mandant wird bereits bearbeitet"), std::string::npos);
+    const Outcome dumped = runCli("dump " + clientDir + "/GP_PSTUFEN.DB");
+    EXPECT_EQ(dumped.code, 1);
+    EXPECT_NE(dumped.output.find("bearbeitet"), std::string::npos) << dumped.output;
+    const Outcome checked = runCli("check " + clientDir);
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_FALSE(fs::exists(clientDir + "/Kelmora.lock"));
     EXPECT_EQ(tables(clientDir), before);
     EXPECT_FALSE(fs::exists(dir.path() + "/Kelmora-Sicherung"));
     (void)!::write(release[1], &c, 1);

@@ -1049,7 +1049,7 @@ TEST(WizardStart, ASecondWindowOnTheSameClientIsRefused) {
     EXPECT_EQ(two.pages()->currentWidget()->objectName(), "TabSheet1");
     ASSERT_EQ(second.messages.size(), 1u);
     EXPECT_EQ(second.messages[0].severity, Severity::Error);
-    EXPECT_NE(second.messages[0].text.find("Kelmora.lock"), std::string::npos)
+    EXPECT_NE(second.messages[0].text.find("Mandant wird bereits bearbeitet"), std::string::npos)
         << second.messages[0].text;
 }
 
