@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -131,6 +132,32 @@ int main(int argc, char** argv) {
     if (args.empty()) return usage("kein Befehl angegeben");
     const std::string& command = args.front();
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    // Each command takes its own options, no others: an option meant for another command
+    // (billing --check-law once ran the conversion) is refused before anything is opened.
+    static const std::map<std::string, std::vector<std::string_view>> kOwnOptions = {
+        {"demo", {"residents", "clients", "seed", "password"}},
+        {"care",
+         {"program-dir", "client", "key-date", "list", "select", "deselect", "include", "grade",
+          "preview", "check-law", "pdf", "ignore-locks"}},
+        {"billing",
+         {"program-dir", "client", "key-date", "prefix", "no-keep-texts", "no-adjust-texts",
+          "list", "select", "deselect", "include", "preview", "check-law", "pdf",
+          "ignore-locks"}},
+        {"report", {"program-dir", "client", "key-date", "area", "pdf", "text"}},
+        {"restore", {"program-dir", "client", "list", "backup", "ignore-locks"}},
+        {"repair", {"password", "ignore-locks", "program-dir"}},
+        {"dump", {"codepage", "password", "program-dir"}},
+        {"check", {"password", "program-dir"}},
+    };
+    if (auto own = kOwnOptions.find(command); own != kOwnOptions.end()) {
+        if (const std::string other = parser.firstNotAmong(own->second); !other.empty())
+            return usage("die Option --" + other + " gehört nicht zu " + command);
+        if (parser.isSet("preview") && parser.isSet("check-law"))
+            return usage("--preview und --check-law schließen einander aus");
+        if (parser.isSet("pdf") && (command == "care" || command == "billing") &&
+            !parser.isSet("preview") && !parser.isSet("check-law"))
+            return usage("--pdf gehört zu --preview oder --check-law");
+    }
     if (parser.isSet("pdf") && !kelmora::reports::pdfOutputAvailable())
         return usage(kelmora::reports::pdfUnavailableMessage(parser.value("pdf")));
 

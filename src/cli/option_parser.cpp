@@ -60,4 +60,13 @@ std::string OptionParser::value(std::string_view name) const {
     return spec ? spec->defaultValue : std::string();
 }
 
+std::string OptionParser::firstNotAmong(const std::vector<std::string_view>& allowed) const {
+    for (const auto& [name, value] : given_) {
+        bool ok = false;
+        for (std::string_view a : allowed) ok = ok || a == name;
+        if (!ok) return name;
+    }
+    return {};
+}
+
 }  // namespace kelmora::cli

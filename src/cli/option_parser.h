@@ -30,6 +30,9 @@ class OptionParser {
     // The value given last, else the option's default.
     std::string value(std::string_view name) const;
     const std::vector<std::string>& positionals() const { return positionals_; }
+    // The first option given that is not among `allowed` ("" when all are): a command takes
+    // its own options only.
+    std::string firstNotAmong(const std::vector<std::string_view>& allowed) const;
 
   private:
     const OptionSpec* find(std::string_view name) const;

@@ -83,8 +83,9 @@ if [ -n "$linux" ]; then
             cmp -s "$file" "$work/linux/Pflegeheim Süd/$client/$name" ||
                 fail "$client/$name: Windows und Linux schreiben verschiedene Bytes"
             compared=$((compared + 1))
-        done < <(find "$prog/$client" -maxdepth 1 -type f -print0)
-        [ "$(ls "$prog/$client" | wc -l)" -eq "$(ls "$work/linux/Pflegeheim Süd/$client" | wc -l)" ] ||
+        done < <(find "$prog/$client" -maxdepth 1 -type f ! -name Kelmora.lock -print0)
+        # Windows locks the client with the file Kelmora.lock, Linux the directory itself.
+        [ "$(ls "$prog/$client" | grep -vcx Kelmora.lock)" -eq "$(ls "$work/linux/Pflegeheim Süd/$client" | wc -l)" ] ||
             fail "$client: Windows und Linux schreiben verschiedene Dateien"
     done
     echo "$compared Tabellendateien gleich unter Windows und Linux"
