@@ -160,7 +160,8 @@ class CliOnDemo : public ::testing::Test {
 
 TEST_F(CliOnDemo, PreviewsAndThePruefListeWriteNothingAndPrintAsTextOrPdf) {
     const std::string before = tables(clientDir());
-    for (const std::string command : {"care --preview", "billing --preview", "care --check-law"}) {
+    for (const std::string command :
+         {"care --preview", "billing --preview", "care --check-law", "billing --check-law"}) {
         const Outcome text = runCli(command + " --program-dir " + programDir());
         EXPECT_EQ(text.code, 0) << command << ": " << text.output;
         EXPECT_NE(text.output.find("für Mandant 9999 zum Stichtag 01.01.2017"), std::string::npos)
@@ -176,6 +177,22 @@ TEST_F(CliOnDemo, PreviewsAndThePruefListeWriteNothingAndPrintAsTextOrPdf) {
         fs::remove(pdf);
     }
     EXPECT_TRUE(tables(clientDir()) == before);
+}
+
+TEST_F(CliOnDemo, ACommandRefusesOptionsThatAreNotItsOwn) {
+    const std::string before = tables(clientDir());
+    for (const std::string args :
+         {"care --prefix X", "report compressed --text --prefix PG_", "restore --list --grade 1=G2",
+          "care --preview --check-law", "billing --pdf x.pdf", "dump --seed 3 x.DB"}) {
+        const Outcome r = runCli(args + " --program-dir " + programDir());
+        EXPECT_EQ(r.code, 2) << args << ": " << r.output;
+        EXPECT_TRUE(r.output.find("gehört nicht zu") != std::string::npos ||
+                    r.output.find("schließen einander aus") != std::string::npos ||
+                    r.output.find("gehört zu --preview") != std::string::npos)
+            << args << ": " << r.output;
+    }
+    EXPECT_TRUE(tables(clientDir()) == before);
+    EXPECT_FALSE(fs::exists(programDir() + "/Kelmora-Sicherung"));
 }
 
 TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
