@@ -8,6 +8,7 @@
 
 #include "app/environment.h"
 #include "app/file_copy.h"
+#include "core/german_number.h"
 #include "core/sha256.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
@@ -42,14 +43,6 @@ std::string stateKey(BackupState state) {
             return "zurückgerollt";
     }
     return {};
-}
-
-std::string megabytes(std::uint64_t bytes) {
-    std::ostringstream out;
-    out.setf(std::ios::fixed);
-    out.precision(1);
-    out << static_cast<double>(bytes) / (1024.0 * 1024.0);
-    return out.str();
 }
 
 std::string toText(const std::vector<std::uint8_t>& bytes) {
@@ -225,10 +218,11 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     }
     std::error_code ec;
     const auto space = std::filesystem::space(utf8Path(programDir), ec);
-    if (!ec && space.available < needed + needed / 20 + (1 << 20))
+    const std::uint64_t withMargin = needed + needed / 20 + (1 << 20);
+    if (!ec && space.available < withMargin)
         return Status::error("Zu wenig freier Speicher für die Sicherung in " + programDir +
-                             ": nötig sind " + megabytes(needed) + " MB, frei sind " +
-                             megabytes(space.available) + " MB.");
+                             ": nötig sind " + megabytesUp(withMargin) + ", frei sind " +
+                             megabytesDown(space.available) + ".");
 
     auto fail = [&](const Status& why) -> Status {
         // Nothing of a failed backup stays behind; it was never used.

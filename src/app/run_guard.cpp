@@ -1,12 +1,15 @@
 #include "app/run_guard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
 #include "app/conversion_log.h"
 #include "app/environment.h"
 #include "app/file_copy.h"
+#include "core/german_number.h"
 #include "core/local_time.h"
+#include "core/text_case.h"
 #include "core/utf8_path.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
@@ -158,7 +161,100 @@ RunGuard::RunGuard(data::Session& session, ClientPlace place, std::string kind, 
       log_(log),
       store_(session.fileSystem(), place_.programDir, place_.client) {}
 
+std::string spaceRefusal(const SpaceNeed& need, std::uint64_t available, const std::string& dir) {
+    if (available >= need.total()) return {};
+    return "Zu wenig freier Speicher in " + dir + " für die Umstellung: nötig sind " +
+           megabytesUp(need.total()) + " (Sicherung " + megabytesUp(need.backup) +
+           ", Zuwachs der Tabellen bis zu " + megabytesUp(need.growth) +
+           ", Reserve für ein Zurückspielen " + megabytesUp(need.reserve) + "), frei sind " +
+           megabytesDown(available) + ".";
+}
+
+Status RunGuard::probeDirectories() {
+    paradox::FileSystem& fs = session_.fileSystem();
+    std::string programDir = withSeparator(place_.programDir);
+    programDir.pop_back();
+    // New files: the rollback writes each file beside its table and renames it.
+    for (const std::string& dir : {place_.clientDir, programDir}) {
+        const std::string probe = withSeparator(dir) + "Kelmora-Probe.kelmora-neu";
+        auto created = fs.open(probe, paradox::OpenMode::Create);
+        const Status removed =
+            created.isOk() ? (created.value().reset(), fs.remove(probe)) : created.status();
+        if (!removed.isOk())
+            return Status::error("Im Verzeichnis " + dir +
+                                 " können keine neuen Dateien angelegt werden (" +
+                                 removed.message() +
+                                 "); die Umstellung braucht das, um bei einem Fehler alles "
+                                 "zurückzuspielen.");
+    }
+    return Status::ok();
+}
+
+std::string RunGuard::reservePath() const {
+    return backup_.dir + "/Reserve.kelmora-neu";
+}
+
+void RunGuard::giveUpReserve() {
+    paradox::FileSystem& fs = session_.fileSystem();
+    if (!backup_.dir.empty() && fs.exists(reservePath())) (void)fs.remove(reservePath());
+}
+
+Status RunGuard::checkGround() {
+    paradox::FileSystem& fs = session_.fileSystem();
+    std::string programDir = withSeparator(place_.programDir);
+    programDir.pop_back();
+    // Room: the backup, the growth, the reserve.
+    KELMORA_ASSIGN_OR_RETURN(const auto names, fs.list(place_.clientDir));
+    std::uint64_t tables = 0, levels = 0, largest = 0;
+    for (const auto& name : names) {
+        if (!paradox::isTableFamilyFileName(name)) continue;
+        std::error_code ec;
+        const std::uint64_t size =
+            std::filesystem::file_size(utf8Path(withSeparator(place_.clientDir) + name), ec);
+        if (ec) continue;
+        tables += size;
+        largest = std::max(largest, size);
+        if (lowerCase(name).rfind("gp_pstufen.", 0) == 0) levels += size;
+    }
+    auto log = paradox::findFileIgnoringCase(fs, programDir, place_.client + "_Kelmora.log");
+    std::uint64_t logBytes = 0;
+    if (log.isOk() && !log.value().empty()) {
+        std::error_code ec;
+        logBytes = std::filesystem::file_size(utf8Path(log.value()), ec);
+        if (ec) logBytes = 0;
+    }
+    need_.backup = tables + logBytes;
+    // Billing copies about 40 % of the tables it writes; the care run adds a record per
+    // resident to the care levels. Both generously, and the log's lines.
+    need_.growth = (kind_ == "Abrechnung" ? tables * 6 / 10 : levels) + logBytes / 10 + (1 << 20);
+    need_.reserve = std::max(largest, logBytes);
+    std::error_code ec;
+    const auto space = std::filesystem::space(utf8Path(programDir), ec);
+    if (!ec)
+        if (const std::string refused = spaceRefusal(need_, space.available, programDir);
+            !refused.empty())
+            return Status::error(refused);
+    // The log: a run that cannot record what it does does not start.
+    if (log.isOk() && !log.value().empty()) {
+        auto opened = fs.open(log.value(), paradox::OpenMode::ReadWrite);
+        if (!opened.isOk())
+            return Status::error(
+                "Das Protokoll " + log.value() +
+                " kann nicht fortgeschrieben werden: " + opened.status().message());
+    }
+    return Status::ok();
+}
+
+std::string RunGuard::refusalMessage(const Status& why) const {
+    if (!groundRefused_) return backupRefusedMessage(why);
+    return "Die Umstellung wurde nicht gestartet: " + why.message() + " Es wurde nichts verändert.";
+}
+
 Status RunGuard::begin() {
+    if (Status s = checkGround(); !s.isOk()) {
+        groundRefused_ = true;
+        return s;
+    }
     // Backups whose copying was cut off can never be put back; they go, with a line each.
     auto cutOff = store_.removeCutOffCopies();
     if (!cutOff.isOk()) return cutOff.status();
@@ -166,7 +262,33 @@ Status RunGuard::begin() {
     auto created = store_.create(kind_, localTimeText("%Y%m%d-%H%M%S"));
     if (!created.isOk()) return created.status();
     backup_ = std::move(created).value();
+    // The room a rollback needs is taken now, while there is room.
+    if (need_.reserve > 0) {
+        paradox::FileSystem& fs = session_.fileSystem();
+        auto reserve = fs.open(reservePath(), paradox::OpenMode::Create);
+        Status held = reserve.status();
+        const std::vector<std::uint8_t> zeros(1 << 20, 0);
+        for (std::uint64_t at = 0; held.isOk() && at < need_.reserve; at += zeros.size()) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), need_.reserve - at));
+            held = reserve.value()->writeAt(at, std::span(zeros.data(), n));
+        }
+        if (held.isOk()) held = reserve.value()->sync();
+        if (!held.isOk()) {
+            if (reserve.isOk()) reserve.value().reset();
+            (void)store_.discard(backup_);
+            return Status::error("Die Reserve für ein Zurückspielen kann nicht angelegt werden: " +
+                                 held.message());
+        }
+    }
     if (Status s = store_.setState(backup_, BackupState::Unfinished); !s.isOk()) return s;
+    // Only then the directories are probed, so that nothing but the backup is written before
+    // it is complete; a refusal here has changed no table, and the backup goes again.
+    if (Status s = probeDirectories(); !s.isOk()) {
+        (void)store_.discard(backup_);
+        groundRefused_ = true;
+        return s;
+    }
     begun_ = true;
     firstLineTime_ = localTimestamp();
     log_.write("Sicherung vor der Umstellung: " + backup_.dir + " (" + sizeText(backup_) +
@@ -180,32 +302,29 @@ Status RunGuard::begin() {
 
 Status RunGuard::finish() {
     if (!begun_) return Status::ok();
+    giveUpReserve();
     // Nothing is called finished that a power cut a second later could take: every table
     // file, the log and the directories that name them reach the disk first.
-    KELMORA_RETURN_IF_ERROR(session_.flushWrites());
     paradox::FileSystem& fs = session_.fileSystem();
-    KELMORA_ASSIGN_OR_RETURN(const auto names, fs.list(place_.clientDir));
-    auto synced = [&](const std::string& path) -> Status {
-        if (Status s = syncFile(fs, path); !s.isOk())
-            return Status::error(path +
-                                 " kann nicht auf die Platte geschrieben werden: " + s.message());
-        return Status::ok();
-    };
-    for (const auto& name : names)
-        if (paradox::isTableFamilyFileName(name) && fs.exists(place_.clientDir + "/" + name))
-            KELMORA_RETURN_IF_ERROR(synced(place_.clientDir + "/" + name));
+    if (Status s = session_.syncWritten(place_.clientDir); !s.isOk())
+        return Status::error("Die Tabellen von Mandant " + place_.client +
+                             " können nicht auf die Platte geschrieben werden: " + s.message());
     std::string programDir = withSeparator(place_.programDir);
     programDir.pop_back();
     auto log = paradox::findFileIgnoringCase(fs, programDir, place_.client + "_Kelmora.log");
-    if (log.isOk() && !log.value().empty()) KELMORA_RETURN_IF_ERROR(synced(log.value()));
+    if (log.isOk() && !log.value().empty())
+        if (Status s = syncFile(fs, log.value()); !s.isOk())
+            return Status::error(log.value() +
+                                 " kann nicht auf die Platte geschrieben werden: " + s.message());
     KELMORA_RETURN_IF_ERROR(fs.syncDirectory(place_.clientDir));
     KELMORA_RETURN_IF_ERROR(fs.syncDirectory(programDir));
     backup_.runTables = session_.writtenTables(place_.clientDir);
     return store_.setState(backup_, BackupState::Finished);
 }
 
-Status RunGuard::rollBack() {
+Status RunGuard::rollBack(const std::string& cause) {
     if (!begun_) return Status::ok();
+    giveUpReserve();  // the room the rollback needs
     // Whatever the session still holds must not reach the disk after the files are back,
     // not even from a cursor a step or a list keeps until later.
     session_.abandon(place_.clientDir);
@@ -223,6 +342,9 @@ Status RunGuard::rollBack() {
         return summary.status();
     }
     KELMORA_RETURN_IF_ERROR(store_.setState(backup_, BackupState::RolledBack));
+    if (!cause.empty())
+        log_.write("FEHLER!!! Das Ende der Umstellung konnte nicht vermerkt werden: " + cause +
+                   " Die Umstellung gilt darum als nicht erfolgt.");
     log_.write("Umstellung abgebrochen: alle Tabellen wurden aus der Sicherung " + backup_.dir +
                " unverändert zurückgespielt. Die Zeilen dieses Laufs seit " + firstLineTime_ +
                " beschreiben Änderungen, die nicht mehr gelten.");
@@ -230,22 +352,68 @@ Status RunGuard::rollBack() {
     return Status::ok();
 }
 
-Status runAllOrNothing(RunGuard& guard, Feedback& feedback, const std::function<Status()>& work) {
+namespace {
+
+// Passes everything on at once but information messages, which wait for release().
+class HeldInformation final : public Feedback {
+  public:
+    explicit HeldInformation(Feedback& to) : to_(to) {}
+    void message(Severity severity, const std::string& text) override {
+        if (severity == Severity::Information)
+            held_.push_back(text);
+        else
+            to_.message(severity, text);
+    }
+    void progressStarted(int total) override { to_.progressStarted(total); }
+    void progressAdvanced(int done) override { to_.progressAdvanced(done); }
+    void progressFinished() override { to_.progressFinished(); }
+    void logLineWritten(const std::string& line) override { to_.logLineWritten(line); }
+    void release() {
+        for (const auto& text : held_) to_.message(Severity::Information, text);
+        held_.clear();
+    }
+
+  private:
+    Feedback& to_;
+    std::vector<std::string> held_;
+};
+
+}  // namespace
+
+Status runAllOrNothing(RunGuard& guard, Feedback& feedback,
+                       const std::function<Status(Feedback&)>& work) {
     if (Status s = guard.begin(); !s.isOk()) {
-        feedback.message(Severity::Error, backupRefusedMessage(s));
+        feedback.message(Severity::Error, guard.refusalMessage(s));
         return s;
     }
-    Status done = work();
+    HeldInformation held(feedback);
+    Status done = work(held);
     // A run whose end cannot be recorded would be put back at the next open of the client;
     // it is rolled back now instead, so that the user hears what the files hold.
-    if (done.isOk()) done = guard.finish();
-    if (done.isOk()) return done;
-    if (Status s = guard.rollBack(); !s.isOk()) {
+    bool unrecorded = false;
+    if (done.isOk()) {
+        done = guard.finish();
+        unrecorded = !done.isOk();
+    }
+    if (done.isOk()) {
+        held.release();
+        return done;
+    }
+    const Status rolledBack = guard.rollBack(unrecorded ? done.message() : std::string());
+    const std::string cause =
+        unrecorded ? "Das Ende der Umstellung konnte nicht vermerkt werden: " + done.message() + " "
+                   : std::string();
+    if (!rolledBack.isOk()) {
         feedback.message(Severity::Error,
-                         "Die Tabellen konnten nicht aus der Sicherung " + guard.backup().dir +
-                             " zurückgespielt werden: " + s.message() +
+                         cause + "Die Tabellen konnten nicht aus der Sicherung " +
+                             guard.backup().dir +
+                             " zurückgespielt werden: " + rolledBack.message() +
                              " Sie werden beim nächsten Öffnen des Mandanten zurückgespielt; bis "
                              "dahin die Tabellen bitte nicht verwenden.");
+    } else if (unrecorded) {
+        feedback.message(Severity::Error,
+                         cause + "Alle Tabellen wurden aus der Sicherung " + guard.backup().dir +
+                             " unverändert zurückgespielt; es ist keine Änderung geblieben.");
     } else {
         feedback.message(Severity::Information,
                          "Die Umstellung wurde abgebrochen. Alle Tabellen wurden aus der "

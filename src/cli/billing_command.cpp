@@ -86,10 +86,10 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
     app::RunGuard guard(*ctx.session, clientPlace(ctx), "Abrechnung", log);
     int refused = 0;
-    const Status done = app::runAllOrNothing(guard, feedback, [&]() -> Status {
+    const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) -> Status {
         if (!ctx.ignoredSuiteLocks.empty())
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        auto result = conversion.run(list, log, feedback);
+        auto result = conversion.run(list, log, held);
         if (result.isOk()) refused = result.value().refused;
         if (result.isOk() && o.outcome)
             *o.outcome = {result.value().converted, result.value().refused};

@@ -97,10 +97,10 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     }
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
     app::RunGuard guard(*ctx.session, clientPlace(ctx), "Pflegestufen", log);
-    const Status done = app::runAllOrNothing(guard, feedback, [&] {
+    const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) {
         if (!ctx.ignoredSuiteLocks.empty())
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        auto converted = conversion.run(log, feedback, todayText());
+        auto converted = conversion.run(log, held, todayText());
         if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
         return converted.status();
     });

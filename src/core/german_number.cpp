@@ -16,4 +16,24 @@ std::string germanAmount(double amount) {
            std::to_string(rest) + " €";
 }
 
+namespace {
+
+std::string tenthsOfMegabytes(std::uint64_t tenths) {
+    std::string whole = std::to_string(tenths / 10);
+    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3)
+        whole.insert(static_cast<std::size_t>(at), ".");
+    return whole + "," + std::to_string(tenths % 10) + " MB";
+}
+
+}  // namespace
+
+std::string megabytesUp(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes * 10 + 1024 * 1024 - 1) / (1024 * 1024);
+    return tenthsOfMegabytes(tenths);
+}
+
+std::string megabytesDown(std::uint64_t bytes) {
+    return tenthsOfMegabytes(bytes * 10 / (1024 * 1024));
+}
+
 }  // namespace kelmora

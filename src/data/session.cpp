@@ -79,6 +79,17 @@ void Session::abandon(const std::string& dir) {
     forget(dir);
 }
 
+Status Session::syncWritten(const std::string& dir) {
+    KELMORA_RETURN_IF_ERROR(flushWrites());
+    std::string prefix = dir;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    prefix += '/';
+    for (auto& [path, table] : open_)
+        if (path.rfind(prefix, 0) == 0 && table->table().written())
+            KELMORA_RETURN_IF_ERROR(table->table().sync());
+    return Status::ok();
+}
+
 std::vector<std::string> Session::writtenTables(const std::string& dir) const {
     std::string prefix = dir;
     while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();

@@ -47,6 +47,9 @@ class Session {
     // an error on writing, and nothing reaches the disk when they let go of it); then the
     // session forgets them.
     void abandon(const std::string& dir);
+    // Makes every table of `dir` written through this session durable, through the files the
+    // tables hold (after their waiting changes are written).
+    Status syncWritten(const std::string& dir);
     // The file names of the tables of `dir` written through this session.
     std::vector<std::string> writtenTables(const std::string& dir) const;
 

@@ -392,9 +392,9 @@ void MainForm::WB2Click() {
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
     carePage_->suspendGrid();
     // An error is among the held messages.
-    (void)app::runAllOrNothing(guard, messages, [&] {
+    (void)app::runAllOrNothing(guard, messages, [&](Feedback& held) {
         if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-        return care_->run(log, messages, todayText()).status();
+        return care_->run(log, held, todayText()).status();
     });
     messages.nameBackup(guard.backup().dir);
     carePage_->resumeGrid();
@@ -478,9 +478,9 @@ void MainForm::W4Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
     serviceTypePage_->suspendGrid();
-    const Status result = app::runAllOrNothing(guard, messages, [&] {
+    const Status result = app::runAllOrNothing(guard, messages, [&](Feedback& held) {
         if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-        return conversion.run(*serviceTypes_, log, messages).status();
+        return conversion.run(*serviceTypes_, log, held).status();
     });
     messages.nameBackup(guard.backup().dir);
     log.finish();

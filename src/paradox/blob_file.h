@@ -33,6 +33,8 @@ class BlobFile {
     // Opens the .MB for writing now (before the table changes), so that a read-only .MB
     // refuses the write up front.
     Status openForWrite();
+    // Makes what was written durable (through the open file, if any).
+    Status sync() { return syncFile(*fs_, file_.get(), path_); }
 
   private:
     BlobFile() = default;

@@ -73,6 +73,8 @@ class DataFile {
     bool writable() const { return file_ != nullptr; }
     // Lets go of the file (its contents stay in memory); beginWrite opens it again.
     void closeFile() { file_.reset(); }
+    // Makes what was written durable (through the open file, if any).
+    Status sync(FileSystem& fs) { return syncFile(fs, file_.get(), path_); }
     // Appends after the last record of the chain (unkeyed tables).
     Result<RecordPos> append(std::span<const std::uint8_t> record, std::vector<BlockEvent>& events);
     // Inserts in the order given by `less` (keyed tables and X files).

@@ -56,4 +56,10 @@ std::string germanSystemError(int errnoValue) {
     }
 }
 
+Status syncFile(FileSystem& fs, File* open, const std::string& path) {
+    if (open) return open->sync();
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::ReadWrite));
+    return file->sync();
+}
+
 }  // namespace kelmora::paradox

@@ -65,6 +65,10 @@ class FileSystem {
 // The real disk.
 FileSystem& realFileSystem();
 
+// Makes a file's writes durable: through `open` when the writer still holds it (Windows lets
+// no second writer open a file that one holds), else through a handle opened for it.
+Status syncFile(FileSystem& fs, File* open, const std::string& path);
+
 // What an errno value means, in German words for the user ("kein Platz mehr auf dem
 // Datenträger"); values without words of their own read "Systemfehler <n>".
 std::string germanSystemError(int errnoValue);

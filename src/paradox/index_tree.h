@@ -49,6 +49,8 @@ class IndexTree {
     Status writeWhole(FileSystem& fs);
     // Lets go of the file (the tree stays in memory); openForWrite opens it again.
     void closeFile() { file_.reset(); }
+    // Makes what was written durable (through the open file, if any).
+    Status sync(FileSystem& fs) { return syncFile(fs, file_.get(), path_); }
     // Opens the index file for writing now, so that a file that cannot be written refuses
     // before the table itself changes.
     Status openForWrite(FileSystem& fs);

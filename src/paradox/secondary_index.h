@@ -52,6 +52,11 @@ class SecondaryIndex {
     // an edit needs waits for the flush too, so that it follows the table's own writes.
     Status combineWrites(FileSystem& fs, bool on);
     Status flush(FileSystem& fs);
+    // Makes the .X and .Y writes durable.
+    Status sync(FileSystem& fs) {
+        if (x_) KELMORA_RETURN_IF_ERROR(x_->sync(fs));
+        return y_ ? y_->sync(fs) : Status::ok();
+    }
 
   private:
     SecondaryIndex() = default;

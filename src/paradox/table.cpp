@@ -292,6 +292,15 @@ Status Table::combineWrites(bool on) {
     return s;
 }
 
+Status Table::sync() {
+    if (!writing_) return Status::ok();
+    KELMORA_RETURN_IF_ERROR(data_->sync(*fs_));
+    if (primary_) KELMORA_RETURN_IF_ERROR(primary_->sync(*fs_));
+    for (auto& si : secondary_) KELMORA_RETURN_IF_ERROR(si->sync(*fs_));
+    if (blobs_) KELMORA_RETURN_IF_ERROR(blobs_->sync());
+    return Status::ok();
+}
+
 void Table::abandon(const std::string& why) {
     broken_ = Status::error(displayName() + ": " + why);
 }

@@ -86,6 +86,8 @@ class Table {
     void abandon(const std::string& why);
     // Whether anything was written through this object.
     bool written() const { return writing_; }
+    // Makes every file of the family this object wrote durable (after flush()).
+    Status sync();
 
   private:
     Table() = default;

@@ -102,8 +102,8 @@ class Client {
             KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
             KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
             RunGuard guard(*session, place(), "Pflegestufen", log);
-            return runAllOrNothing(guard, feedback, [&] {
-                return conversion.run(log, feedback, "13.12.2026").status();
+            return runAllOrNothing(guard, feedback, [&](Feedback& held) {
+                return conversion.run(log, held, "13.12.2026").status();
             });
         }
         billing::ServiceTypeList list(*session, clientDir());
@@ -113,8 +113,9 @@ class Client {
                                               "13.12.2026", {});
         KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(list));
         RunGuard guard(*session, place(), "Abrechnung", log);
-        return runAllOrNothing(guard, feedback,
-                               [&] { return conversion.run(list, log, feedback).status(); });
+        return runAllOrNothing(guard, feedback, [&](Feedback& held) {
+            return conversion.run(list, log, held).status();
+        });
     }
 
     // What the next open of the client does: put back an unfinished run.
@@ -167,8 +168,11 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
         bool stateWritten = false;
         for (auto it = written.begin(); it != firstOther; ++it)
             stateWritten |= it->find("Zustand.txt") != std::string::npos;
+        // After it, only its state and the reserve the rollback may need (given up at the end).
         for (auto it = firstOther; it != written.end(); ++it)
-            EXPECT_TRUE(it->rfind(backups, 0) != 0 || it->find("Zustand.txt") != std::string::npos)
+            EXPECT_TRUE(it->rfind(backups, 0) != 0 ||
+                        it->find("Zustand.txt") != std::string::npos ||
+                        it->find("Reserve.kelmora-neu") != std::string::npos)
                 << *it << ": backup written after the run began";
         EXPECT_TRUE(stateWritten) << "the run is marked unfinished before its first write";
 
@@ -358,7 +362,9 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     ASSERT_TRUE(probe.run(Kind::Billing, counting, ignored).isOk());
     const auto& written = counting.written();
     long n = 1;
-    while (written[static_cast<std::size_t>(n - 1)].rfind(probe.clientDir() + "/", 0) != 0) ++n;
+    while (written[static_cast<std::size_t>(n - 1)].rfind(probe.clientDir() + "/", 0) != 0 ||
+           written[static_cast<std::size_t>(n - 1)].find("Kelmora-Probe") != std::string::npos)
+        ++n;
     n += 5;  // a few table writes in
 
     Client client;
@@ -495,7 +501,8 @@ TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
     const auto& written = counting.written();
     long first = 0;  // the first write to a table (after the backup)
     while (first < static_cast<long>(written.size()) &&
-           written[static_cast<std::size_t>(first)].find("/suite/9999/") == std::string::npos)
+           (written[static_cast<std::size_t>(first)].find("/suite/9999/") == std::string::npos ||
+            written[static_cast<std::size_t>(first)].find("Kelmora-Probe") != std::string::npos))
         ++first;
     ASSERT_LT(first, static_cast<long>(written.size()));
     int rolledBack = 0;
@@ -661,6 +668,37 @@ TEST(RunChecks, ADamagedTableIsRefusedBeforeAnyWrite) {
         EXPECT_TRUE(fsys.written().empty()) << c.file << ": " << fsys.written().front();
         EXPECT_EQ(snapshot(client.clientDir()), before) << c.file;
     }
+}
+
+// When the run's end cannot be recorded (the state file cannot be replaced), the user hears
+// one error with the cause and the rollback, not "erfolgreich beendet" before it.
+TEST(AllOrNothing, ARunWhoseEndCannotBeRecordedEndsWithOneError) {
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
+    const auto& written = counting.written();
+    long last = 0;  // the write that marks the run finished: the last one of the state file
+    for (long n = 1; n <= static_cast<long>(written.size()); ++n)
+        if (written[static_cast<std::size_t>(n - 1)].find("Zustand.txt") != std::string::npos)
+            last = n;
+    ASSERT_GT(last, 0);
+    Client client;
+    FaultFileSystem failing(last, FaultFileSystem::Fault::DiskFull);
+    test::Recorder feedback;
+    EXPECT_FALSE(client.run(Kind::Care, failing, feedback).isOk());
+    EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
+    ASSERT_EQ(feedback.messages.size(), 1u) << feedback.messages.front();
+    EXPECT_EQ(
+        feedback.messages[0].rfind("E:Das Ende der Umstellung konnte nicht vermerkt werden: ", 0),
+        0u)
+        << feedback.messages[0];
+    EXPECT_NE(feedback.messages[0].find("unverändert zurückgespielt"), std::string::npos);
+    const auto lines = client.newLogLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("FEHLER!!! Das Ende der Umstellung konnte nicht vermerkt werden") !=
+               std::string::npos;
+    }));
 }
 
 }  // namespace

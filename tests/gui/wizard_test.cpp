@@ -872,20 +872,22 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
 }
 
-TEST_F(CarePathTest, ALogThatCannotBeWrittenIsToldOncePerRun) {
-    // A directory where the log file should be: every line fails.
+TEST_F(CarePathTest, ARunThatCannotWriteItsLogIsRefusedBeforeItsFirstWrite) {
+    // A directory where the log file should be: the run would have no record of what it did.
     fs::create_directory(suite_.programDir() + "9999_Kelmora.log");
+    const auto before = test::snapshotFiles(suite_.programDir() + "9999");
     child<QPushButton>(form_.get(), "WB2")->click();
-    std::vector<std::string> logErrors;
+    std::vector<std::string> errors;
     for (const auto& m : recorder_.messages)
-        if (m.text.find("Log-Datei") != std::string::npos) logErrors.push_back(m.text);
-    ASSERT_EQ(logErrors.size(), 1u);
-    EXPECT_EQ(logErrors[0].rfind("Fehler beim Schreiben der Log-Datei. Protokollführung nicht "
-                                 "möglich!\n" +
-                                     std::to_string(recorder_.lines.size()) + " Zeilen konnten",
-                                 0),
+        if (m.severity == Severity::Error) errors.push_back(m.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("Die Umstellung wurde nicht gestartet: Das Protokoll " +
+                                  suite_.programDir() + "9999_Kelmora.log",
+                              0),
               0u)
-        << logErrors[0];
+        << errors[0];
+    EXPECT_TRUE(test::snapshotFiles(suite_.programDir() + "9999") == before);
+    EXPECT_FALSE(fs::exists(suite_.programDir() + "Kelmora-Sicherung/9999"));
 }
 
 TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
