@@ -16,6 +16,11 @@ Status checkPdfTarget(const std::string& path) {
                                        " ist eine Datei einer Paradox-Tabelle und wird nicht mit "
                                        "einem Bericht überschrieben.");
     std::error_code ec;
+    // A folder that is not there is a typing slip, not a failure of the work.
+    const fs::path folder = fs::absolute(target, ec).parent_path();
+    if (!ec && !folder.empty() && !fs::is_directory(folder, ec))
+        return Status::invalidArgument("Das Verzeichnis " + utf8Text(folder) + " für " + path +
+                                       " gibt es nicht; der Bericht wird nicht gespeichert.");
     const auto status = fs::status(target, ec);
     if (ec || status.type() == fs::file_type::not_found) return Status::ok();
     if (status.type() != fs::file_type::regular)

@@ -81,6 +81,8 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     KELMORA_ASSIGN_OR_RETURN(const std::string pending,
                              careRunPendingLine(session_, clientDir_, keyDate_, facts, stays_));
     if (!pending.empty()) log.write(pending);
+    if (!list.optionsProblem().empty())
+        log.write(list.optionsProblem() + ": alle Leistungsarten gelten als aktiv.");
 
     // The client directory is the program directory followed directly by the client number.
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());

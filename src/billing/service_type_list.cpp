@@ -14,9 +14,16 @@ std::string ServiceTypeList::isActive(const std::string& number) {
     if (number.empty()) return "J";
     if (!optionsTried_) {
         optionsTried_ = true;
+        // Without the options every service type counts as active; the list says why.
         if (session_.exists(clientDir_, data::tables::kServiceTypeOptions)) {
             auto opened = session_.open(clientDir_, data::tables::kServiceTypeOptions);
-            if (opened.isOk()) options_ = std::move(opened).value();
+            if (opened.isOk())
+                options_ = std::move(opened).value();
+            else
+                optionsProblem_ = opened.status().message();
+        } else {
+            optionsProblem_ = std::string("Die Datei ") + data::tables::kServiceTypeOptions +
+                              " fehlt in " + clientDir_;
         }
     }
     if (!options_) return "J";
@@ -63,6 +70,7 @@ Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
         if (isActive(intnr) != "J") continue;
         KELMORA_ASSIGN_OR_RETURN(std::string kbz, types->text("KBZ"));
         if (kbz.size() >= prefix.size() && kbz.compare(0, prefix.size(), prefix) == 0) {
+            prefixHolder_ = kbz;
             list_.first();
             return Fill::PrefixInUse;
         }
@@ -74,6 +82,14 @@ Result<ServiceTypeList::Fill> ServiceTypeList::fill(const std::string& prefix) {
     }
     list_.first();
     return Fill::Filled;
+}
+
+std::string ServiceTypeList::prefixInUseMessage() const {
+    std::string text = std::string(kPrefixInUse) + " (Leistungsart \"" + prefixHolder_ + "\")";
+    if (!optionsProblem_.empty())
+        text += " " + optionsProblem_ +
+                ": ohne sie gelten auch abgeschaltete Leistungsarten als aktiv.";
+    return text;
 }
 
 void ServiceTypeList::selectAll() {

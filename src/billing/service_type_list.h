@@ -25,8 +25,17 @@ class ServiceTypeList {
     // table's code page can store (a prefix it cannot store would refuse every copy later).
     // A German message naming the prefix and the table when it is not usable.
     Status checkPrefix(const std::string& prefix);
-    // "J" when the service type is active, "N" when its options switch it off.
+    // "J" when the service type is active, "N" when its options switch it off. Without a
+    // readable options table every service type counts as active.
     std::string isActive(const std::string& number);
+    // Why the options table could not be read ("" when it was): then switched-off service
+    // types count as active, and one of them may hold the prefix.
+    const std::string& optionsProblem() const { return optionsProblem_; }
+    // The short name of the service type that holds the prefix, after fill() said PrefixInUse.
+    const std::string& prefixHolder() const { return prefixHolder_; }
+    // The refusal for a prefix in use, naming the service type that holds it and, when the
+    // options table is missing, that file.
+    std::string prefixInUseMessage() const;
 
     data::MemTable& rows() { return list_; }
     const data::MemTable& rows() const { return list_; }
@@ -42,6 +51,7 @@ class ServiceTypeList {
     data::MemTable list_{"MT2"};
     std::unique_ptr<data::Cursor> options_;
     bool optionsTried_ = false;
+    std::string optionsProblem_, prefixHolder_;
 };
 
 // The messages of page 3 ("weiter"), for the wizard and the command line alike.

@@ -30,7 +30,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 1;
     }
     if (filled.value() == billing::ServiceTypeList::Fill::PrefixInUse) {
-        err << "Fehler: " << billing::kPrefixInUse << "\n";
+        err << "Fehler: " << list.prefixInUseMessage() << "\n";
         return 2;
     }
     list.selectAll();

@@ -437,7 +437,7 @@ void MainForm::W3Click() {
         return;
     }
     if (filled.value() == billing::ServiceTypeList::Fill::PrefixInUse) {
-        feedback_->message(Severity::Error, billing::kPrefixInUse);
+        feedback_->message(Severity::Error, serviceTypes_->prefixInUseMessage());
         return;
     }
     if (filled.value() == billing::ServiceTypeList::Fill::NoServiceTypes) {

@@ -264,8 +264,12 @@ Status Table::checkWritable() const {
     }
     for (const auto& f : fields_)
         if (isBlobType(f.type) && !blobs_)
-            return Status::unsupported(displayName() + ": die Memo-/Blob-Datei (.MB) fehlt oder " +
-                                       "ist unlesbar: " + blobStatus_.message());
+            // The reason names the table and the .MB already.
+            return Status::unsupported(blobStatus_.message().empty()
+                                           ? displayName() +
+                                                 ": die Memo-/Blob-Datei (.MB) fehlt "
+                                                 "oder ist unlesbar"
+                                           : blobStatus_.message());
     for (const auto& path : files) {
         auto file = fs_->open(path, OpenMode::ReadWrite);
         if (!file.isOk())

@@ -47,6 +47,7 @@ TEST(TextAdjustment, ReplacesFirstOccurrencesInOrder) {
 }
 
 using test::Recorder;
+namespace fs = std::filesystem;
 
 class BillingTest : public ::testing::Test {
   protected:
@@ -347,6 +348,22 @@ TEST(GermanAmount, TwoDecimalsAndThousands) {
     EXPECT_EQ(germanAmount(1234567.891), "1.234.567,89 €");
     EXPECT_EQ(germanAmount(-0.5), "-0,50 €");
     EXPECT_EQ(germanAmount(0), "0,00 €");
+}
+
+TEST_F(BillingTest, WithoutTheOptionsTableThePrefixRefusalNamesTheFile) {
+    fs::remove(fx_.clientDir() + "/ABR_LaDetail.DB");
+    fs::remove(fx_.clientDir() + "/ABR_LaDetail.PX");
+    auto fresh = data::Session::start({fx_.programDir() + "tmp", fx_.programDir(), ""});
+    ASSERT_TRUE(fresh.isOk());
+    ServiceTypeList list(*fresh.value(), fx_.clientDir());
+    // PG_ALT is switched off in the options; without them it counts as active.
+    ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::PrefixInUse);
+    EXPECT_EQ(list.prefixHolder(), "PG_ALT");
+    const std::string message = list.prefixInUseMessage();
+    EXPECT_EQ(message.rfind(kPrefixInUse, 0), 0u);
+    EXPECT_NE(message.find("(Leistungsart \"PG_ALT\")"), std::string::npos) << message;
+    EXPECT_NE(message.find("ABR_LaDetail.DB fehlt in " + fx_.clientDir()), std::string::npos)
+        << message;
 }
 
 TEST_F(BillingTest, ListAndPrefixRules) {

@@ -727,9 +727,11 @@ TEST_F(BillingPathTest, PrefixChecks) {
     };
     const Case cases[] = {
         {"", Message{Severity::Error, billing::kPrefixMissing}},
-        // "pg_Z" is an active service type of the demo suite.
-        {"pg_", Message{Severity::Error, billing::kPrefixInUse}},
-        {"pg_Z", Message{Severity::Error, billing::kPrefixInUse}},
+        // "pg_Z" is an active service type of the demo suite; the message names it.
+        {"pg_",
+         Message{Severity::Error, std::string(billing::kPrefixInUse) + " (Leistungsart \"pg_Z\")"}},
+        {"pg_Z",
+         Message{Severity::Error, std::string(billing::kPrefixInUse) + " (Leistungsart \"pg_Z\")"}},
         {"PG_", std::nullopt},  // "PG_X" is switched off
     };
     for (const auto& c : cases) {

@@ -74,6 +74,7 @@ TEST_F(ReportCommand, BadUsageAndInputExitWithTwoAndWriteNothing) {
         {"compressed", {{"--pdf", pdf}, {"--client", "42"}}, "Mandant 42 nicht gefunden"},
         {"protocol", {{"--pdf", pdf}, {"--client", "999 "}}, "Mandant 999  nicht gefunden"},
         {"protocol", {{"--pdf", pdf}, {"--client", "9999 "}}, "länger als 4 Zeichen"},
+        {"station", {{"--pdf", dir_->file("fehlt/nie.pdf")}}, "fehlt für"},
     };
     for (const Case& c : cases) {
         const Outcome r = report(programDir(), c.kind, c.options);
