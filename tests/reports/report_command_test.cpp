@@ -168,9 +168,12 @@ TEST_F(ReportCommand, ReportsThatCannotBeMadeExitWithOne) {
     EXPECT_EQ(r.err, "Warnung: Die Datei Stationsstamm wurde nicht gefunden. Abbruch.\n");
     EXPECT_FALSE(std::filesystem::exists(pdf));
 
+    // A folder that is not there is bad input (exit 2), named as such.
     r = report(dir, "protocol", {{"--pdf", "/nonexistent-dir/p.pdf"}});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("Fehler: Die Datei /nonexistent-dir/p.pdf"), std::string::npos);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("Fehler: Das Verzeichnis /nonexistent-dir für /nonexistent-dir/p.pdf"),
+              std::string::npos)
+        << r.err;
 
     // Without a log the print is one page with header and footer.
     r = report(dir, "protocol", {{"--text", ""}});
