@@ -1,5 +1,7 @@
 #include "app/environment.h"
 
+#include "app/process.h"
+
 #include <filesystem>
 
 #include "core/utf8_path.h"
@@ -27,7 +29,8 @@ std::string privateTempDir() {
     std::error_code ec;
     std::string base = utf8Text(std::filesystem::temp_directory_path(ec));
     if (ec || base.empty()) base = "/tmp";
-    return withSeparator(base) + "KELMORA";
+    // One per user: previews copy residents' data there.
+    return withSeparator(base) + "KELMORA" + userTag();
 }
 
 std::string versionText() {

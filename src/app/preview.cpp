@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <set>
 
+#include "app/client_lock.h"
 #include "app/file_copy.h"
+#include "app/process.h"
+#include "core/german_number.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
 #include "data/catalogue.h"
@@ -23,6 +26,30 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
                                                              const std::string& tablePassword) {
     std::unique_ptr<ScratchClient> scratch(new ScratchClient());
     std::error_code ec;
+    fs::create_directories(utf8Path(privateDir), ec);
+    if (const std::string refused = makePrivate(privateDir); !refused.empty())
+        return Status::error(refused);
+    // Leftovers of previews that were killed: a live preview holds the lock of its folder.
+    for (const auto& entry : fs::directory_iterator(utf8Path(privateDir), ec)) {
+        const std::string name = utf8Text(entry.path().filename());
+        if (name.rfind("Vorschau-", 0) != 0 || !entry.is_directory(ec)) continue;
+        auto unused = ClientLock::acquire(utf8Text(entry.path()));
+        if (!unused.isOk()) continue;
+        unused.value().reset();
+        fs::remove_all(entry.path(), ec);
+    }
+    // Room for a copy of the client's tables, with some to spare.
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec))
+        if (entry.is_regular_file(ec) &&
+            paradox::isTableFamilyFileName(utf8Text(entry.path().filename())))
+            bytes += static_cast<std::uint64_t>(entry.file_size(ec));
+    const std::uint64_t needed = bytes + bytes / 2 + (1 << 20);
+    const auto space = fs::space(utf8Path(privateDir), ec);
+    if (!ec && space.available < needed)
+        return Status::error("Zu wenig freier Speicher für die Vorschau in " + privateDir +
+                             ": nötig sind " + megabytesUp(needed) + ", frei sind " +
+                             megabytesDown(space.available) + ".");
     // A fresh directory per preview, so that two previews never share files.
     for (int n = 1;; ++n) {
         scratch->root_ = privateDir + "/Vorschau-" + std::to_string(n);
@@ -34,6 +61,10 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     if (ec)
         return Status::error("Das Verzeichnis für die Vorschau " + scratch->clientDir_ +
                              " kann nicht angelegt werden: " + ec.message());
+    // Held while the preview lives, so that another one does not take it for a leftover.
+    auto held = ClientLock::acquire(scratch->root_);
+    if (!held.isOk()) return held.status();
+    scratch->lock_ = std::move(held).value();
     std::vector<CopyJob> jobs;
     for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec)) {
         const std::string name = utf8Text(entry.path().filename());
@@ -50,6 +81,7 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
 
 ScratchClient::~ScratchClient() {
     session_.reset();
+    lock_.reset();
     std::error_code ignored;
     fs::remove_all(utf8Path(root_), ignored);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/client_lock.h"
 #include "core/result.h"
 #include "data/session.h"
 
@@ -35,6 +36,7 @@ class ScratchClient {
     ScratchClient() = default;
     std::string root_, programDir_, clientDir_;
     std::unique_ptr<data::Session> session_;
+    std::unique_ptr<ClientLock> lock_;  // on root_: this preview is alive
 };
 
 // One record that differs between two states of a client.

@@ -17,5 +17,12 @@ std::string executableDirectory();
 std::string absolutePath(const std::string& path);
 // Sets the console up for UTF-8 output where that is not the default (Windows).
 void prepareConsole();
+// What sets this user's scratch space apart in a temporary directory other users share
+// ("-1000" on POSIX); empty where the temporary directory is the user's own (Windows).
+std::string userTag();
+// Makes `dir` (which this process created, or found) the user's alone: on POSIX it must be
+// a real directory owned by the user, and gets the mode 0700 (residents' data lie there).
+// A German message naming the directory when it cannot be.
+std::string makePrivate(const std::string& dir);
 
 }  // namespace kelmora::app

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -17,5 +20,21 @@ std::string executableDirectory() {
 }
 
 void prepareConsole() {}
+
+std::string userTag() {
+    return "-" + std::to_string(::getuid());
+}
+
+std::string makePrivate(const std::string& dir) {
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return "Das temporäre Verzeichnis " + dir +
+               " ist kein eigenes Verzeichnis dieses Benutzers; die Vorschau legt dort keine "
+               "Daten der Betreuten ab.";
+    if (::chmod(dir.c_str(), 0700) != 0)
+        return "Das temporäre Verzeichnis " + dir + " kann nicht nur für diesen Benutzer "
+               "lesbar gemacht werden.";
+    return {};
+}
 
 }  // namespace kelmora::app

@@ -54,4 +54,12 @@ void prepareConsole() {
     std::atexit(restoreConsole);
 }
 
+std::string userTag() {
+    return {};  // %TEMP% lies in the user's own profile
+}
+
+std::string makePrivate(const std::string&) {
+    return {};  // the profile's folders are the user's already
+}
+
 }  // namespace kelmora::app

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/environment.h"
+#include "app/process.h"
 #include "app/settings.h"
 #include "support/temp_dir.h"
 
@@ -54,7 +55,9 @@ TEST(Environment, VersionTextAndTempDir) {
         windowCaption().rfind("KMV.Kelmora (Version " + versionText() + " BDE) - Umstellung", 0),
         0u);
     const std::string t = privateTempDir();
-    EXPECT_EQ(t.substr(t.size() - 8), "/KELMORA");
+    // One per user (on POSIX, where /tmp is shared): previews copy residents' data there.
+    const std::string tail = "/KELMORA" + userTag();
+    EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
 }
 
 TEST(Settings, TablePasswordComesFromTheSettingsFileOrTheDefault) {

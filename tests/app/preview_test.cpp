@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "app/conversion_preview.h"
 #include "app/preview.h"
@@ -155,6 +156,20 @@ TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {
     };
     EXPECT_EQ(count("Nicht aktiv, am Stichtag aber anwesend") + count("Nicht in der Übersicht"),
               leftOut);
+}
+
+TEST_F(PreviewTest, ScratchSpaceIsPrivateAndLeftoversOfKilledPreviewsGo) {
+    // A preview killed earlier left its copy behind.
+    fs::create_directories(dir_.file("tmp/Vorschau-7/9999"));
+    std::ofstream(dir_.file("tmp/Vorschau-7/9999/GP_BTRStamm.DB")) << "Daten";
+    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.loadOverview().isOk());
+    ASSERT_TRUE(previewCareConversion(place(), conversion.overview()).isOk());
+    EXPECT_FALSE(fs::exists(dir_.file("tmp/Vorschau-7")));
+#ifndef _WIN32
+    const auto perms = fs::status(dir_.file("tmp")).permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+#endif
 }
 
 TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {
