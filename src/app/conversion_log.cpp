@@ -62,6 +62,7 @@ bool ConversionLog::write(const std::string& message) {
     const bool ok = append().isOk();
     checkTail_ = !ok;
     if (!ok && failedLines_++ == 0) failedToCreate_ = !existed;
+    lost_ = lost_ || !ok;
     return ok;
 }
 

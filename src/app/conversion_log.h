@@ -27,6 +27,7 @@ class ConversionLog final : public LineLog {
     // Writes one message as a log line; false when the message is empty or the file could
     // not be written. Failed lines are told to the user once, by finish().
     bool write(const std::string& message) override;
+    bool lostLines() const override { return lost_; }
     // Tells the user, in one message, that lines could not be written and how many; nothing
     // when all were. Call it before the run's other messages are shown.
     void finish();
@@ -46,6 +47,7 @@ class ConversionLog final : public LineLog {
     // line, and after a write that failed and may have left part of its line.
     bool checkTail_ = true;
     int failedLines_ = 0;
+    bool lost_ = false;  // a line failed since the log was made (finish() does not reset it)
     bool failedToCreate_ = false;  // the first failed line was to create the file
 };
 

@@ -32,7 +32,8 @@ std::string makePrivate(const std::string& dir) {
                " ist kein eigenes Verzeichnis dieses Benutzers; die Vorschau legt dort keine "
                "Daten der Betreuten ab.";
     if (::chmod(dir.c_str(), 0700) != 0)
-        return "Das temporäre Verzeichnis " + dir + " kann nicht nur für diesen Benutzer "
+        return "Das temporäre Verzeichnis " + dir +
+               " kann nicht nur für diesen Benutzer "
                "lesbar gemacht werden.";
     return {};
 }

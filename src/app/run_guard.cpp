@@ -388,6 +388,12 @@ Status runAllOrNothing(RunGuard& guard, Feedback& feedback,
     }
     HeldInformation held(feedback);
     Status done = work(held);
+    // A run whose log lost lines has no full record of what it changed: it is undone.
+    if (done.isOk() && guard.logLostLines())
+        done = Status::error(
+            "Das Protokoll der Umstellung konnte nicht vollständig geschrieben "
+            "werden; ohne vollständiges Protokoll gilt die Umstellung als nicht "
+            "erfolgt.");
     // A run whose end cannot be recorded would be put back at the next open of the client;
     // it is rolled back now instead, so that the user hears what the files hold.
     bool unrecorded = false;

@@ -74,6 +74,8 @@ class RunGuard {
     Status rollBack(const std::string& cause = {});
 
     const Backup& backup() const { return backup_; }
+    // Whether the log lost a line during the run.
+    bool logLostLines() const { return log_.lostLines(); }
     bool begun() const { return begun_; }
     // What the user is told when begin() refused with `why`.
     std::string refusalMessage(const Status& why) const;

@@ -701,5 +701,66 @@ TEST(AllOrNothing, ARunWhoseEndCannotBeRecordedEndsWithOneError) {
     }));
 }
 
+// A line of the log that cannot be written in the middle of a run: the run has no full record,
+// so it is undone like any other failure.
+TEST(AllOrNothing, ALogLineLostMidRunRollsTheRunBack) {
+    Client probe;
+    FaultFileSystem counting(-1);
+    test::Recorder ignored;
+    ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
+    const auto& written = counting.written();
+    long n = 0, tableWrites = 0;
+    for (long i = 1; i <= static_cast<long>(written.size()) && n == 0; ++i) {
+        const std::string& p = written[static_cast<std::size_t>(i - 1)];
+        if (p.find("/9999/GP_PSTUFEN") != std::string::npos) ++tableWrites;
+        if (tableWrites > 3 && p.find("9999_Kelmora.log") != std::string::npos) n = i;
+    }
+    ASSERT_GT(n, 0);
+    Client client;
+    FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+    test::Recorder feedback;
+    const Status s = client.run(Kind::Care, failing, feedback);
+    EXPECT_FALSE(s.isOk());
+    EXPECT_NE(s.message().find("Protokoll"), std::string::npos) << s.message();
+    EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
+}
+
+TEST(RunChecks, ADirectoryThatTakesNoNewFilesIsFoundBeforeTheFirstTableWrite) {
+    Client client;
+    FaultFileSystem fsys(-1);
+    fsys.makeReadOnly(client.clientDir() + "/Kelmora-Probe.kelmora-neu");
+    test::Recorder feedback;
+    const Status s = client.run(Kind::Care, fsys, feedback);
+    ASSERT_FALSE(s.isOk());
+    EXPECT_NE(s.message().find("können keine neuen Dateien angelegt werden"), std::string::npos)
+        << s.message();
+    for (const auto& p : fsys.written())
+        EXPECT_NE(p.rfind(client.clientDir() + "/GP_", 0), 0u) << p << " written";
+    EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
+    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    EXPECT_TRUE(store.list().value().empty());  // the backup made for the run is gone again
+    ASSERT_EQ(feedback.messages.size(), 1u);
+    EXPECT_EQ(feedback.messages[0].rfind("E:Die Umstellung wurde nicht gestartet: ", 0), 0u);
+}
+
+TEST(RunChecks, TheRoomNeededIsTheRoomNamed) {
+    const std::uint64_t mb = 1024 * 1024;
+    SpaceNeed need;
+    need.backup = 30 * mb;
+    need.growth = 5 * mb;
+    need.reserve = 2 * mb;
+    EXPECT_EQ(need.total(), 30 * mb + 3 * mb / 2 + 5 * mb + 2 * mb + mb);
+    EXPECT_EQ(spaceRefusal(need, need.total(), "/prog"), "");
+    const std::string refused = spaceRefusal(need, 38 * mb, "/prog");
+    EXPECT_EQ(refused,
+              "Zu wenig freier Speicher in /prog für die Umstellung: nötig sind 39,5 MB "
+              "(Sicherung 30,0 MB, Zuwachs der Tabellen bis zu 5,0 MB, Reserve für ein "
+              "Zurückspielen 2,0 MB), frei sind 38,0 MB.");
+    // One byte short still reads as short: the needed figure rounds up, the free one down.
+    const std::string justShort = spaceRefusal(need, need.total() - 1, "/prog");
+    EXPECT_NE(justShort.find("nötig sind 39,5 MB"), std::string::npos) << justShort;
+    EXPECT_NE(justShort.find("frei sind 39,4 MB"), std::string::npos) << justShort;
+}
+
 }  // namespace
 }  // namespace kelmora::app
