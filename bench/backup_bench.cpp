@@ -2,7 +2,9 @@
 // back and compare, SHA-256, sync) of a demo client, against copying the same files with cp,
 // and with cp followed by sync. Target: the backup costs less than twice the cp (median of
 // the repeats). A backup must be on disk before the run writes; cp alone leaves its copy in
-// the page cache, so the figure against cp + sync is printed beside it.
+// the page cache, so the figure against cp + sync is printed beside it. Then a whole guarded
+// care run (checks, backup, conversion, every written file and the log synced before it is
+// called finished) on a fresh copy, against the same cp: what all or nothing costs in all.
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +15,10 @@
 #include <vector>
 
 #include "app/backup.h"
+#include "app/conversion_log.h"
+#include "app/run_guard.h"
+#include "care/care_conversion.h"
+#include "core/table_password.h"
 #include "demo/demo_suite.h"
 
 namespace {
@@ -82,6 +88,63 @@ int main(int argc, char** argv) {
         "Median: cp %.3f s, cp+sync %.3f s, Sicherung %.3f s; Verhältnis Sicherung/cp %.2f "
         "(Ziel < 2), Sicherung/(cp+sync) %.2f\n",
         median(cp), median(cpSync), median(backup), ratio, median(backup) / median(cpSync));
+
+    // The whole guarded run, with the syncs before "finished".
+    struct Quiet final : kelmora::Feedback {
+        void message(kelmora::Severity, const std::string&) override {}
+        void progressStarted(int) override {}
+        void progressAdvanced(int) override {}
+        void progressFinished() override {}
+        void logLineWritten(const std::string&) override {}
+    } quiet;
+    std::vector<double> runs, bare;
+    for (int r = 0; r < repeats; ++r) {
+        // The same conversion without backup, checks and syncs, for comparison.
+        {
+            const fs::path prog = root / ("bar-" + std::to_string(r));
+            fs::create_directories(prog);
+            fs::copy(root / "9999", prog / "9999", fs::copy_options::recursive);
+            auto session = kelmora::data::Session::start(
+                {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()});
+            if (!session.isOk()) return 1;
+            auto t = Clock::now();
+            kelmora::care::CareLevelConversion conversion(*session.value(),
+                                                          (prog / "9999").string(), "01.01.2017");
+            if (!conversion.loadOverview().isOk()) return 1;
+            kelmora::app::ConversionLog log(prog.string() + "/", "9999", quiet);
+            if (!conversion.run(log, quiet, "13.12.2026").isOk()) return 1;
+            bare.push_back(seconds(t));
+            fs::remove_all(prog);
+        }
+        const fs::path prog = root / ("lauf-" + std::to_string(r));
+        fs::create_directories(prog);
+        fs::copy(root / "9999", prog / "9999", fs::copy_options::recursive);
+        auto session = kelmora::data::Session::start(
+            {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()});
+        if (!session.isOk()) return 1;
+        const std::string clientDir = (prog / "9999").string();
+        auto t = Clock::now();
+        kelmora::care::CareLevelConversion conversion(*session.value(), clientDir, "01.01.2017");
+        if (!conversion.loadOverview().isOk() || !conversion.checkBeforeRun().isOk()) return 1;
+        kelmora::app::ConversionLog log(prog.string() + "/", "9999", quiet);
+        kelmora::app::RunGuard guard(*session.value(), {prog.string() + "/", "9999", clientDir},
+                                     "Pflegestufen", log);
+        const auto done = kelmora::app::runAllOrNothing(guard, quiet, [&](kelmora::Feedback& f) {
+            return conversion.run(log, f, "13.12.2026").status();
+        });
+        runs.push_back(seconds(t));
+        if (!done.isOk()) {
+            std::fprintf(stderr, "Fehler: %s\n", done.message().c_str());
+            return 1;
+        }
+        std::printf("Lauf %d: Umstellung mit Sicherung und Syncs %.3f s\n", r + 1, runs.back());
+        fs::remove_all(prog);
+    }
+    std::printf(
+        "Median: Umstellung ohne Sicherung %.3f s, mit Sicherung und Syncs %.3f s "
+        "(Faktor %.2f); Mehrkosten %.3f s = %.2f × cp, %.2f × (cp+sync)\n",
+        median(bare), median(runs), median(runs) / median(bare), median(runs) - median(bare),
+        (median(runs) - median(bare)) / median(cp), (median(runs) - median(bare)) / median(cpSync));
     fs::remove_all(root);
     return ratio < 2 ? 0 : 1;
 }

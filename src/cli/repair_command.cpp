@@ -1,10 +1,14 @@
+#include <cstdio>
 #include <filesystem>
 
 #include "app/client_lock.h"
 #include "cli/commands.h"
+#include "core/local_time.h"
 #include "core/text_case.h"
 #include "core/utf8_path.h"
+#include "data/catalogue.h"
 #include "paradox/file_name.h"
+#include "paradox/table_creator.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
 
@@ -74,6 +78,58 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
             unmended = true;
             continue;
         }
+        // A secondary index the suite needs whose files are gone or unreadable is made anew from
+        // the suite's definition of the table (the field it orders by); the repair fills it.
+        bool added = false;
+        const std::string name = utf8Text(where.filename());
+        for (const auto& field : data::requiredIndexFields(name)) {
+            auto table = paradox::Table::open(paradox::realFileSystem(), t, options);
+            if (!table.isOk() || table.value()->rowsInIndexOrder(field).isOk()) continue;
+            char suffix[4];
+            std::snprintf(suffix, sizeof suffix, "%02X", table.value()->fieldIndex(field) + 1);
+            table.value().reset();
+            // Files that are there but unreadable are kept beside the table before the index
+            // is made anew (the repair's own backup comes after).
+            std::vector<std::string> kept;
+            for (const char* kind : {".X", ".Y"}) {
+                auto existing = paradox::findFileIgnoringCase(
+                    paradox::realFileSystem(), utf8Text(where.parent_path()),
+                    name.substr(0, name.find_last_of('.')) + kind + suffix);
+                if (existing.isOk() && !existing.value().empty()) kept.push_back(existing.value());
+            }
+            if (!kept.empty()) {
+                const std::filesystem::path aside =
+                    utf8Path(utf8Text(where.parent_path()) + "/" + paradox::kRepairBackupDir + "/" +
+                             name.substr(0, name.find_last_of('.')) + "-Index-" +
+                             localTimeText("%Y%m%d-%H%M%S"));
+                std::error_code ec;
+                std::filesystem::create_directories(aside, ec);
+                for (const auto& file : kept)
+                    if (!ec)
+                        std::filesystem::copy_file(
+                            utf8Path(file), aside / utf8Path(file).filename(),
+                            std::filesystem::copy_options::overwrite_existing, ec);
+                if (ec) {
+                    out << t << ": nicht repariert: der beschädigte Sekundärindex auf " << field
+                        << " kann nicht gesichert werden: "
+                        << paradox::germanSystemError(ec.value()) << "\n";
+                    unmended = true;
+                    continue;
+                }
+                out << t << ": beschädigter Sekundärindex auf " << field << " gesichert in "
+                    << utf8Text(aside) << "\n";
+            }
+            if (Status s = paradox::addSecondaryIndex(paradox::realFileSystem(), t, field, options);
+                !s.isOk()) {
+                out << t << ": nicht repariert: der Sekundärindex auf " << field
+                    << " lässt sich nicht anlegen: " << withoutName(s.message(), t) << "\n";
+                unmended = true;
+                continue;
+            }
+            out << t << ": Sekundärindex auf dem Feld " << field
+                << ", den die Suite braucht, neu angelegt\n";
+            added = true;
+        }
         auto repaired = paradox::repairTable(paradox::realFileSystem(), t, options);
         if (!repaired.isOk()) {
             out << t << ": nicht repariert: " << withoutName(repaired.status().message(), t)
@@ -83,7 +139,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
         }
         const paradox::RepairReport& report = repaired.value();
         if (report.inOrder()) {
-            out << t << ": in Ordnung, nichts zu reparieren\n";
+            if (!added) out << t << ": in Ordnung, nichts zu reparieren\n";
             continue;
         }
         if (!report.backupDir.empty())

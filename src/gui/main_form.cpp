@@ -397,6 +397,7 @@ void MainForm::WB2Click() {
         return care_->run(log, held, todayText()).status();
     });
     messages.nameBackup(guard.backup().dir);
+    logLostLines_ = log.lostLines();
     carePage_->resumeGrid();
     carePage_->showLog();
     carePage_->quit()->setEnabled(true);
@@ -483,6 +484,7 @@ void MainForm::W4Click() {
         return conversion.run(*serviceTypes_, log, held).status();
     });
     messages.nameBackup(guard.backup().dir);
+    logLostLines_ = log.lostLines();
     log.finish();
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still
@@ -517,6 +519,21 @@ void MainForm::openReport(ReportKind kind) {
         return;
     }
     if (!reports_) return;
+    if (kind == ReportKind::Protocol && logLostLines_) {
+        // The log file lacks lines the window showed: the print takes them from the window,
+        // so that it is never blank and says why.
+        const bool billingArea = pages_->currentWidget() == serviceTypePage_;
+        const QStringList shown =
+            (billingArea ? serviceTypePage_->memo() : carePage_->memo())->toPlainText().split('\n');
+        std::vector<std::string> lines = {
+            "Die Protokolldatei " + programDir_ + client_ +
+                "_Kelmora.log konnte nicht vollständig geschrieben werden; hier stehen die Zeilen "
+                "dieses Laufs, wie das Fenster sie gezeigt hat.",
+            ""};
+        for (const QString& line : shown) lines.push_back(line.toStdString());
+        showLines(texts::kProtocol, std::move(lines));
+        return;
+    }
     ReportRequest request;
     request.kind = kind;
     request.programDir = programDir_;

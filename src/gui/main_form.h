@@ -128,6 +128,7 @@ class MainForm final : public QMainWindow {
     bool started_ = true;
     std::string programDir_, tempDir_, client_, keyDate_, clientDir_;
     std::vector<app::ProgramArea> areas_;
+    bool logLostLines_ = false;  // the last run's log file lacks lines the window showed
     std::unique_ptr<data::Session> session_;
     std::unique_ptr<care::CareLevelConversion> care_;
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;

@@ -10,6 +10,7 @@
 #include "paradox/cipher.h"
 #include "paradox/data_file.h"
 #include "paradox/file_name.h"
+#include "paradox/table.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -127,6 +128,49 @@ Status writeEmpty(FileSystem& fs, const std::string& path, const Header& h) {
     return file->sync();
 }
 
+// Writes the empty .Xnn/.Ynn pair of one secondary index of the table with header `h`.
+Status writeSecondary(FileSystem& fs, const std::string& stem, const Header& h,
+                      const std::vector<RawField>& raw, const CreateOptions& o,
+                      const std::string& tableName, const SecondarySpec& spec, int& composite) {
+    auto refuse = [&](const std::string& why) {
+        return Status::invalidArgument(tableName + ": " + why);
+    };
+    if (spec.fields.empty()) return refuse("ein Sekundärindex braucht Felder");
+    std::vector<RawField> xf;
+    std::vector<std::uint16_t> xnums;
+    for (int i : spec.fields) {
+        if (i < 0 || i >= static_cast<int>(raw.size()))
+            return refuse("Indexfeld " + std::to_string(i + 1) + " gibt es nicht");
+        xf.push_back(raw[static_cast<std::size_t>(i)]);
+        xnums.push_back(static_cast<std::uint16_t>(i + 1));
+    }
+    for (int k = 0; k < o.keyFields; ++k) {
+        xf.push_back(raw[static_cast<std::size_t>(k)]);
+        xnums.push_back(static_cast<std::uint16_t>(xf.size()));
+    }
+    xf.push_back({"Blk Num", FieldType::Short, 0});
+    xnums.push_back(static_cast<std::uint16_t>(xf.size()));
+    const bool single = spec.fields.size() == 1 && !spec.caseInsensitive && spec.name.empty();
+    char suffix[16];
+    if (single)
+        std::snprintf(suffix, sizeof suffix, "%02X", spec.fields[0] + 1);
+    else
+        std::snprintf(suffix, sizeof suffix, "G%X", composite++);
+    const FileType xt = single ? FileType::SecondaryDataMaint : FileType::SecondaryDataGMaint;
+    KELMORA_ASSIGN_OR_RETURN(
+        Header xh, buildDataHeader(xt, xf, xnums, static_cast<int>(xf.size()) - 1, o, 0, tableName,
+                                   single ? "" : (spec.name.empty() ? "Index" : spec.name),
+                                   spec.fields[0] + 1));
+    if (spec.caseInsensitive) xh.raw[hdr::kXFlags] = 0x01;
+    xh.raw[hdr::kXIndexCounter] = h.raw[hdr::kChangeCount1];
+    xh.raw[hdr::kChangeCount2] = h.raw[hdr::kChangeCount2];
+    KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".X" + suffix, xh));
+    const Header yh =
+        makeIndexHeader(xh, single ? FileType::SecondaryTree : FileType::SecondaryTreeG);
+    KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".Y" + suffix, yh));
+    return Status::ok();
+}
+
 }  // namespace
 
 Result<FieldSpec> parseFieldSpec(const std::string& name, const std::string& typeText) {
@@ -228,43 +272,41 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
         return refuse("Sekundärindizes brauchen eine Tabelle mit Primärschlüssel");
 
     int composite = 0;
-    for (const auto& spec : o.secondary) {
-        if (spec.fields.empty()) return refuse("ein Sekundärindex braucht Felder");
-        std::vector<RawField> xf;
-        std::vector<std::uint16_t> xnums;
-        for (int i : spec.fields) {
-            if (i < 0 || i >= static_cast<int>(raw.size()))
-                return refuse("Indexfeld " + std::to_string(i + 1) + " gibt es nicht");
-            xf.push_back(raw[static_cast<std::size_t>(i)]);
-            xnums.push_back(static_cast<std::uint16_t>(i + 1));
-        }
-        for (int k = 0; k < o.keyFields; ++k) {
-            xf.push_back(raw[static_cast<std::size_t>(k)]);
-            xnums.push_back(static_cast<std::uint16_t>(xf.size()));
-        }
-        xf.push_back({"Blk Num", FieldType::Short, 0});
-        xnums.push_back(static_cast<std::uint16_t>(xf.size()));
-        const bool single = spec.fields.size() == 1 && !spec.caseInsensitive && spec.name.empty();
-        char suffix[16];
-        if (single)
-            std::snprintf(suffix, sizeof suffix, "%02X", spec.fields[0] + 1);
-        else
-            std::snprintf(suffix, sizeof suffix, "G%X", composite++);
-        const FileType xt = single ? FileType::SecondaryDataMaint : FileType::SecondaryDataGMaint;
-        KELMORA_ASSIGN_OR_RETURN(
-            Header xh,
-            buildDataHeader(xt, xf, xnums, static_cast<int>(xf.size()) - 1, o, 0, tableName,
-                            single ? "" : (spec.name.empty() ? "Index" : spec.name),
-                            spec.fields[0] + 1));
-        if (spec.caseInsensitive) xh.raw[hdr::kXFlags] = 0x01;
-        xh.raw[hdr::kXIndexCounter] = h.raw[hdr::kChangeCount1];
-        xh.raw[hdr::kChangeCount2] = h.raw[hdr::kChangeCount2];
-        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".X" + suffix, xh));
-        const Header yh =
-            makeIndexHeader(xh, single ? FileType::SecondaryTree : FileType::SecondaryTreeG);
-        KELMORA_RETURN_IF_ERROR(writeEmpty(fs, stem + ".Y" + suffix, yh));
-    }
+    for (const auto& spec : o.secondary)
+        KELMORA_RETURN_IF_ERROR(writeSecondary(fs, stem, h, raw, o, tableName, spec, composite));
     return Status::ok();
+}
+
+Status addSecondaryIndex(FileSystem& fs, const std::string& dbPath, const std::string& fieldName,
+                         const OpenOptions& options) {
+    KELMORA_ASSIGN_OR_RETURN(auto table, Table::open(fs, dbPath, options));
+    const Header& h = table->header();
+    const std::string tableName = fileNameOf(dbPath);
+    const int field = table->fieldIndex(fieldName);
+    if (field < 0) return Status::notFound(tableName + ": das Feld \"" + fieldName + "\" fehlt");
+    if (h.keyFields <= 0)
+        return Status::unsupported(tableName +
+                                   ": Sekundärindizes brauchen eine Tabelle mit Primärschlüssel");
+    // The table's own settings, so that the index is one the suite would have made.
+    CreateOptions o;
+    o.level = h.versionId >= 12 ? 7 : h.versionId == 11 ? 5 : 4;
+    o.blockSizeKiB = h.blockSize / 1024;
+    o.codePage = h.codePage ? h.codePage : 437;
+    o.sortName = h.sortName;
+    o.sortCode = h.sortCode;
+    o.keyFields = h.keyFields;
+    std::vector<RawField> raw;
+    for (const auto& f : table->fields()) {
+        auto name = table->codePage().encode(f.name);
+        if (!name.isOk()) return name.status();
+        raw.push_back({name.value(), f.type, f.sizeByte});
+    }
+    SecondarySpec spec;
+    spec.fields = {field};
+    int composite = 0;
+    const Header tableHeader = h;
+    table.reset();  // the new files are written with the table let go
+    return writeSecondary(fs, stemOf(dbPath), tableHeader, raw, o, tableName, spec, composite);
 }
 
 }  // namespace kelmora::paradox

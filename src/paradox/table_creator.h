@@ -42,6 +42,13 @@ Result<FieldSpec> parseFieldSpec(const std::string& name, const std::string& typ
 Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<FieldSpec>& fields,
                    const CreateOptions& options);
 
+// Adds an empty secondary index on one field to an existing keyed table (.Xnn and .Ynn, named
+// by the field's position), with the table's own block size, code page and sort order; a
+// repair then fills it from the records. For an index the suite needs whose files are gone.
+struct OpenOptions;
+Status addSecondaryIndex(FileSystem& fs, const std::string& dbPath, const std::string& fieldName,
+                         const OpenOptions& options);
+
 // A fresh index-tree header (.PX or .Y) for the given table or X-file header.
 Header makeIndexHeader(const Header& table, FileType type);
 

@@ -195,6 +195,40 @@ TEST_F(CliOnDemo, ACommandRefusesOptionsThatAreNotItsOwn) {
     EXPECT_FALSE(fs::exists(programDir() + "/Kelmora-Sicherung"));
 }
 
+// The service types are read through their index on KBZ: check names it when its files are
+// gone, a run is refused, and repair makes it anew from the suite's definition of the table.
+TEST_F(CliOnDemo, AMissingIndexTheSuiteNeedsIsNamedAndMadeAnewByRepair) {
+    const std::string table = clientDir() + "/GP_ANWFormen.DB";
+    fs::remove(clientDir() + "/GP_ANWFormen.X02");
+    fs::remove(clientDir() + "/GP_ANWFormen.Y02");
+    const Outcome checked = runCli("check " + table);
+    EXPECT_EQ(checked.code, 1);
+    EXPECT_NE(checked.output.find("Sekundärindex auf dem Feld KBZ"), std::string::npos)
+        << checked.output;
+    const Outcome refused = runCli("billing --program-dir " + programDir());
+    EXPECT_NE(refused.code, 0);
+    EXPECT_NE(refused.output.find("kelmora-cli repair"), std::string::npos) << refused.output;
+    const Outcome repaired = runCli("repair " + table);
+    EXPECT_EQ(repaired.code, 0) << repaired.output;
+    EXPECT_NE(repaired.output.find("neu angelegt"), std::string::npos) << repaired.output;
+    EXPECT_EQ(runCli("check " + table).code, 0);
+    EXPECT_EQ(runCli("billing --list --program-dir " + programDir()).code, 0);
+
+    // Damaged index blocks: saved beside the table, then the index is made anew as well.
+    {
+        std::fstream x(clientDir() + "/GP_ANWFormen.X02",
+                       std::ios::binary | std::ios::in | std::ios::out);
+        x.seekp(2048 + 6);
+        x << std::string(40, '\xff');
+    }
+    EXPECT_EQ(runCli("check " + table).code, 1);
+    const Outcome again = runCli("repair " + table);
+    EXPECT_EQ(again.code, 0) << again.output;
+    EXPECT_NE(again.output.find("beschädigter Sekundärindex auf KBZ gesichert"), std::string::npos)
+        << again.output;
+    EXPECT_EQ(runCli("check " + table).code, 0);
+}
+
 TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
     fs::copy_file(clientDir() + "/GP_PSTUFEN.DB", clientDir() + "/gp_pstufen.db");
     const std::string before = tables(clientDir());
