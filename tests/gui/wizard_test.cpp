@@ -30,6 +30,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -84,7 +85,11 @@ class Recorder final : public Feedback {
     void progressStarted(int t) override { total = t; }
     void progressAdvanced(int done) override { advances.push_back(done); }
     void progressFinished() override { ++finished; }
-    void logLineWritten(const std::string& line) override { lines.push_back(line); }
+    void logLineWritten(const std::string& line) override {
+        lines.push_back(line);
+        if (onLine) onLine(line);
+    }
+    std::function<void(const std::string&)> onLine;  // a test's hand in the middle of a run
 };
 
 // The user's answers to the window's questions: what was asked, and yes or no.
@@ -872,6 +877,34 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_EQ(reports_[0].kind, ReportKind::Protocol);
     EXPECT_EQ(reports_[0].protocolName, "Umstellung Abrechnungsschema (KMV.velbo)");
     EXPECT_EQ(reports_[0].area, app::ProgramArea::Kind::Billing);
+}
+
+TEST_F(CarePathTest, ALogThatLosesLinesMidRunIsUndoneAndThePrintShowsTheWindowsLines) {
+    // After the third line the log file turns into a directory: every later line is lost.
+    const std::string logPath = suite_.programDir() + "9999_Kelmora.log";
+    const auto before = test::snapshotFiles(suite_.programDir() + "9999");
+    int seen = 0;
+    recorder_.onLine = [&](const std::string&) {
+        if (++seen != 3) return;
+        fs::remove(logPath);
+        fs::create_directory(logPath);
+    };
+    child<QPushButton>(form_.get(), "WB2")->click();
+    recorder_.onLine = nullptr;
+    EXPECT_TRUE(test::snapshotFiles(suite_.programDir() + "9999") == before);  // rolled back
+    reports_.clear();
+    child<QAction>(form_.get(), "Protokoll1")->trigger();
+    ASSERT_EQ(reports_.size(), 1u);
+    const ReportRequest& printed = reports_[0];
+    EXPECT_EQ(printed.kind, ReportKind::Preview);
+    ASSERT_GT(printed.previewLines.size(), 5u);
+    EXPECT_NE(printed.previewLines[0].find("konnte nicht vollständig geschrieben werden"),
+              std::string::npos)
+        << printed.previewLines[0];
+    EXPECT_TRUE(std::any_of(
+        printed.previewLines.begin(), printed.previewLines.end(), [](const std::string& l) {
+            return l.find("Umstellung Pflegestufen in Pflegegrade gestartet.") != std::string::npos;
+        }));
 }
 
 TEST_F(CarePathTest, ARunThatCannotWriteItsLogIsRefusedBeforeItsFirstWrite) {
