@@ -20,7 +20,8 @@ int emitPreview(const Result<std::vector<std::string>>& lines, const std::string
         err << "Fehler: " << s.message() << "\n";
         return 2;
     }
-    if (Status s = reports::writeReportPdf(reports::buildTextReport(title, lines.value()), pdfFile);
+    if (Status s =
+            reports::writeReportPdf(reports::buildTextReport(title, lines.value(), true), pdfFile);
         !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
         return 1;

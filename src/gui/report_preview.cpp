@@ -74,7 +74,7 @@ ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
                 break;
             case ReportKind::Preview:
                 built = std::optional<reports::Report>(
-                    reports::buildTextReport(r.previewTitle, r.previewLines));
+                    reports::buildTextReport(r.previewTitle, r.previewLines, true));
                 break;
             case ReportKind::Protocol:
                 built = std::optional<reports::Report>(reports::buildProtocolPrint(

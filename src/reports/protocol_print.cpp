@@ -78,7 +78,7 @@ Report buildProtocolPrint(const std::string& name, const std::string& dir,
     return buildTextReport("Ereignisprotokoll " + name, readLogLines(dir, fileName, feedback));
 }
 
-Report buildTextReport(const std::string& title, std::vector<std::string> lines) {
+Report buildTextReport(const std::string& title, std::vector<std::string> lines, bool list) {
     Report report;
     report.title = title;
     report.printWhenEmpty = true;
@@ -99,6 +99,7 @@ Report buildTextReport(const std::string& title, std::vector<std::string> lines)
     FlowText flow;
     flow.left = 1.6;
     flow.lines = std::move(lines);
+    flow.headings = list;
     detail.flow = std::move(flow);
     report.body.push_back(std::move(detail));
 

@@ -23,8 +23,9 @@ std::vector<std::string> readLogLines(const std::string& dir, const std::string&
                                       Feedback& feedback);
 
 // A report of plain lines under a title: page header `title`, the lines as one growing text
-// (wrapped where wider than the page), page footer "Seite" and the page number.
-Report buildTextReport(const std::string& title, std::vector<std::string> lines);
+// (wrapped where wider than the page), page footer "Seite" and the page number. `list`: the
+// lines are a list with headings (the Prüfliste, the preview; see FlowText::headings).
+Report buildTextReport(const std::string& title, std::vector<std::string> lines, bool list = false);
 
 // The report: page header "Ereignisprotokoll " and `protocolName`, the lines of the log file
 // `fileName` in `dir` as one growing text, page footer "Seite" and the page number. It has

@@ -1,5 +1,8 @@
 #include "reports/report_layout.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace kelmora::reports {
 namespace {
 
@@ -27,6 +30,28 @@ std::size_t fittingPrefix(const std::string& word, double width, const FontSpec&
         end = next;
     }
     return end;
+}
+
+// The heading level of a list line: 0 for "Zu prüfende Daten (4 Betreute):", 1 for an
+// indented "  Btr #1 (1001) Krämer, Siegfried:", -1 for any other line.
+int headingLevel(const std::string& line) {
+    const std::size_t end = line.find_last_not_of(' ');
+    if (end == std::string::npos || line[end] != ':') return -1;
+    return line[0] == ' ' ? 1 : 0;
+}
+
+// A group header again at the top of a page that continues its group.
+Band continued(Band header) {
+    for (TextItem& t : header.texts)
+        if (!t.text.empty()) {
+            std::string& text = t.text;
+            const bool colon = !text.empty() && text.back() == ':';
+            if (colon) text.pop_back();
+            text += " (Fortsetzung)";
+            if (colon) text += ':';
+            break;
+        }
+    return header;
 }
 
 Band withPageNumber(Band band, int page) {
@@ -85,13 +110,35 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
         }
         const FlowText& flow = *band.flow;
         const double lineHeight = flowLineHeight(flow.font);
+        constexpr double kHangingIndent = 4;  // mm: wrapped lines stand under their first line
         for (const std::string& line : flow.lines) {
-            for (std::string& piece : wrapLine(line, kPageWidth - flow.left, flow.font, measure)) {
+            const int level = flow.headings ? headingLevel(line) : -1;
+            const double indent =
+                flow.headings ? static_cast<double>(line.find_first_not_of(' ') == std::string::npos
+                                                        ? 0
+                                                        : line.find_first_not_of(' ')) *
+                                        1.2 +
+                                    kHangingIndent
+                              : 0;
+            auto pieces = wrapLine(line, kPageWidth - flow.left, flow.font, measure);
+            if (pieces.size() > 1 && indent > 0) {
+                // The first piece as it is, the rest wrapped again in the narrower column.
+                std::string rest = line.substr(pieces[0].size());
+                rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+                pieces.resize(1);
+                for (std::string& more :
+                     wrapLine(rest, kPageWidth - flow.left - indent, flow.font, measure))
+                    pieces.push_back(std::move(more));
+            }
+            for (std::size_t k = 0; k < pieces.size(); ++k) {
                 Band printed;
-                printed.kind = band.kind;
+                printed.kind = k == 0 && level >= 0 ? BandKind::GroupHeader : band.kind;
+                printed.level = std::max(level, 0);
+                printed.keepWithNext = k == 0 && level >= 0;
                 printed.height = lineHeight;
-                printed.texts.push_back({flow.left, kPageWidth - flow.left, 0, lineHeight,
-                                         std::move(piece), Align::Left, flow.font, false});
+                const double left = flow.left + (k == 0 ? 0 : indent);
+                printed.texts.push_back({left, kPageWidth - left, 0, lineHeight,
+                                         std::move(pieces[k]), Align::Left, flow.font, false});
                 body.push_back({std::move(printed), 0, true});
             }
         }
@@ -113,15 +160,41 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
         bodyTop = y;
     };
     startPage();
+    // The group headers in force (outer, inner), repeated on a page that continues them.
+    std::vector<std::optional<PlacedBand>> open(2);
     for (std::size_t i = 0; i < body.size(); ++i) {
+        const Band& next = body[i].band;
         // The band and those that must print on its page: the bands a header keeps with,
         // and a footer that keeps with the band before it.
-        double needed = body[i].band.height;
+        double needed = next.height;
         for (std::size_t j = i; j + 1 < body.size() &&
                                 (body[j].band.keepWithNext || body[j + 1].band.keepWithPrevious);
              ++j)
             needed += body[j + 1].band.height;
-        if (y + needed > bottom && y > bodyTop) startPage();
+        if (y + needed > bottom && y > bodyTop) {
+            startPage();
+            // A page that goes on inside a group names it again.
+            const bool header = next.kind == BandKind::GroupHeader;
+            for (int level = 0; level < 2; ++level) {
+                if (!open[static_cast<std::size_t>(level)] || (header && next.level <= level))
+                    continue;
+                PlacedBand again = *open[static_cast<std::size_t>(level)];
+                again.band = withPageNumber(continued(again.band), static_cast<int>(pages.size()));
+                again.top = y;
+                pages.back().bands.push_back(again);
+                y += again.band.height;
+            }
+        }
+        if (next.kind == BandKind::GroupHeader && next.level >= 0 && next.level < 2) {
+            open[static_cast<std::size_t>(next.level)] = body[i];
+            for (std::size_t l = static_cast<std::size_t>(next.level) + 1; l < open.size(); ++l)
+                open[l].reset();
+        } else if (next.kind == BandKind::GroupFooter && next.level >= 0) {
+            for (std::size_t l = static_cast<std::size_t>(next.level); l < open.size(); ++l)
+                open[l].reset();
+        } else if (next.kind == BandKind::Summary) {
+            for (auto& o : open) o.reset();
+        }
         PlacedBand placed = body[i];
         placed.top = y;
         placed.band = withPageNumber(std::move(placed.band), static_cast<int>(pages.size()));

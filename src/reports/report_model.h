@@ -78,6 +78,11 @@ struct FlowText {
     double left = 0;
     FontSpec font;
     std::vector<std::string> lines;
+    // Lists (the Prüfliste, the preview): a line that ends in ':' is a heading, at the outer
+    // level or, indented by blanks, at the inner one. A heading never stands alone at the
+    // foot of a page, and a page that continues its group repeats it, marked
+    // "(Fortsetzung)"; wrapped lines are indented under their first line.
+    bool headings = false;
 };
 
 enum class BandKind {

@@ -350,19 +350,19 @@ TEST(GermanAmount, TwoDecimalsAndThousands) {
     EXPECT_EQ(germanAmount(0), "0,00 €");
 }
 
-TEST_F(BillingTest, WithoutTheOptionsTableThePrefixRefusalNamesTheFile) {
-    fs::remove(fx_.clientDir() + "/ABR_LaDetail.DB");
-    fs::remove(fx_.clientDir() + "/ABR_LaDetail.PX");
-    auto fresh = data::Session::start({fx_.programDir() + "tmp", fx_.programDir(), ""});
-    ASSERT_TRUE(fresh.isOk());
-    ServiceTypeList list(*fresh.value(), fx_.clientDir());
-    // PG_ALT is switched off in the options; without them it counts as active.
+TEST(ServiceTypeOptions, WithoutTheOptionsTableThePrefixRefusalNamesTheFile) {
+    test::SuiteFixture fx;
+    fx.create({"GP_ANWFormen.DB"});  // no ABR_LaDetail.DB
+    fx.add("GP_ANWFormen.DB", {{"KBZ", "ANW"}, {"Name", "Anwesend"}});
+    fx.add("GP_ANWFormen.DB", {{"KBZ", "PG_ALT"}, {"Name", "Abgeschaltet"}});
+    ServiceTypeList list(fx.session(), fx.clientDir());
+    // Without the options every service type counts as active, PG_ALT too.
     ASSERT_EQ(list.fill("PG_").value(), ServiceTypeList::Fill::PrefixInUse);
     EXPECT_EQ(list.prefixHolder(), "PG_ALT");
     const std::string message = list.prefixInUseMessage();
     EXPECT_EQ(message.rfind(kPrefixInUse, 0), 0u);
     EXPECT_NE(message.find("(Leistungsart \"PG_ALT\")"), std::string::npos) << message;
-    EXPECT_NE(message.find("ABR_LaDetail.DB fehlt in " + fx_.clientDir()), std::string::npos)
+    EXPECT_NE(message.find("ABR_LaDetail.DB fehlt in " + fx.clientDir()), std::string::npos)
         << message;
 }
 

@@ -103,10 +103,100 @@ std::vector<std::vector<std::string>> bodyLinesByPage(const std::vector<LaidOutP
         out.emplace_back();
         for (const PlacedBand& placed : page.bands)
             if (placed.band.kind != BandKind::ColumnHeader &&
-                placed.band.kind != BandKind::PageFooter)
-                out.back().push_back(printedLines(placed.band).front());
+                placed.band.kind != BandKind::PageFooter) {
+                const auto printed = printedLines(placed.band);
+                out.back().push_back(printed.empty() ? std::string() : printed.front());
+            }
     }
     return out;
+}
+
+// 600 residents in two stations and two levels each: every page that goes on inside a group
+// starts with its headers again, marked "(Fortsetzung)", and no header ends a page.
+TEST(ReportLayout, ContinuationPagesRepeatTheirGroupHeaders) {
+    Report report = pagedReport();
+    for (const char* station : {"Station ROSE", "Station ahorn"}) {
+        Band outer = textBand(BandKind::GroupHeader, 6, station, true);
+        report.body.push_back(outer);
+        for (const char* level : {"Pflegestufe PS1", "Pflegestufe PS2"}) {
+            Band inner = textBand(BandKind::GroupHeader, 5, level, true);
+            inner.level = 1;
+            report.body.push_back(inner);
+            for (int r = 0; r < 150; ++r)
+                report.body.push_back(
+                    textBand(BandKind::Detail, 4, "Betreuter " + std::to_string(r)));
+        }
+        Band footer = textBand(BandKind::GroupFooter, 20, "Summe");
+        footer.keepWithPrevious = true;
+        report.body.push_back(footer);
+    }
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_GT(pages.size(), 5u);
+    const auto lines = bodyLinesByPage(pages);
+    std::string station, level;
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+        const auto& page = lines[p];
+        ASSERT_FALSE(page.empty());
+        if (p > 0 && page[0].rfind("Betreuter", 0) == 0)
+            ADD_FAILURE() << "page " << p + 1 << " starts without its headers: " << page[0];
+        if (p > 0 && page[0] == station + " (Fortsetzung)" && page.size() > 1 &&
+            page[1].rfind("Betreuter", 0) == 0)
+            ADD_FAILURE() << "page " << p + 1 << " lacks the level's header";
+        // What the page's last body band is: never a header.
+        const auto& bands = pages[p].bands;
+        for (auto it = bands.rbegin(); it != bands.rend(); ++it) {
+            if (it->band.kind == BandKind::PageFooter) continue;
+            EXPECT_NE(it->band.kind, BandKind::GroupHeader) << "page " << p + 1;
+            break;
+        }
+        for (const auto& line : page) {
+            if (line.rfind("Station", 0) == 0 && line.find("Fortsetzung") == std::string::npos)
+                station = line;
+            if (line.rfind("Pflegestufe", 0) == 0 && line.find("Fortsetzung") == std::string::npos)
+                level = line;
+        }
+    }
+    // Somewhere in the middle a page continues both groups.
+    bool both = false;
+    for (const auto& page : lines)
+        both = both || (page.size() > 1 && page[0].find("(Fortsetzung)") != std::string::npos &&
+                        page[1].find("(Fortsetzung)") != std::string::npos);
+    EXPECT_TRUE(both);
+}
+
+TEST(ReportLayout, ListsRepeatTheirHeadingsAndIndentWrappedLines) {
+    Report report = pagedReport();
+    Band list;
+    list.kind = BandKind::Detail;
+    FlowText flow;
+    flow.headings = true;
+    flow.lines.push_back("Zu prüfende Daten (300 Betreute):");
+    for (int r = 0; r < 300; ++r) flow.lines.push_back("  (" + std::to_string(r) + ") Name: ok");
+    flow.lines.push_back("  (999) Lang: " + std::string(60, 'x') + " " + std::string(60, 'y'));
+    flow.lines.push_back("");
+    flow.lines.push_back("Nicht in der Übersicht (1 Betreute):");
+    flow.lines.push_back("  (1) Letzter: nicht aktiv");
+    list.flow = flow;
+    report.body.push_back(list);
+    const auto pages = layoutReport(report, kMeasure);
+    ASSERT_GT(pages.size(), 2u);
+    const auto lines = bodyLinesByPage(pages);
+    for (std::size_t p = 1; p < lines.size(); ++p) {
+        if (lines[p][0].rfind("Nicht in der Übersicht", 0) == 0) continue;
+        EXPECT_EQ(lines[p][0], "Zu prüfende Daten (300 Betreute) (Fortsetzung):") << p + 1;
+    }
+    // The long line wraps, and its second piece stands further right than its first.
+    double firstLeft = -1, secondLeft = -1;
+    for (const auto& page : pages)
+        for (std::size_t b = 0; b < page.bands.size(); ++b)
+            if (page.bands[b].band.texts.size() == 1 &&
+                page.bands[b].band.texts[0].text.rfind("  (999)", 0) == 0 &&
+                b + 1 < page.bands.size()) {
+                firstLeft = page.bands[b].band.texts[0].left;
+                secondLeft = page.bands[b + 1].band.texts[0].left;
+            }
+    ASSERT_GE(firstLeft, 0);
+    EXPECT_GT(secondLeft, firstLeft);
 }
 
 TEST(ReportLayout, AGroupFooterThatDoesNotFitTakesTheGroupsLastLineAlong) {

@@ -393,7 +393,7 @@ TEST_F(LongTexts, TheStationFooterPrintsOnThePageOfTheStationsLastLine) {
     const auto pages = layoutPages(report);
     ASSERT_GE(pages.size(), 2u);
     const std::vector<std::string> header = printedLines(*report.columnHeader);
-    std::vector<std::size_t> footerPages, stationPages;
+    std::vector<std::size_t> footerPages, stationPages, continuedPages;
     std::size_t lastLinePage = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         SCOPED_TRACE("page " + std::to_string(p + 1));
@@ -405,7 +405,10 @@ TEST_F(LongTexts, TheStationFooterPrintsOnThePageOfTheStationsLastLine) {
         EXPECT_EQ(bands.back().band.kind, BandKind::PageFooter);
         for (const PlacedBand& placed : bands) {
             if (placed.band.kind == BandKind::GroupHeader && placed.band.level == 0)
-                stationPages.push_back(p);
+                (printedLines(placed.band).front().find("(Fortsetzung)") == std::string::npos
+                     ? stationPages
+                     : continuedPages)
+                    .push_back(p);
             if (placed.band.kind == BandKind::Detail) lastLinePage = p;
             if (placed.band.kind != BandKind::GroupFooter) continue;
             footerPages.push_back(p);
@@ -415,6 +418,8 @@ TEST_F(LongTexts, TheStationFooterPrintsOnThePageOfTheStationsLastLine) {
     // ROSE begins on the first page and its footer box had to go over.
     EXPECT_EQ(stationPages, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(footerPages, (std::vector<std::size_t>{1, 1}));
+    // The page that goes on with ROSE names it again.
+    EXPECT_EQ(continuedPages, (std::vector<std::size_t>{1}));
 }
 
 TEST(ReportPainter, AReportWithoutLinesWritesNoFile) {
@@ -443,7 +448,6 @@ TEST(ReportPainter, AnUnwritablePdfIsAnError) {
     EXPECT_FALSE(s.isOk());
     EXPECT_NE(s.message().find("/nonexistent-dir/x/report.pdf"), std::string::npos);
 }
-
 
 // The pages are laid out with built-in widths; the painter prints with the installed font.
 // Both must agree, or a wrapped line would run out of its column (or wrap too early).
