@@ -75,7 +75,12 @@ Report buildProtocolPrint(const std::string& programDir, const std::string& clie
 
 Report buildProtocolPrint(const std::string& name, const std::string& dir,
                           const std::string& fileName, Feedback& feedback) {
-    return buildTextReport("Ereignisprotokoll " + name, readLogLines(dir, fileName, feedback));
+    std::vector<std::string> lines = readLogLines(dir, fileName, feedback);
+    // Before the first run: a sentence, not an empty page.
+    if (lines.empty())
+        lines.push_back("Noch keine Umstellung protokolliert: die Datei " + fileName + " in " +
+                        dir + " gibt es noch nicht oder sie ist leer.");
+    return buildTextReport("Ereignisprotokoll " + name, std::move(lines));
 }
 
 Report buildTextReport(const std::string& title, std::vector<std::string> lines, bool list) {

@@ -170,8 +170,14 @@ Report StationOverview::bands() {
     std::string station, code, stationText;
     StationCounts counts;
     bool first = true;
+    // Headers wait for the first line they stand over: a group without printed lines (the
+    // care levels after the change-over are counted, not printed) gets no heading, and a
+    // station without one gets no box of zeros.
+    std::vector<Band> pending;
+    bool stationPrinted = false;
     auto closeStation = [&] {
-        report.body.push_back(stationFooter(counts, stationText, !afterChangeOver));
+        if (stationPrinted || counts.gradeSum > 0 || !afterChangeOver)
+            report.body.push_back(stationFooter(counts, stationText, !afterChangeOver));
         counts_.push_back(counts);
     };
     for (residents_.first(); !residents_.eof(); residents_.next()) {
@@ -183,16 +189,23 @@ Report StationOverview::bands() {
             counts = {};
             counts.station = lineStation;
             stationText = "Station " + lineStation;
-            report.body.push_back(stationGroupHeader(stationText));
+            pending.clear();
+            stationPrinted = false;
+            pending.push_back(stationGroupHeader(stationText));
         }
-        if (newStation || lineCode != code)
-            report.body.push_back(codeGroupHeader(codeHeaderText(lineCode)));
+        if (newStation || lineCode != code) {
+            if (!pending.empty() && pending.back().level == 1) pending.pop_back();
+            pending.push_back(codeGroupHeader(codeHeaderText(lineCode)));
+        }
         first = false;
         station = lineStation;
         code = lineCode;
 
         countLine(counts, lineCode);
         if (afterChangeOver && care::isCareLevel(lineCode)) continue;  // counted, not printed
+        for (Band& header : pending) report.body.push_back(std::move(header));
+        pending.clear();
+        stationPrinted = true;
         Band detail;
         detail.kind = BandKind::Detail;
         detail.height = kDetailHeight;

@@ -47,12 +47,13 @@ TEST(ProtocolPrint, TitleNamesTheProgramArea) {
         EXPECT_EQ(font.ink, Ink::Navy);
         ASSERT_TRUE(report.pageFooter);
         EXPECT_EQ(printedLines(*report.pageFooter, 12), std::vector<std::string>{"Seite 12"});
-        // No log file: no error, and the print still has its one (empty) detail.
+        // No log file: no error, and the print says that nothing is logged yet.
         EXPECT_TRUE(feedback.messages.empty());
         EXPECT_TRUE(report.printWhenEmpty);
         ASSERT_EQ(report.body.size(), 1u);
         ASSERT_TRUE(report.body.front().flow);
-        EXPECT_TRUE(flowLines(report).empty());
+        ASSERT_EQ(flowLines(report).size(), 1u);
+        EXPECT_EQ(flowLines(report)[0].rfind("Noch keine Umstellung protokolliert", 0), 0u);
         EXPECT_DOUBLE_EQ(report.body.front().flow->left, 1.6);
     }
 }
@@ -84,8 +85,10 @@ TEST(ProtocolPrint, HoldsEveryRunOfTheClientAsTheLogWriterWroteIt) {
     EXPECT_EQ(flowLines(report), written);
     EXPECT_TRUE(feedback.messages.empty());
     // Another client's print does not see these lines.
-    EXPECT_TRUE(flowLines(buildProtocolPrint(dir.path(), "1", ProgramArea::Kind::Billing, feedback))
-                    .empty());
+    const auto other =
+        flowLines(buildProtocolPrint(dir.path(), "1", ProgramArea::Kind::Billing, feedback));
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].rfind("Noch keine Umstellung protokolliert", 0), 0u);
 }
 
 TEST(ProtocolPrint, ReadsWindows1252SplitsAtLineFeedsAndIgnoresNameCase) {

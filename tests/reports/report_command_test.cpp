@@ -175,10 +175,15 @@ TEST_F(ReportCommand, ReportsThatCannotBeMadeExitWithOne) {
               std::string::npos)
         << r.err;
 
-    // Without a log the print is one page with header and footer.
+    // Without a log the print is one page that says there is nothing logged yet.
     r = report(dir, "protocol", {{"--text", ""}});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "Ereignisprotokoll Umstellung PS in PG (KMV.curo/KMV.velbo)\nSeite 1\n");
+    EXPECT_EQ(r.out.rfind("Ereignisprotokoll Umstellung PS in PG (KMV.curo/KMV.velbo)\nNoch keine "
+                          "Umstellung protokolliert: die Datei 9999_Kelmora.log in ",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 8), "Seite 1\n");
 }
 
 }  // namespace

@@ -168,16 +168,13 @@ TEST_F(StationOverviewTest, FromTheChangeOverCareLevelLinesAreHiddenButCounted) 
     RecordingFeedback feedback;
     auto report = build("01.01.2017", feedback);
     ASSERT_TRUE(report);
+    // Groups without a printed line get no heading, and the station without one (its only
+    // resident holds a care level) no box of zeros.
     const std::vector<std::string> expected = {
-        "Station ",
-        "Pflegestufe 1",  // the header stays, its line does not print
         "Station ahorn",
-        "Pflegestufe 0",
-        "Pflegestufe 3H",
         "Pflegegrad PG2",
         "Hilde Hal 01.02.1930 PG2 01.08.2015 ahorn 2.04",
         "Station ROSE",
-        "Pflegestufe 2",
         "Pflegegrad PG3",
         "Bernd Bea 01.02.1930 PG3 01.04.2015 ROSE 1.02",
         " unbest.",
@@ -190,7 +187,7 @@ TEST_F(StationOverviewTest, FromTheChangeOverCareLevelLinesAreHiddenButCounted) 
     EXPECT_EQ(lines, expected);
 
     // Only the care-grade box prints; the hidden lines still count in the level counters.
-    const char* const grades[] = {"0 0 0 0 0 0 0", "0 1 0 0 0 0 1", "0 0 1 0 0 1 2"};
+    const char* const grades[] = {"0 1 0 0 0 0 1", "0 0 1 0 0 1 2"};
     std::size_t station = 0;
     for (const Band& band : report->body) {
         if (band.kind != BandKind::GroupFooter) continue;
