@@ -313,8 +313,20 @@ bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string
                   "sind und niemand mit den Tabellen arbeitet.",
               "Trotzdem fortfahren"))
         return false;
-    return confirmation.empty() ||
-           ask_(this, "Umstellung starten", confirmation, "Umstellung starten");
+    if (confirmation.empty()) return true;
+    // The preview is offered where the decision is made; after it the question comes again.
+    const bool billingArea = pages_->currentWidget() == serviceTypePage_;
+    for (;;) {
+        switch (askRun_(this, "Umstellung starten", confirmation)) {
+            case RunAnswer::Run:
+                return true;
+            case RunAnswer::Cancel:
+                return false;
+            case RunAnswer::Preview:
+                openPreview(billingArea);
+                break;
+        }
+    }
 }
 
 bool MainForm::recoverClient() {

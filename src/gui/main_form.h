@@ -81,6 +81,7 @@ class MainForm final : public QMainWindow {
     // before a run or when the suite's lock files are there (tests answer instead).
     void setBackupChooser(BackupChooser chooser) { chooseBackup_ = chooser; }
     void setAsk(AskFn ask) { ask_ = ask; }
+    void setAskBeforeRun(AskRunFn ask) { askRun_ = ask; }
 
     // Grid columns to their contents and stretched; the bottom bars' buttons placed.
     void layoutStep();
@@ -135,6 +136,7 @@ class MainForm final : public QMainWindow {
     std::string serviceTypesDir_;
     BackupChooser chooseBackup_ = chooseBackupToRestore;
     AskFn ask_ = askToGoOn;
+    AskRunFn askRun_ = askBeforeRun;
     std::unique_ptr<app::ClientLock> clientLock_;
     std::string lockedDir_;
     QElapsedTimer pageShown_;

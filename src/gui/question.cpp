@@ -17,4 +17,17 @@ bool askToGoOn(QWidget* parent, const std::string& title, const std::string& tex
     return box.clickedButton() == goOn;
 }
 
+RunAnswer askBeforeRun(QWidget* parent, const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::NoButton, parent);
+    QPushButton* run = box.addButton("&Umstellen", QMessageBox::AcceptRole);
+    QPushButton* preview = box.addButton("&Vorschau anzeigen", QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton("&Abbrechen", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == run) return RunAnswer::Run;
+    return box.clickedButton() == preview ? RunAnswer::Preview : RunAnswer::Cancel;
+}
+
 }  // namespace kelmora::gui

@@ -13,4 +13,12 @@ bool askToGoOn(QWidget* parent, const std::string& title, const std::string& tex
 
 using AskFn = bool (*)(QWidget*, const std::string&, const std::string&, const std::string&);
 
+// The question before a run, where the decision is made: "Umstellen" goes on, "Vorschau
+// anzeigen" shows what the run would change (and the question comes again), "Abbrechen", the
+// default, leaves everything as it is.
+enum class RunAnswer { Run, Preview, Cancel };
+RunAnswer askBeforeRun(QWidget* parent, const std::string& title, const std::string& text);
+
+using AskRunFn = RunAnswer (*)(QWidget*, const std::string&, const std::string&);
+
 }  // namespace kelmora::gui

@@ -99,6 +99,17 @@ bool answer(QWidget*, const std::string&, const std::string& text, const std::st
     questions.push_back(text);
     return answerYes;
 }
+// The question before a run: answered "Vorschau anzeigen" while previewsWanted > 0, then as
+// answerYes says.
+int previewsWanted = 0;
+RunAnswer answerRun(QWidget*, const std::string&, const std::string& text) {
+    questions.push_back(text);
+    if (previewsWanted > 0) {
+        --previewsWanted;
+        return RunAnswer::Preview;
+    }
+    return answerYes ? RunAnswer::Run : RunAnswer::Cancel;
+}
 
 template <typename T>
 T* child(const QObject* parent, const char* name) {
@@ -361,6 +372,7 @@ class CarePathTest : public ::testing::Test {
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
         form_->setAsk(answer);
+        form_->setAskBeforeRun(answerRun);
         questions.clear();
         answerYes = true;
         child<QPushButton>(form_.get(), "W1")->click();
@@ -675,6 +687,7 @@ class BillingPathTest : public ::testing::Test {
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
         form_->setAsk(answer);
+        form_->setAskBeforeRun(answerRun);
         questions.clear();
         answerYes = true;
         child<QRadioButton>(form_.get(), "RG1_1")->click();
@@ -1057,6 +1070,24 @@ TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {
     EXPECT_NE(text.find("Sperrdateien der Suite (PDOXUSRS.LCK)"), std::string::npos);
 }
 
+TEST_F(CarePathTest, TheQuestionBeforeTheRunOffersThePreview) {
+    // "Vorschau anzeigen" first, then "Abbrechen": the preview is shown, the question comes
+    // again, and nothing is written.
+    const std::string backups = suite_.programDir() + "Kelmora-Sicherung";
+    answerYes = false;
+    previewsWanted = 1;
+    reports_.clear();
+    child<QPushButton>(form_.get(), "WB2")->click();
+    EXPECT_EQ(questions.size(), 2u);
+    ASSERT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(reports_[0].kind, ReportKind::Preview);
+    ASSERT_FALSE(reports_[0].previewLines.empty());
+    EXPECT_EQ(reports_[0].previewLines[0].rfind("Vorschau der Umstellung der Pflegestufen", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(backups));
+    EXPECT_TRUE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
+    answerYes = true;
+}
+
 TEST(WizardStart, ADoubleClickOnWeiterStartsNoRun) {
     DemoSuite suite;
     Recorder recorder;
@@ -1064,6 +1095,7 @@ TEST(WizardStart, ADoubleClickOnWeiterStartsNoRun) {
     questions.clear();
     answerYes = true;
     form.setAsk(answer);
+    form.setAskBeforeRun(answerRun);
     QApplication::setDoubleClickInterval(400);
     // Both halves of the double click land on "weiter": page 1's, then page 2's at its place.
     child<QPushButton>(&form, "W1")->click();
@@ -1117,6 +1149,7 @@ TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
     form_.reset();  // the first window holds the client until it closes
     MainForm again(MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
     again.setAsk(answer);
+    again.setAskBeforeRun(answerRun);
     ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "Sicherung zurückspielen…");
     again.setBackupChooser(cancel);
     child<QPushButton>(&again, "RestoreBackup")->click();
