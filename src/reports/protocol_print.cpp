@@ -97,6 +97,18 @@ Report buildTextReport(const std::string& title, std::vector<std::string> lines,
     titleFont.underline = true;
     titleFont.ink = Ink::Navy;
     header.texts.push_back({0, kPageWidth, 0, 9, title, Align::Centre, titleFont, false});
+    // A list's first line names the report, the client and the key date ("Prüfliste zur
+    // Umstellung für Mandant 9999 zum Stichtag 01.01.2017"): it heads every page.
+    if (list && !lines.empty() && lines.front().find("Mandant") != std::string::npos) {
+        FontSpec subtitle;
+        subtitle.points = 10;
+        subtitle.bold = true;
+        header.texts.push_back(
+            {0, kPageWidth, 10, 5, lines.front(), Align::Centre, subtitle, false});
+        header.height = 17;
+        lines.erase(lines.begin());
+        if (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+    }
     report.pageHeader = header;
 
     Band detail;

@@ -9,6 +9,7 @@
 
 #include "app/conversion_log.h"
 #include "reports/report_client.h"
+#include "reports/report_layout.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::reports {
@@ -114,6 +115,28 @@ TEST(ProtocolPrint, ReadsWindows1252SplitsAtLineFeedsAndIgnoresNameCase) {
     EXPECT_EQ(named.title, "Ereignisprotokoll Umstellung X");
     EXPECT_EQ(flowLines(named), expected);
     EXPECT_TRUE(feedback.messages.empty());
+}
+
+// A list (the Prüfliste, the preview) names report, client and key date on every page.
+TEST(ListPrint, EveryPageNamesTheReportTheClientAndTheKeyDate) {
+    std::vector<std::string> lines = {
+        "Prüfliste zur Umstellung für Mandant 9999 zum Stichtag 01.01.2017", "",
+        "Zu prüfende Daten (200 Betreute):"};
+    for (int i = 0; i < 200; ++i) lines.push_back("  (" + std::to_string(i) + ") Name: Befund");
+    const Report report = buildTextReport("Prüfliste zur Umstellung", lines, true);
+    const auto measure = [](const std::string& text, const FontSpec&) {
+        return static_cast<double>(text.size()) * 1.5;
+    };
+    const auto pages = layoutReport(report, measure);
+    ASSERT_GT(pages.size(), 2u);
+    for (const auto& page : pages) {
+        const std::string text = pagesAsText({page});
+        EXPECT_EQ(text.rfind("Prüfliste zur Umstellung\nPrüfliste zur Umstellung für Mandant "
+                             "9999 zum Stichtag 01.01.2017\n",
+                             0),
+                  0u)
+            << text.substr(0, 200);
+    }
 }
 
 }  // namespace
