@@ -36,7 +36,21 @@ std::string ServiceTypeList::isActive(const std::string& number) {
 Status ServiceTypeList::checkPrefix(const std::string& prefix) {
     if (characterCount(prefix) > kMaxPrefixLength)
         return Status::invalidArgument("Das Präfix \"" + prefix + "\" ist länger als " +
-                                       std::to_string(kMaxPrefixLength) + " Zeichen.");
+                                       std::to_string(kMaxPrefixLength) +
+                                       " Zeichen; es wird nicht gekürzt. Bitte ein kürzeres "
+                                       "wählen.");
+    // What a short code may hold: letters, digits and "_" (a blank or a sign would make codes
+    // the suite cannot look up).
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        const auto c = static_cast<unsigned char>(prefix[i]);
+        const bool ascii =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        const bool umlaut = c >= 0x80;  // letters beyond ASCII (Ä, ß, …), checked by the code page
+        if (ascii || umlaut) continue;
+        return Status::invalidArgument("Das Präfix \"" + prefix + "\" enthält \"" +
+                                       std::string(1, prefix[i]) +
+                                       "\"; erlaubt sind Buchstaben, Ziffern und \"_\".");
+    }
     if (!session_.exists(clientDir_, data::tables::kServiceTypes)) return Status::ok();
     KELMORA_ASSIGN_OR_RETURN(auto types, session_.open(clientDir_, data::tables::kServiceTypes));
     if (!types->codePage().encode(prefix).isOk())

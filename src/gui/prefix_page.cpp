@@ -39,7 +39,8 @@ PrefixPage::PrefixPage(QWidget* parent) : QWidget(parent) {
 
     pfEdit_ = new QLineEdit("PG_", this);
     pfEdit_->setObjectName("PFEdit");
-    pfEdit_->setMaxLength(4);
+    // Longer entries are refused with a message on "weiter", not cut silently.
+    pfEdit_->setMaxLength(32);
     pfEdit_->setMaximumWidth(100);
     QLabel* hint = label("RzLabel11", texts::kPrefixHint, this);
 

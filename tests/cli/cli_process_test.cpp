@@ -181,6 +181,11 @@ TEST_F(CliOnDemo, PreviewsAndThePruefListeWriteNothingAndPrintAsTextOrPdf) {
 
 TEST_F(CliOnDemo, ACommandRefusesOptionsThatAreNotItsOwn) {
     const std::string before = tables(clientDir());
+    for (const std::string prefix : {"PGNEU_", "P-G"}) {
+        const Outcome r = runCli("billing --prefix " + prefix + " --program-dir " + programDir());
+        EXPECT_EQ(r.code, 2) << prefix << ": " << r.output;
+        EXPECT_NE(r.output.find("Das Präfix \"" + prefix + "\""), std::string::npos) << r.output;
+    }
     for (const std::string args :
          {"care --prefix X", "report compressed --text --prefix PG_", "restore --list --grade 1=G2",
           "care --preview --check-law", "billing --pdf x.pdf", "dump --seed 3 x.DB"}) {

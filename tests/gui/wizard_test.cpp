@@ -718,10 +718,25 @@ class BillingPathTest : public ::testing::Test {
 TEST_F(BillingPathTest, PageThreeControls) {
     auto* prefix = child<QLineEdit>(form_.get(), "PFEdit");
     EXPECT_EQ(prefix->text(), "PG_");
-    EXPECT_EQ(prefix->maxLength(), 4);
     prefix->clear();
-    QTest::keyClicks(prefix, "ABCDE");
-    EXPECT_EQ(prefix->text(), "ABCD");
+    // A longer entry is kept as typed and refused on "weiter", not cut silently.
+    QTest::keyClicks(prefix, "PGNEU_");
+    EXPECT_EQ(prefix->text(), "PGNEU_");
+    recorder_.messages.clear();
+    child<QPushButton>(form_.get(), "W3")->click();
+    ASSERT_EQ(recorder_.messages.size(), 1u);
+    EXPECT_NE(recorder_.messages[0].text.find("\"PGNEU_\" ist länger als 4 Zeichen"),
+              std::string::npos)
+        << recorder_.messages[0].text;
+    EXPECT_EQ(form_->pages()->currentIndex(), 2);
+    prefix->setText("P-G");
+    recorder_.messages.clear();
+    child<QPushButton>(form_.get(), "W3")->click();
+    ASSERT_EQ(recorder_.messages.size(), 1u);
+    EXPECT_NE(recorder_.messages[0].text.find("erlaubt sind Buchstaben, Ziffern und \"_\""),
+              std::string::npos)
+        << recorder_.messages[0].text;
+    prefix->setText("PG_");
     auto* keep = child<QCheckBox>(form_.get(), "CB_Texte");
     auto* adjust = child<QCheckBox>(form_.get(), "CB_TextChange");
     EXPECT_TRUE(keep->isChecked());
