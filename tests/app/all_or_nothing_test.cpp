@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/backup.h"
+#include "app/client_lock.h"
 #include "app/conversion_log.h"
 #include "app/file_copy.h"
 #include "app/restore.h"
@@ -760,6 +761,28 @@ TEST(RunChecks, TheRoomNeededIsTheRoomNamed) {
     const std::string justShort = spaceRefusal(need, need.total() - 1, "/prog");
     EXPECT_NE(justShort.find("nötig sind 39,5 MB"), std::string::npos) << justShort;
     EXPECT_NE(justShort.find("frei sind 39,4 MB"), std::string::npos) << justShort;
+}
+
+// One writer per client: deleting a file cannot take the lock away (POSIX locks the directory
+// itself; Windows' Kelmora.lock cannot be deleted while held), and readers are refused while a
+// writer holds it and take nothing that a writer would need.
+TEST(ClientLocks, DeletingAFileDoesNotLetASecondWriterIn) {
+    test::TempDir dir;
+    const std::string clientDir = dir.file("9999");
+    fs::create_directories(clientDir);
+    auto writer = ClientLock::acquire(clientDir);
+    ASSERT_TRUE(writer.isOk()) << writer.status().message();
+    std::error_code ignored;
+    fs::remove(clientDir + "/Kelmora.lock", ignored);  // Windows refuses while it is held
+    EXPECT_FALSE(ClientLock::acquire(clientDir).isOk());
+    auto reader = ClientLock::acquire(clientDir, ClientLock::Mode::Shared);
+    ASSERT_FALSE(reader.isOk());
+    EXPECT_NE(reader.status().message().find("Mandant wird bereits bearbeitet"), std::string::npos);
+    writer.value().reset();
+    auto first = ClientLock::acquire(clientDir, ClientLock::Mode::Shared);
+    auto second = ClientLock::acquire(clientDir, ClientLock::Mode::Shared);
+    EXPECT_TRUE(first.isOk() && second.isOk());           // readers share
+    EXPECT_FALSE(ClientLock::acquire(clientDir).isOk());  // and keep a writer out meanwhile
 }
 
 }  // namespace
