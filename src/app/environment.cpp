@@ -1,22 +1,15 @@
 #include "app/environment.h"
 
-#include "app/process.h"
-
+#include <algorithm>
 #include <filesystem>
 
+#include "app/backup.h"
+#include "app/process.h"
 #include "core/utf8_path.h"
+#include "data/catalogue.h"
 #include "paradox/file_system.h"
 #include "paradox/table_family.h"
 #include "paradox/windows_names.h"
-
-#ifndef KELMORA_VERSION_MAJOR
-#define KELMORA_VERSION_MAJOR 0
-#define KELMORA_VERSION_MINOR 0
-#define KELMORA_VERSION_PATCH 0
-#endif
-#ifndef KELMORA_BUILD_NUMBER
-#define KELMORA_BUILD_NUMBER 1
-#endif
 
 namespace kelmora::app {
 
@@ -80,6 +73,41 @@ std::string clientDirectory(const std::string& programDir, const std::string& cl
 
 std::string clientNotFoundMessage(const std::string& clientNumber) {
     return "Mandant " + clientNumber + " nicht gefunden!";
+}
+
+std::vector<std::string> clientsIn(const std::string& programDir) {
+    std::vector<std::string> clients;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(utf8Path(programDir), ec)) {
+        if (!entry.is_directory(ec)) continue;
+        const std::string name = utf8Text(entry.path().filename());
+        if (name == kBackupFolder) continue;
+        auto table = paradox::findFileIgnoringCase(
+            paradox::realFileSystem(), utf8Text(entry.path()), data::tables::kResidents);
+        if (table.isOk() && !table.value().empty()) clients.push_back(name);
+    }
+    std::sort(clients.begin(), clients.end());
+    return clients;
+}
+
+std::string clientNotFoundDetail(const std::string& programDir) {
+    std::string dir = programDir;
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    std::string text = "Gesucht in " + dir;
+    const auto clients = clientsIn(programDir);
+    if (clients.empty()) {
+        text += std::string("; dort liegt kein Mandant (kein Verzeichnis mit ") +
+                data::tables::kResidents + ").";
+    } else {
+        text += "; vorhandene Mandanten: ";
+        for (std::size_t i = 0; i < clients.size(); ++i) text += (i ? ", " : "") + clients[i];
+        text += ".";
+    }
+    if (!dir.empty() && dir.back() == '"')
+        text +=
+            " Das Programmverzeichnis endet mit einem Anführungszeichen: ein Pfad in "
+            "Anführungszeichen darf nicht mit \\ enden.";
+    return text;
 }
 
 }  // namespace kelmora::app

@@ -31,5 +31,12 @@ std::vector<ProgramArea> programAreas(const std::string& programDir);
 std::string clientDirectory(const std::string& programDir, const std::string& clientNumber);
 // "Mandant <number> nicht gefunden!"
 std::string clientNotFoundMessage(const std::string& clientNumber);
+// The clients of a program directory: its subdirectories that hold the residents table, in
+// name order.
+std::vector<std::string> clientsIn(const std::string& programDir);
+// What follows "Mandant … nicht gefunden!": where it was looked for and which clients are
+// there ("Gesucht in /prog; vorhandene Mandanten: 0001, 9999."), with a hint when the
+// directory ends in the quote a Windows command line left there.
+std::string clientNotFoundDetail(const std::string& programDir);
 
 }  // namespace kelmora::app

@@ -5,6 +5,7 @@
 #include <iomanip>
 
 #include "app/backup.h"
+#include "app/environment.h"
 #include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "paradox/table_family.h"
@@ -12,18 +13,7 @@
 namespace kelmora::cli {
 
 std::vector<std::string> clientsOf(const std::string& programDir) {
-    std::vector<std::string> clients;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(utf8Path(programDir), ec)) {
-        if (!entry.is_directory(ec)) continue;
-        const std::string name = utf8Text(entry.path().filename());
-        if (name == app::kBackupFolder) continue;
-        auto table = paradox::findFileIgnoringCase(
-            paradox::realFileSystem(), utf8Text(entry.path()), data::tables::kResidents);
-        if (table.isOk() && !table.value().empty()) clients.push_back(name);
-    }
-    std::sort(clients.begin(), clients.end());
-    return clients;
+    return app::clientsIn(programDir);
 }
 
 namespace {

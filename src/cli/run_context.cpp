@@ -60,7 +60,8 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     }
     context.clientDir = app::clientDirectory(options.programDir, options.client);
     if (context.clientDir.empty()) {
-        err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n";
+        err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n"
+            << app::clientNotFoundDetail(options.programDir) << "\n";
         return 2;
     }
     if (area)

@@ -260,7 +260,8 @@ void MainForm::W1Click() {
     // A wrong client number is told on page 1, where it can be mended.
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
+                                                app::clientNotFoundDetail(programDir_));
         return;
     }
     if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
@@ -341,7 +342,8 @@ void MainForm::restoreClicked() {
     takeStartPage();
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
+                                                app::clientNotFoundDetail(programDir_));
         return;
     }
     clientDir_ = dir;
@@ -427,7 +429,8 @@ void MainForm::W3Click() {
     takeStartPage();
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_));
+        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
+                                                app::clientNotFoundDetail(programDir_));
         return;
     }
     clientDir_ = dir;

@@ -234,6 +234,15 @@ TEST_F(CliOnDemo, AMissingIndexTheSuiteNeedsIsNamedAndMadeAnewByRepair) {
     EXPECT_EQ(runCli("check " + table).code, 0);
 }
 
+TEST_F(CliOnDemo, AClientNotFoundSaysWhereItLookedAndWhatIsThere) {
+    const Outcome r = runCli("care --client 42 --program-dir " + programDir());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.output.find("Fehler: Mandant 42 nicht gefunden!\nGesucht in " + programDir() +
+                            "; vorhandene Mandanten: 9999."),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(CliOnDemo, TwoSpellingsOfOneTableAreRefusedEverywhere) {
     fs::copy_file(clientDir() + "/GP_PSTUFEN.DB", clientDir() + "/gp_pstufen.db");
     const std::string before = tables(clientDir());

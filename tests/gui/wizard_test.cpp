@@ -273,12 +273,14 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
         int page;                   // where "weiter" leads
         std::vector<Message> said;  // what the user is told
     };
+    // The message says where it looked and which clients are there.
+    const std::string where = "\nGesucht in " + dir.path() + "; vorhandene Mandanten: 1.";
     const Case cases[] = {
-        {0, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!"}}},
-        {0, " 1", 0, {{Severity::Error, "Mandant  1 nicht gefunden!"}}},
+        {0, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!" + where}}},
+        {0, " 1", 0, {{Severity::Error, "Mandant  1 nicht gefunden!" + where}}},
         {0, "1", 1, {}},
         // The billing area tests the client on page 1 too, where it can be mended.
-        {1, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!"}}},
+        {1, "0001", 0, {{Severity::Error, "Mandant 0001 nicht gefunden!" + where}}},
         {1, "1", 2, {}},
     };
     for (const auto& c : cases) {
