@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <cstdio>
+#include <string>
 
 #include "app/environment.h"
 #include "core/local_time.h"
@@ -12,7 +14,33 @@
 #include "gui/report_preview.h"
 #include "gui/wizard_texts.h"
 
+namespace {
+
+// Asked for help, the wizard answers before it needs a window: without a display the
+// QApplication could not even start.
+bool helpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "-?" || arg == "--help-all") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (helpAsked(argc, argv)) {
+        std::printf(
+            "Aufruf: kelmora [--program-dir VERZEICHNIS]\n"
+            "Der Assistent zur Umstellung von Pflegestufen auf Pflegegrade und des\n"
+            "Abrechnungsschemas (KMV.curo, KMV.velbo).\n\n"
+            "  --program-dir VERZEICHNIS  das Programmverzeichnis der Suite (Vorgabe: das\n"
+            "                             Verzeichnis, in dem kelmora liegt)\n"
+            "  -h, --help                 diese Hilfe\n\n"
+            "Ohne Bildschirm laufen dieselben Umstellungen mit kelmora-cli (kelmora-cli "
+            "--help).\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     kelmora::gui::speakGerman(app);
     QCommandLineParser parser;

@@ -234,6 +234,23 @@ TEST_F(CliOnDemo, AMissingIndexTheSuiteNeedsIsNamedAndMadeAnewByRepair) {
     EXPECT_EQ(runCli("check " + table).code, 0);
 }
 
+#ifdef KELMORA_GUI
+// The wizard's help needs no display.
+TEST(WizardHelp, PrintsWithoutADisplay) {
+    const std::string command =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + KELMORA_GUI +
+        " --help 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_EQ(output.rfind("Aufruf: kelmora [--program-dir VERZEICHNIS]", 0), 0u) << output;
+}
+#endif
+
 TEST_F(CliOnDemo, AClientNotFoundSaysWhereItLookedAndWhatIsThere) {
     const Outcome r = runCli("care --client 42 --program-dir " + programDir());
     EXPECT_EQ(r.code, 2);
