@@ -70,6 +70,12 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
                 if (e.is_regular_file() && isTableFile(e.path()))
                     found.push_back(utf8Text(e.path()));
             std::sort(found.begin(), found.end());
+            // An empty answer would read as "all sound": say that nothing was there to check.
+            if (found.empty() || ec) {
+                err << "Fehler: Im Verzeichnis " << p
+                    << " liegt keine Paradox-Tabelle (.DB); es wurde nichts geprüft.\n";
+                return 1;
+            }
             tables.insert(tables.end(), found.begin(), found.end());
         } else if (std::filesystem::is_regular_file(utf8Path(p), ec)) {
             tables.push_back(p);

@@ -251,6 +251,15 @@ TEST(WizardHelp, PrintsWithoutADisplay) {
 }
 #endif
 
+TEST_F(CliOnDemo, CheckOnADirectoryWithoutTablesSaysSo) {
+    fs::create_directories(dir_.file("leer"));
+    const Outcome r = runCli("check " + dir_.file("leer"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.output.find("liegt keine Paradox-Tabelle (.DB); es wurde nichts geprüft"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(CliOnDemo, AClientNotFoundSaysWhereItLookedAndWhatIsThere) {
     const Outcome r = runCli("care --client 42 --program-dir " + programDir());
     EXPECT_EQ(r.code, 2);
