@@ -14,6 +14,17 @@ const char* const kSessionStartError =
     "des Programms ist nicht möglich. Bitte starten Sie Ihren Computer neu und versuchen Sie es "
     "noch einmal.";
 
+namespace {
+
+// "dir/" for the paths of the files in `dir` (trailing separators of either kind dropped).
+std::string pathPrefix(const std::string& dir) {
+    std::string prefix = dir;
+    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    return prefix + '/';
+}
+
+}  // namespace
+
 Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
                                                 paradox::FileSystem& fs) {
     // The private directory lies in the system's temporary directory, outside the files a
@@ -59,18 +70,14 @@ Result<std::unique_ptr<Cursor>> Session::open(const std::string& dir, const std:
 }
 
 void Session::forget(const std::string& dir) {
-    std::string prefix = dir;
-    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    prefix += '/';
+    const std::string prefix = pathPrefix(dir);
     auto inDir = [&](const std::string& path) { return path.rfind(prefix, 0) == 0; };
     std::erase_if(open_, [&](const auto& entry) { return inDir(entry.first); });
     std::erase_if(resolved_, [&](const auto& entry) { return inDir(entry.first); });
 }
 
 void Session::abandon(const std::string& dir) {
-    std::string prefix = dir;
-    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    prefix += '/';
+    const std::string prefix = pathPrefix(dir);
     for (auto& [path, table] : open_)
         if (path.rfind(prefix, 0) == 0)
             table->table().abandon(
@@ -81,9 +88,7 @@ void Session::abandon(const std::string& dir) {
 
 Status Session::syncWritten(const std::string& dir) {
     KELMORA_RETURN_IF_ERROR(flushWrites());
-    std::string prefix = dir;
-    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    prefix += '/';
+    const std::string prefix = pathPrefix(dir);
     for (auto& [path, table] : open_)
         if (path.rfind(prefix, 0) == 0 && table->table().written())
             KELMORA_RETURN_IF_ERROR(table->table().sync());
@@ -91,9 +96,7 @@ Status Session::syncWritten(const std::string& dir) {
 }
 
 std::vector<std::string> Session::writtenTables(const std::string& dir) const {
-    std::string prefix = dir;
-    while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    prefix += '/';
+    const std::string prefix = pathPrefix(dir);
     std::vector<std::string> names;
     for (const auto& [path, table] : open_)
         if (path.rfind(prefix, 0) == 0 && table->table().written())
