@@ -27,6 +27,27 @@ void closeLogFrame(LineLog& log) {
     for (int i = 0; i < 3; ++i) log.write(" ");
 }
 
+// Puts a backup back when a client is opened, marks it rolled back and tells the log and the
+// user: `done` when it worked (a warning), failed(reason) when it did not (an error; the
+// client must then not be used).
+Status putBackOnOpen(BackupStore& store, Backup& backup, LineLog& log, Feedback& feedback,
+                     const std::function<std::string(const std::string&)>& failed,
+                     const std::string& done) {
+    auto summary = store.restore(backup);
+    if (!summary.isOk()) {
+        const std::string text = failed(summary.status().message());
+        log.write("FEHLER!!! " + text);
+        feedback.message(Severity::Error, text);
+        return Status::error(text);
+    }
+    KELMORA_RETURN_IF_ERROR(store.setState(backup, BackupState::RolledBack));
+    log.write(" ");
+    log.write(done);
+    closeLogFrame(log);
+    feedback.message(Severity::Warning, done);
+    return Status::ok();
+}
+
 }  // namespace
 
 std::string backupRefusedMessage(const Status& why) {
@@ -87,27 +108,19 @@ Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
     for (auto it = backups.rbegin(); it != backups.rend(); ++it) {
         Backup& backup = *it;
         if (backup.state != BackupState::Unfinished) continue;
-        auto summary = store.restore(backup);
-        if (!summary.isOk()) {
-            const std::string text =
-                "Ein unvollendeter Lauf vom " + backup.takenAt() + " (" + backup.kind +
-                ") konnte nicht aus der Sicherung " + backup.dir +
-                " zurückgespielt werden: " + summary.status().message() +
-                " Bitte die Tabellen von Mandant " + place.client + " nicht verwenden.";
-            log.write("FEHLER!!! " + text);
-            feedback.message(Severity::Error, text);
-            return Status::error(text);
-        }
-        KELMORA_RETURN_IF_ERROR(store.setState(backup, BackupState::RolledBack));
-        const std::string text =
-            "Ein unvollendeter Lauf vom " + backup.takenAt() + " (" + backup.kind +
-            ") wurde gefunden: alle Tabellen von Mandant " + place.client +
-            " wurden aus der Sicherung " + backup.dir +
-            " unverändert zurückgespielt. Die Zeilen jenes Laufs im Protokoll gelten nicht mehr.";
-        log.write(" ");
-        log.write(text);
-        closeLogFrame(log);
-        feedback.message(Severity::Warning, text);
+        const std::string run =
+            "Ein unvollendeter Lauf vom " + backup.takenAt() + " (" + backup.kind + ")";
+        KELMORA_RETURN_IF_ERROR(putBackOnOpen(
+            store, backup, log, feedback,
+            [&](const std::string& why) {
+                return run + " konnte nicht aus der Sicherung " + backup.dir +
+                       " zurückgespielt werden: " + why + " Bitte die Tabellen von Mandant " +
+                       place.client + " nicht verwenden.";
+            },
+            run + " wurde gefunden: alle Tabellen von Mandant " + place.client +
+                " wurden aus der Sicherung " + backup.dir +
+                " unverändert zurückgespielt. Die Zeilen jenes Laufs im Protokoll gelten nicht "
+                "mehr."));
         restored = backup;
     }
     if (restored || backups.empty()) return restored;
@@ -130,27 +143,19 @@ Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
         feedback.message(Severity::Warning, text);
         return restored;
     }
-    auto summary = store.restore(newest);
-    if (!summary.isOk()) {
-        const std::string text =
-            "Der Lauf vom " + newest.takenAt() + " (" + newest.kind +
-            ") ist nicht vollständig auf der Platte (" + problem + "), und die Sicherung " +
-            newest.dir + " konnte nicht zurückgespielt werden: " + summary.status().message() +
-            " Bitte die Tabellen von Mandant " + place.client + " nicht verwenden.";
-        log.write("FEHLER!!! " + text);
-        feedback.message(Severity::Error, text);
-        return Status::error(text);
-    }
-    KELMORA_RETURN_IF_ERROR(store.setState(newest, BackupState::RolledBack));
-    const std::string text =
-        "Der Lauf vom " + newest.takenAt() + " (" + newest.kind +
-        ") war als beendet vermerkt, ist aber nicht vollständig auf der Platte angekommen (" +
-        problem + "): alle Tabellen von Mandant " + place.client + " wurden aus der Sicherung " +
-        newest.dir + " unverändert zurückgespielt. Bitte die Umstellung wiederholen.";
-    log.write(" ");
-    log.write(text);
-    closeLogFrame(log);
-    feedback.message(Severity::Warning, text);
+    const std::string run = "Der Lauf vom " + newest.takenAt() + " (" + newest.kind + ")";
+    KELMORA_RETURN_IF_ERROR(putBackOnOpen(
+        store, newest, log, feedback,
+        [&](const std::string& why) {
+            return run + " ist nicht vollständig auf der Platte (" + problem +
+                   "), und die Sicherung " + newest.dir +
+                   " konnte nicht zurückgespielt werden: " + why +
+                   " Bitte die Tabellen von Mandant " + place.client + " nicht verwenden.";
+        },
+        run + " war als beendet vermerkt, ist aber nicht vollständig auf der Platte angekommen (" +
+            problem + "): alle Tabellen von Mandant " + place.client +
+            " wurden aus der Sicherung " + newest.dir +
+            " unverändert zurückgespielt. Bitte die Umstellung wiederholen."));
     return std::optional<Backup>(newest);
 }
 

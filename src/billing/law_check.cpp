@@ -1,6 +1,5 @@
 #include "billing/law_check.h"
 
-#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -11,6 +10,7 @@
 #include "care/law_check.h"
 #include "core/calendar.h"
 #include "core/german_number.h"
+#include "core/text_case.h"
 #include "data/catalogue.h"
 
 namespace kelmora::billing {
@@ -168,10 +168,9 @@ Result<std::vector<std::string>> billingLawCheckLines(
         for (table->first(); !table->eof(); table->next()) {
             const auto intnr = numberOf(*table, "INTNR");
             if (!intnr || !serviceTypesOf.count(*intnr)) continue;
-            std::string unit = textOf(*table, "Einheit");
-            for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             positions[*intnr] = {prefix + textOf(*table, "KBZ"),
-                                 gradeForPositionLevel(textOf(*table, "PStufe")), unit == "monat"};
+                                 gradeForPositionLevel(textOf(*table, "PStufe")),
+                                 equalsIgnoringCase(textOf(*table, "Einheit"), "Monat")};
         }
     }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/text_case.h"
+
 namespace kelmora::care {
 namespace {
 
@@ -35,10 +37,9 @@ bool isCareLevel(const std::string& code) {
 }
 
 std::string levelIgnoringCase(const std::string& stored) {
-    std::string upper = stored;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return isCareLevel(upper) ? upper : std::string();
+    for (const char* level : kLevels)
+        if (equalsIgnoringCase(stored, level)) return level;
+    return {};
 }
 
 std::string gradeInWords(const std::string& grade) {

@@ -26,8 +26,9 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-Outcome runCli(const std::string& args) {
-    const std::string command = std::string(KELMORA_CLI) + " " + args + " 2>&1";
+// Runs a shell command line and collects what it prints.
+Outcome runCommand(const std::string& commandLine) {
+    const std::string command = commandLine + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string output;
     std::array<char, 4096> buffer{};
@@ -35,6 +36,10 @@ Outcome runCli(const std::string& args) {
         output.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+Outcome runCli(const std::string& args) {
+    return runCommand(std::string(KELMORA_CLI) + " " + args);
 }
 
 std::string tables(const std::string& dir) {
@@ -237,17 +242,11 @@ TEST_F(CliOnDemo, AMissingIndexTheSuiteNeedsIsNamedAndMadeAnewByRepair) {
 #ifdef KELMORA_GUI
 // The wizard's help needs no display.
 TEST(WizardHelp, PrintsWithoutADisplay) {
-    const std::string command =
-        std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") + KELMORA_GUI +
-        " --help 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_EQ(output.rfind("Aufruf: kelmora [--program-dir VERZEICHNIS]", 0), 0u) << output;
+    const Outcome r =
+        runCommand(std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ") +
+                   KELMORA_GUI + " --help");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.rfind("Aufruf: kelmora [--program-dir VERZEICHNIS]", 0), 0u) << r.output;
 }
 #endif
 
