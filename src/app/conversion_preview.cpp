@@ -1,6 +1,7 @@
 #include "app/conversion_preview.h"
 
 #include "app/preview.h"
+#include "app/preview_words.h"
 #include "data/field_text.h"
 
 namespace kelmora::app {
@@ -43,24 +44,32 @@ Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key
     return Status::ok();
 }
 
-// `inPlace`: what the run logged of records it changed in place because they begin on the
-// key date, shown first so that no one mistakes them for a closed record.
-Result<std::vector<std::string>> describe(const PreviewPlace& place, ScratchClient& scratch,
-                                          const std::string& heading,
-                                          const std::vector<std::string>& inPlace) {
-    KELMORA_ASSIGN_OR_RETURN(
-        const Comparison comparison,
-        compareClients(scratch.session(), place.clientDir, scratch.clientDir(), {"Uhrzeit"}));
-    KELMORA_ASSIGN_OR_RETURN(const auto names, residentNames(place.session, place.clientDir));
-    std::vector<std::string> lines = previewLines(heading, comparison, names);
+// The preview's lines around what the run does in words. `inPlace`: what the run logged of
+// records it changed in place because they begin on the key date, shown first so that no one
+// mistakes them for a closed record.
+std::vector<std::string> assemble(const std::string& heading, const Comparison& comparison,
+                                  const std::vector<std::string>& inPlace,
+                                  std::vector<std::string> words, bool detail) {
+    std::vector<std::string> lines = {heading,
+                                      "Vorschau: nichts davon ist geschrieben. Die Umstellung "
+                                      "mit denselben Angaben ändert genau das Folgende.",
+                                      ""};
     if (!inPlace.empty()) {
-        std::vector<std::string> notes = {"Ohne Nachfolger umgestellt (" +
-                                          std::to_string(inPlace.size()) + "):"};
-        for (const auto& line : inPlace) notes.push_back("  " + line);
-        notes.push_back("");
-        lines.insert(lines.begin() + 3, notes.begin(), notes.end());
+        lines.push_back("Ohne Nachfolger umgestellt (" + std::to_string(inPlace.size()) + "):");
+        for (const auto& line : inPlace) lines.push_back("  " + line);
+        lines.push_back("");
+    }
+    lines.insert(lines.end(), words.begin(), words.end());
+    for (auto& line : countLines(comparison)) lines.push_back(std::move(line));
+    if (detail) {
+        lines.push_back("");
+        for (auto& line : detailLines(comparison)) lines.push_back(std::move(line));
     }
     return lines;
+}
+
+Result<Comparison> compareWithScratch(const PreviewPlace& place, ScratchClient& scratch) {
+    return compareClients(scratch.session(), place.clientDir, scratch.clientDir(), {"Uhrzeit"});
 }
 
 std::string headingFor(const std::string& what, const PreviewPlace& place) {
@@ -70,7 +79,8 @@ std::string headingFor(const std::string& what, const PreviewPlace& place) {
 }  // namespace
 
 Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
-                                                       const data::MemTable& overview) {
+                                                       const data::MemTable& overview,
+                                                       bool detail) {
     const auto& config = place.session.config();
     KELMORA_ASSIGN_OR_RETURN(auto scratch,
                              ScratchClient::create(config.privateDir, place.clientDir, place.client,
@@ -81,15 +91,35 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
     if (overview.isOpen())
         KELMORA_RETURN_IF_ERROR(
             copyMarks(overview, conversion.overview(), "INTBNR", {"PGrad", "Umstellen"}));
+    KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, conversion.rowsDifferingFromLaw());
+    const auto& mt = conversion.overview();
+    std::vector<CarePreviewRow> rows;
+    for (int i = 0; i < static_cast<int>(mt.recordCount()); ++i) {
+        CarePreviewRow row;
+        const auto& number = mt.at(i, mt.fieldIndex("INTBNR"));
+        row.resident = number.is<std::int64_t>() ? number.as<std::int64_t>() : -1;
+        row.number = cell(mt, i, "BNR");
+        row.name = cell(mt, i, "BName") + ", " + cell(mt, i, "BVorname");
+        row.station = cell(mt, i, "BStationKBZ");
+        row.level = cell(mt, i, "PStufe");
+        row.eak = cell(mt, i, "EAK") == "Y";
+        row.proposed = cell(mt, i, "Vorschlag");
+        row.grade = cell(mt, i, "PGrad");
+        row.marked = cell(mt, i, "Umstellen") == "Y";
+        row.differsFromLaw = lawDiffers[static_cast<std::size_t>(i)];
+        rows.push_back(std::move(row));
+    }
     Quiet quiet;
     KELMORA_RETURN_IF_ERROR(conversion.run(quiet, quiet, place.today).status());
-    return describe(place, *scratch, headingFor("der Umstellung der Pflegestufen", place),
-                    conversion.runNotes());
+    KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
+    return assemble(headingFor("der Umstellung der Pflegestufen", place), comparison,
+                    conversion.runNotes(), careChangeLines(rows, comparison), detail);
 }
 
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
                                                           const billing::ServiceTypeList& list,
-                                                          const billing::BillingOptions& options) {
+                                                          const billing::BillingOptions& options,
+                                                          bool detail) {
     const auto& config = place.session.config();
     KELMORA_ASSIGN_OR_RETURN(auto scratch,
                              ScratchClient::create(config.privateDir, place.clientDir, place.client,
@@ -107,8 +137,12 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
     KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
     Quiet quiet;
     KELMORA_ASSIGN_OR_RETURN(const auto result, conversion.run(copy, quiet, quiet));
-    return describe(place, *scratch, headingFor("der Umstellung des Abrechnungsschemas", place),
-                    result.inPlace);
+    KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
+    KELMORA_ASSIGN_OR_RETURN(const auto residents,
+                             residentDirectory(place.session, place.clientDir));
+    KELMORA_ASSIGN_OR_RETURN(const auto codes, positionCodes(place.session, place.clientDir));
+    return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), comparison,
+                    result.inPlace, billingChangeLines(comparison, residents, codes), detail);
 }
 
 }  // namespace kelmora::app

@@ -23,13 +23,18 @@ struct PreviewPlace {
     std::string today;
 };
 
+// The lines of a preview: the heading, what the run does in words (preview_words.h), the
+// records it changes per table; with `detail` also the record-by-record appendix.
+
 // The care-level conversion with the marks and grades of `overview` (as loaded and changed).
 Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
-                                                       const data::MemTable& overview);
+                                                       const data::MemTable& overview,
+                                                       bool detail = false);
 
 // The billing conversion of the service types marked in `list`, with `options`.
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
                                                           const billing::ServiceTypeList& list,
-                                                          const billing::BillingOptions& options);
+                                                          const billing::BillingOptions& options,
+                                                          bool detail = false);
 
 }  // namespace kelmora::app

@@ -94,6 +94,17 @@ std::string RecordChange::field(const std::string& name) const {
     return {};
 }
 
+bool RecordChange::changed(const std::string& name) const {
+    return std::any_of(before.begin(), before.end(),
+                       [&](const auto& b) { return equalsIgnoringCase(b.first, name); });
+}
+
+std::string RecordChange::old(const std::string& name) const {
+    for (const auto& [f, v] : before)
+        if (equalsIgnoringCase(f, name)) return v;
+    return {};
+}
+
 namespace {
 
 struct Records {
@@ -162,18 +173,32 @@ Result<Comparison> compareClients(data::Session& session, const std::string& bef
                     values.push_back({r.fields[f], texts[f]});
             return values;
         };
+        auto stamped = [&](const Records& r, const std::vector<std::string>& texts) {
+            std::vector<std::string> fields;
+            for (std::size_t f = 0; f < texts.size() && f < r.fields.size(); ++f)
+                if (!texts[f].empty() && ignoredField(r.fields[f])) fields.push_back(r.fields[f]);
+            return fields;
+        };
         for (const auto& [number, texts] : after.byNumber) {
             auto old = before.byNumber.find(number);
             if (old == before.byNumber.end()) {
                 ++summary.appended;
-                result.changes.push_back(
-                    {name, RecordChange::Kind::Appended, number, whole(after, texts), {}});
+                result.changes.push_back({name,
+                                          RecordChange::Kind::Appended,
+                                          number,
+                                          whole(after, texts),
+                                          {},
+                                          stamped(after, texts)});
                 continue;
             }
-            RecordChange change{name, RecordChange::Kind::Changed, number, {}, {}};
+            RecordChange change{name, RecordChange::Kind::Changed, number, {}, {}, {}};
             bool differs = false;
             for (std::size_t f = 0; f < texts.size() && f < old->second.size(); ++f) {
-                if (texts[f] == old->second[f] || skip(f)) continue;
+                if (texts[f] == old->second[f]) continue;
+                if (skip(f)) {
+                    change.runTimeFields.push_back(after.fields[f]);
+                    continue;
+                }
                 differs = true;
                 change.before.push_back({after.fields[f], old->second[f]});
                 change.values.push_back({after.fields[f], texts[f]});
@@ -192,17 +217,25 @@ Result<Comparison> compareClients(data::Session& session, const std::string& bef
             if (!after.byNumber.count(number)) {
                 ++summary.removed;
                 result.changes.push_back(
-                    {name, RecordChange::Kind::Removed, number, whole(before, texts), {}});
+                    {name, RecordChange::Kind::Removed, number, whole(before, texts), {}, {}});
             }
         result.tables.push_back(summary);
     }
     return result;
 }
 
-Result<std::map<std::int64_t, std::string>> residentNames(data::Session& session,
-                                                          const std::string& clientDir) {
-    std::map<std::int64_t, std::string> names;
-    if (!session.exists(clientDir, data::tables::kResidents)) return names;
+Result<ResidentDirectory> residentDirectory(data::Session& session, const std::string& clientDir) {
+    ResidentDirectory directory;
+    if (!session.exists(clientDir, data::tables::kResidents)) return directory;
+    std::map<std::string, std::string> stationCodes;  // INR -> KBZ
+    if (session.exists(clientDir, data::tables::kStations)) {
+        KELMORA_ASSIGN_OR_RETURN(auto stations, session.open(clientDir, data::tables::kStations));
+        for (stations->first(); !stations->eof(); stations->next()) {
+            auto number = stations->text("INR");
+            auto code = stations->text("KBZ");
+            if (number.isOk() && code.isOk()) stationCodes[number.value()] = code.value();
+        }
+    }
     KELMORA_ASSIGN_OR_RETURN(auto residents, session.open(clientDir, data::tables::kResidents));
     for (residents->first(); !residents->eof(); residents->next()) {
         auto number = residents->integer("INTNR");
@@ -211,16 +244,36 @@ Result<std::map<std::int64_t, std::string>> residentNames(data::Session& session
             auto t = residents->text(f);
             return t.isOk() ? t.value() : std::string();
         };
-        names[number.value()] = "(" + text("BNR") + ") " + text("Name") + ", " + text("Vorname");
+        auto station = stationCodes.find(text("Station"));
+        directory[number.value()] = {
+            text("BNR"), text("Name") + ", " + text("Vorname"),
+            station == stationCodes.end() ? std::string() : station->second};
     }
-    return names;
+    return directory;
 }
 
-// ------------------------------------------------------------------ the lines
+Result<std::map<std::int64_t, std::string>> positionCodes(data::Session& session,
+                                                          const std::string& clientDir) {
+    std::map<std::int64_t, std::string> codes;
+    if (!session.exists(clientDir, data::tables::kPositions)) return codes;
+    KELMORA_ASSIGN_OR_RETURN(auto positions, session.open(clientDir, data::tables::kPositions));
+    for (positions->first(); !positions->eof(); positions->next()) {
+        auto number = positions->integer("INTNR");
+        auto code = positions->text("KBZ");
+        if (number.isOk() && code.isOk()) codes[number.value()] = code.value();
+    }
+    return codes;
+}
+
+// ------------------------------------------------------------------ the closing lines
 
 namespace {
 
-std::string describe(const RecordChange& c) {
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+std::string recordInDetail(const RecordChange& c) {
     std::string line = c.table + " #" + std::to_string(c.number);
     switch (c.kind) {
         case RecordChange::Kind::Appended:
@@ -232,120 +285,45 @@ std::string describe(const RecordChange& c) {
         case RecordChange::Kind::Changed:
             line += " geändert:";
             for (std::size_t i = 0; i < c.before.size(); ++i)
-                line += (i ? ", " : " ") + c.values[i].first + " " + c.before[i].second + " → " +
-                        c.values[i].second;
-            return line;
+                line += (i ? ", " : " ") + c.values[i].first + " " + quoted(c.before[i].second) +
+                        " → " + quoted(c.values[i].second);
+            break;
     }
-    for (std::size_t i = 0; i < c.values.size(); ++i)
-        line += (i ? ", " : " ") + c.values[i].first + " " + c.values[i].second;
+    if (c.kind != RecordChange::Kind::Changed)
+        for (std::size_t i = 0; i < c.values.size(); ++i)
+            line += (i ? ", " : " ") + c.values[i].first + " " + quoted(c.values[i].second);
+    for (const auto& field : c.runTimeFields)
+        line += ", " + field + " (die Uhrzeit der Umstellung)";
     return line;
-}
-
-// The resident a record belongs to, or -1: the field that names the resident in the tables
-// that hold residents' data.
-std::int64_t residentOf(const RecordChange& c) {
-    static const std::map<std::string, std::string> kResidentField = {
-        {"gp_btrstamm.db", "INTNR"}, {"gp_pstufen.db", "BNR"},  {"gp_eazeiten.db", "BNR"},
-        {"abr_btr_la.db", "BNR"},    {"abr_btr_abs.db", "BNR"}, {"abr_btr_berpos.db", "IntBTRNr"},
-        {"gp_btrstamm2.db", "BNR"},
-    };
-    auto it = kResidentField.find(lowerCase(c.table));
-    if (it == kResidentField.end()) return -1;
-    const std::string text = c.field(it->second);
-    try {
-        return text.empty() ? -1 : std::stoll(text);
-    } catch (...) {
-        return -1;
-    }
 }
 
 }  // namespace
 
-std::vector<std::string> previewLines(const std::string& heading, const Comparison& comparison,
-                                      const std::map<std::int64_t, std::string>& residentNames) {
-    std::vector<std::string> lines = {heading,
-                                      "Vorschau: nichts davon ist geschrieben. Die Umstellung "
-                                      "mit denselben Angaben ändert genau das Folgende.",
-                                      ""};
-    int total = 0;
-    for (const auto& t : comparison.tables) total += t.appended + t.changed + t.removed;
-    if (total == 0) {
-        lines.push_back("Die Umstellung würde nichts ändern.");
-        return lines;
-    }
-
-    lines.push_back("Je Tabelle:");
+std::vector<std::string> countLines(const Comparison& comparison) {
+    std::vector<std::string> lines = {"Änderungen je Tabelle:"};
+    int appended = 0, changed = 0, removed = 0;
     for (const auto& t : comparison.tables) {
         if (t.appended + t.changed + t.removed == 0) continue;
         lines.push_back("  " + t.table + ": " + std::to_string(t.appended) + " neu, " +
                         std::to_string(t.changed) + " geändert, " +
                         (t.removed ? std::to_string(t.removed) + " entfernt, " : "") +
                         std::to_string(t.left) + " unverändert");
+        appended += t.appended;
+        changed += t.changed;
+        removed += t.removed;
     }
+    if (lines.size() == 1) return {"Die Umstellung würde nichts ändern."};
+    lines.push_back("  Zusammen: " + std::to_string(appended) + " neu, " + std::to_string(changed) +
+                    " geändert" + (removed ? ", " + std::to_string(removed) + " entfernt" : ""));
+    return lines;
+}
 
-    std::map<std::int64_t, std::vector<const RecordChange*>> perResident;
-    for (const auto& c : comparison.changes)
-        if (const std::int64_t r = residentOf(c); r >= 0) perResident[r].push_back(&c);
-    if (!perResident.empty()) {
-        lines.push_back("");
-        lines.push_back("Je Betreuten (" + std::to_string(perResident.size()) + "):");
-        for (const auto& [resident, changes] : perResident) {
-            auto name = residentNames.find(resident);
-            lines.push_back("  Btr #" + std::to_string(resident) + " " +
-                            (name == residentNames.end() ? std::string() : name->second) + ":");
-            for (const RecordChange* c : changes) lines.push_back("    " + describe(*c));
-        }
-    }
-
-    // New service types with the positions linked to them and the positions' prices.
-    std::vector<const RecordChange*> types, links, positions, prices, others;
-    for (const auto& c : comparison.changes) {
-        if (residentOf(c) >= 0) continue;
-        const std::string t = lowerCase(c.table);
-        const bool added = c.kind == RecordChange::Kind::Appended;
-        if (added && t == "gp_anwformen.db")
-            types.push_back(&c);
-        else if (added && t == "abr_lstart_berpos.db")
-            links.push_back(&c);
-        else if (added && t == "abr_berpos.db")
-            positions.push_back(&c);
-        else if (added && t == "abr_berpreise.db")
-            prices.push_back(&c);
-        else
-            others.push_back(&c);
-    }
-    if (!types.empty()) {
-        lines.push_back("");
-        lines.push_back("Je neuer Leistungsart (" + std::to_string(types.size()) + "):");
-        for (const RecordChange* type : types) {
-            lines.push_back("  " + type->field("KBZ") + " - " + type->field("Name") + " (#" +
-                            std::to_string(type->number) + "):");
-            for (const RecordChange* link : links) {
-                if (link->field("LA_NR") != std::to_string(type->number)) continue;
-                const std::string position = link->field("BERPOS_NR");
-                auto made = std::find_if(positions.begin(), positions.end(), [&](auto* p) {
-                    return std::to_string(p->number) == position;
-                });
-                if (made == positions.end()) {
-                    lines.push_back("    Berechnungsposition #" + position + " (vorhanden)");
-                    continue;
-                }
-                std::string line = "    Berechnungsposition #" + position + " " +
-                                   (*made)->field("KBZ") + " " + (*made)->field("PStufe");
-                for (const RecordChange* price : prices)
-                    if (price->field("LEISTNR") == position)
-                        line += "; Preis " + price->field("PREIS") + " von " + price->field("VON") +
-                                " bis " + price->field("BIS");
-                lines.push_back(line);
-            }
-        }
-    }
-    if (!others.empty() || !positions.empty() || !prices.empty() || !links.empty()) {
-        lines.push_back("");
-        lines.push_back("Alle übrigen Änderungen:");
-        for (const auto* group : {&positions, &prices, &links, &others})
-            for (const RecordChange* c : *group) lines.push_back("  " + describe(*c));
-    }
+std::vector<std::string> detailLines(const Comparison& comparison) {
+    std::vector<std::string> lines = {
+        "Anhang: alle Änderungen Datensatz für Datensatz",
+        "Jeder Wert steht in Anführungszeichen; die Uhrzeit schreibt erst die Umstellung selbst."};
+    if (comparison.changes.empty()) lines.push_back("  (keine)");
+    for (const auto& c : comparison.changes) lines.push_back("  " + recordInDetail(c));
     return lines;
 }
 

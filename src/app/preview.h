@@ -48,8 +48,15 @@ struct RecordChange {
     // Appended and removed: the record's non-blank values; changed: the fields that differ.
     std::vector<std::pair<std::string, std::string>> values;  // field, text
     std::vector<std::pair<std::string, std::string>> before;  // changed: the old texts
-    // The value of a field of the record (after the change), "" when absent.
+    // Fields left out of the comparison that hold a value in the record: the time of day the
+    // run writes, which the preview cannot know.
+    std::vector<std::string> runTimeFields;
+    // The value of a field of the record (after the change), "" when absent; without regard
+    // to the field name's case, as the suite's tables spell names differently.
     std::string field(const std::string& name) const;
+    // Changed records: whether `name` changed, and its old text.
+    bool changed(const std::string& name) const;
+    std::string old(const std::string& name) const;
 };
 
 struct TableSummary {
@@ -69,14 +76,27 @@ Result<Comparison> compareClients(data::Session& session, const std::string& bef
                                   const std::string& afterDir,
                                   const std::vector<std::string>& ignored = {});
 
-// The preview's lines: what the run would do per table, per resident (care levels,
-// assignments, absences, stays and resident positions) and per new service type (its
-// positions and prices). `residentNames` maps a resident's INTNR to "(BNR) Name, Vorname".
-std::vector<std::string> previewLines(const std::string& heading, const Comparison& comparison,
-                                      const std::map<std::int64_t, std::string>& residentNames);
+// The closing table of a preview: per table of the client that changes, the records added,
+// changed and removed and those left as they are, as the run will write them.
+std::vector<std::string> countLines(const Comparison& comparison);
 
-// "(BNR) Name, Vorname" of every resident of the client.
-Result<std::map<std::int64_t, std::string>> residentNames(data::Session& session,
+// The appendix: every change record by record (table, record number, each value in quotes
+// so that a comma inside a value cannot be taken for a separator).
+std::vector<std::string> detailLines(const Comparison& comparison);
+
+// A resident as the preview names them.
+struct ResidentEntry {
+    std::string number;   // BNR, the number users know
+    std::string name;     // "Name, Vorname"
+    std::string station;  // the station's short name, "" when none
+};
+using ResidentDirectory = std::map<std::int64_t, ResidentEntry>;  // by INTNR
+
+// Every resident of the client, read once.
+Result<ResidentDirectory> residentDirectory(data::Session& session, const std::string& clientDir);
+
+// The short code (KBZ) of every billing position of the client, by INTNR.
+Result<std::map<std::int64_t, std::string>> positionCodes(data::Session& session,
                                                           const std::string& clientDir);
 
 }  // namespace kelmora::app

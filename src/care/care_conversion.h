@@ -70,6 +70,9 @@ class CareLevelConversion {
     // (the law's grade beside the one chosen now, doubtful records) and every resident left
     // out of the overview or not marked, with the reason; closing counts.
     Result<std::vector<std::string>> lawCheckLines(const std::string& client);
+    // Per row of the overview, whether the grade the run will write differs from the law's
+    // (the Prüfliste's finding); reads the care-level records once.
+    Result<std::vector<bool>> rowsDifferingFromLaw();
 
     // Checks, writing nothing, what the run needs: the resident and care-level tables with
     // every field it uses, and the care-level table's files writable. A German message naming

@@ -12,6 +12,7 @@
 #include "care/law_check.h"
 #include "core/calendar.h"
 #include "data/catalogue.h"
+#include "data/field_text.h"
 
 namespace kelmora::care {
 namespace {
@@ -71,6 +72,30 @@ std::vector<std::string> CareLevelConversion::residentHints(std::int64_t residen
     }
     for (auto& h : dataHints(r)) hints.push_back(std::move(h));
     return hints;
+}
+
+Result<std::vector<bool>> CareLevelConversion::rowsDifferingFromLaw() {
+    KELMORA_RETURN_IF_ERROR(loadLawInputs());
+    const std::int32_t keyDay = parseGermanDate(keyDate_).value_or(0);
+    std::vector<bool> differs;
+    const int number = overview_.fieldIndex("INTBNR");
+    auto cellText = [this](int row, const char* field) {
+        return data::valueAsText(overview_.at(row, overview_.fieldIndex(field)));
+    };
+    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) {
+        const auto& resident = overview_.at(i, number);
+        const std::string grade = cellText(i, "PGrad");
+        const bool marked = cellText(i, "Umstellen") == "Y" && isCareGrade(grade);
+        if (!resident.is<std::int64_t>() || !marked) {
+            differs.push_back(false);
+            continue;
+        }
+        const std::int64_t r = resident.as<std::int64_t>();
+        OverviewResident row{levelRecordsOf(r),        eakFlagOf(r), keyDay, cellText(i, "PStufe"),
+                             cellText(i, "Vorschlag"), grade};
+        differs.push_back(lawDifference(row).has_value());
+    }
+    return differs;
 }
 
 Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(const std::string& client) {

@@ -64,7 +64,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return emitPreview(
             app::previewBillingConversion(
                 {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
-                list, {o.prefix, o.keepTexts, o.adjustTexts}),
+                list, {o.prefix, o.keepTexts, o.adjustTexts}, o.detail),
             "Vorschau der Umstellung des Abrechnungsschemas", o.pdfFile, out, err);
     if (o.list) {
         out << "INTNR\tKBZ\tNAME\tKALPOS\tX\n";

@@ -14,6 +14,7 @@ struct BillingCommandOptions {
     std::string prefix = "PG_";
     bool keepTexts = true, adjustTexts = true, list = false;
     bool preview = false;              // --preview: what the run would change, nothing written
+    bool detail = false;               // --detail: every changed record after the preview
     bool checkLaw = false;             // --check-law: the billing Prüfliste, nothing written
     std::string pdfFile;               // with --preview or --check-law: as a report
     std::string select;                // "", all, none, invert

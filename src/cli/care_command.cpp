@@ -77,7 +77,7 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         return emitPreview(
             app::previewCareConversion(
                 {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
-                mt),
+                mt, o.detail),
             "Vorschau der Umstellung der Pflegestufen", o.pdfFile, out, err);
     if (o.list) {
         const auto& fields = care::overviewListFields();

@@ -13,6 +13,7 @@ struct CareOptions {
     RunOptions run;
     bool list = false;
     bool preview = false;   // --preview: what the run would change, nothing written
+    bool detail = false;    // --detail: every changed record after the preview
     bool checkLaw = false;  // --check-law: the Prüfliste instead of the run
     std::string pdfFile;    // with --preview or --check-law: as a report
     std::string select = "proposed";

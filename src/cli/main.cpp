@@ -32,13 +32,14 @@ const char* const kUsage =
     "[--list]\n"
     "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
     "ID,...]\n"
-    "                 [--grade ID=Gn,...] [--preview | --check-law [--pdf DATEI]]\n"
+    "                 [--grade ID=Gn,...] [--preview [--detail] | --check-law] [--pdf DATEI]\n"
     "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
     "[--prefix P]\n"
     "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
     "all|none|invert]\n"
-    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview | --check-law [--pdf "
-    "DATEI]]\n"
+    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--detail] | "
+    "--check-law]\n"
+    "                 [--pdf DATEI]\n"
     "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
     "[--client N]\n"
     "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
         {"backup", true, ""},            // backup to restore (YYYYMMDD-HHMMSS)
         {"ignore-locks", false, ""},     // go on although the suite's lock files are present
         {"preview", false, ""},          // show what the conversion would change
+        {"detail", false, ""},           // the preview with every changed record appended
         {"check-law", false, ""},        // the Prüfliste instead of the run
         {"help", false, ""},
     });
@@ -138,10 +140,11 @@ int main(int argc, char** argv) {
         {"demo", {"residents", "clients", "seed", "password"}},
         {"care",
          {"program-dir", "client", "key-date", "list", "select", "deselect", "include", "grade",
-          "preview", "check-law", "pdf", "ignore-locks"}},
+          "preview", "detail", "check-law", "pdf", "ignore-locks"}},
         {"billing",
          {"program-dir", "client", "key-date", "prefix", "no-keep-texts", "no-adjust-texts", "list",
-          "select", "deselect", "include", "preview", "check-law", "pdf", "ignore-locks"}},
+          "select", "deselect", "include", "preview", "detail", "check-law", "pdf",
+          "ignore-locks"}},
         {"report", {"program-dir", "client", "key-date", "area", "pdf", "text"}},
         {"restore", {"program-dir", "client", "list", "backup", "ignore-locks"}},
         {"repair", {"password", "ignore-locks", "program-dir"}},
@@ -153,6 +156,8 @@ int main(int argc, char** argv) {
             return usage("die Option --" + other + " gehört nicht zu " + command);
         if (parser.isSet("preview") && parser.isSet("check-law"))
             return usage("--preview und --check-law schließen einander aus");
+        if (parser.isSet("detail") && !parser.isSet("preview"))
+            return usage("--detail gehört zu --preview");
         if (parser.isSet("pdf") && (command == "care" || command == "billing") &&
             !parser.isSet("preview") && !parser.isSet("check-law"))
             return usage("--pdf gehört zu --preview oder --check-law");
@@ -225,6 +230,7 @@ int main(int argc, char** argv) {
         o.include = parser.value("include");
         o.grades = parser.value("grade");
         o.preview = parser.isSet("preview");
+        o.detail = parser.isSet("detail");
         o.checkLaw = parser.isSet("check-law");
         o.pdfFile = parser.value("pdf");
         return forEachClient(run, o, kelmora::cli::runCare);
@@ -260,6 +266,7 @@ int main(int argc, char** argv) {
         o.deselect = parser.value("deselect");
         o.include = parser.value("include");
         o.preview = parser.isSet("preview");
+        o.detail = parser.isSet("detail");
         o.checkLaw = parser.isSet("check-law");
         o.pdfFile = parser.value("pdf");
         return forEachClient(run, o, kelmora::cli::runBilling);

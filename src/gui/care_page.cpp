@@ -109,6 +109,8 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     printMenu_->addSeparator();
     protocol_ = menuEntry(printMenu_, "Protokoll1", texts::kProtocol);
     preview_ = menuEntry(printMenu_, "Vorschau1", texts::kPreview);
+    previewDetail_ = menuEntry(printMenu_, "VorschauAnhang1", texts::kPreviewDetail);
+    previewDetail_->setCheckable(true);
     lawCheck_ = menuEntry(printMenu_, "Pruefliste1", texts::kLawCheck);
     printMenu_->addSeparator();
     menuEntry(printMenu_, "Schliessen1", texts::kCloseMenu);

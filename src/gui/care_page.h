@@ -58,6 +58,8 @@ class CarePage final : public QWidget {
     QAction* protocol() const { return protocol_; }
     // "Vorschau der Umstellung": what the run would change, before it runs.
     QAction* preview() const { return preview_; }
+    // Checked: the preview lists every changed record in an appendix.
+    QAction* previewDetail() const { return previewDetail_; }
     // "Prüfliste zur Umstellung": whom to check against the law, who is left out.
     QAction* lawCheck() const { return lawCheck_; }
 
@@ -80,6 +82,7 @@ class CarePage final : public QWidget {
     QAction* stations_;
     QAction* protocol_;
     QAction* preview_;
+    QAction* previewDetail_;
     QAction* lawCheck_;
 };
 

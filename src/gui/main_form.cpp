@@ -397,6 +397,7 @@ void MainForm::WB2Click() {
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
     carePage_->preview()->setEnabled(false);  // after the run there is nothing to foresee
+    carePage_->previewDetail()->setEnabled(false);
     carePage_->memo()->clear();
     serviceTypePage_->memo()->clear();
     carePage_->header()->setText(QString(texts::kProtocolHeading) +
@@ -487,6 +488,7 @@ void MainForm::W4Click() {
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
     serviceTypePage_->preview()->setEnabled(false);
+    serviceTypePage_->previewDetail()->setEnabled(false);
     carePage_->memo()->clear();
     serviceTypePage_->memo()->clear();
     const bool listed = serviceTypes_->rows().isOpen();
@@ -576,10 +578,12 @@ void MainForm::openPreview(bool billingArea) {
         options.prefix = textOf(prefixPage_->prefix());
         options.keepTexts = prefixPage_->keepTexts()->isChecked();
         options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
-        lines = app::previewBillingConversion(place, *serviceTypes_, options);
+        lines = app::previewBillingConversion(place, *serviceTypes_, options,
+                                              serviceTypePage_->previewDetail()->isChecked());
     } else {
         if (!care_) return;
-        lines = app::previewCareConversion(place, care_->overview());
+        lines = app::previewCareConversion(place, care_->overview(),
+                                           carePage_->previewDetail()->isChecked());
     }
     showLines(texts::kPreview, std::move(lines));
 }

@@ -97,6 +97,8 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     printMenu_->setObjectName("PopupMenu4");
     protocol_ = menuEntry(printMenu_, "Protokoll2", texts::kProtocol);
     preview_ = menuEntry(printMenu_, "Vorschau2", texts::kPreview);
+    previewDetail_ = menuEntry(printMenu_, "VorschauAnhang2", texts::kPreviewDetail);
+    previewDetail_->setCheckable(true);
     lawCheck_ = menuEntry(printMenu_, "Pruefliste2", texts::kLawCheck);
     printMenu_->addSeparator();
     menuEntry(printMenu_, "Schliessen4", texts::kCloseMenu);

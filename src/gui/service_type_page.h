@@ -55,6 +55,8 @@ class ServiceTypePage final : public QWidget {
     QAction* protocol() const { return protocol_; }
     // "Vorschau der Umstellung": what the run would change, before it runs.
     QAction* preview() const { return preview_; }
+    // Checked: the preview lists every changed record in an appendix.
+    QAction* previewDetail() const { return previewDetail_; }
     // The billing "Prüfliste": where the copies' grades and amounts and the law part.
     QAction* lawCheck() const { return lawCheck_; }
 
@@ -77,6 +79,7 @@ class ServiceTypePage final : public QWidget {
     QMenu* selectionMenu_;
     QAction* protocol_;
     QAction* preview_;
+    QAction* previewDetail_;
     QAction* lawCheck_;
 };
 

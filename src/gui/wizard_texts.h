@@ -56,6 +56,8 @@ inline constexpr const char* kOverviewDetailed = "Übersicht detailliert";
 inline constexpr const char* kStationOverview = "Übersicht Pflegestufen o. Pflegegrade";
 inline constexpr const char* kProtocol = "Protokoll der Umstellung";
 inline constexpr const char* kPreview = "Vorschau der Umstellung";
+// A check box in the print menu: the preview with every changed record as an appendix.
+inline constexpr const char* kPreviewDetail = "Vorschau mit Anhang (jeder Datensatz)";
 inline constexpr const char* kLawCheck = "Prüfliste zur Umstellung";
 inline constexpr const char* kReportNotPossible =
     "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein.";

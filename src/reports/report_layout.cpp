@@ -32,12 +32,17 @@ std::size_t fittingPrefix(const std::string& word, double width, const FontSpec&
     return end;
 }
 
-// The heading level of a list line: 0 for "Zu prüfende Daten (4 Betreute):", 1 for an
-// indented "  Btr #1 (1001) Krämer, Siegfried:", -1 for any other line.
+// Group levels a page repeats when it continues them (a list's section, station, resident).
+constexpr std::size_t kGroupLevels = 3;
+
+// The heading level of a list line: 0 for "Zu prüfende Daten (4 Betreute):", 1 for a line
+// indented by two, "  Station EICHE:", 2 for one indented further, "    Krämer, Siegfried
+// (Nr. 1001):"; -1 for any other line.
 int headingLevel(const std::string& line) {
     const std::size_t end = line.find_last_not_of(' ');
     if (end == std::string::npos || line[end] != ':') return -1;
-    return line[0] == ' ' ? 1 : 0;
+    const std::size_t indent = line.find_first_not_of(' ');
+    return static_cast<int>(std::min(indent / 2, kGroupLevels - 1));
 }
 
 // A group header again at the top of a page that continues its group.
@@ -161,7 +166,7 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
     };
     startPage();
     // The group headers in force (outer, inner), repeated on a page that continues them.
-    std::vector<std::optional<PlacedBand>> open(2);
+    std::vector<std::optional<PlacedBand>> open(kGroupLevels);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const Band& next = body[i].band;
         // The band and those that must print on its page: the bands a header keeps with,
@@ -175,7 +180,7 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
             startPage();
             // A page that goes on inside a group names it again.
             const bool header = next.kind == BandKind::GroupHeader;
-            for (int level = 0; level < 2; ++level) {
+            for (int level = 0; level < static_cast<int>(kGroupLevels); ++level) {
                 if (!open[static_cast<std::size_t>(level)] || (header && next.level <= level))
                     continue;
                 PlacedBand again = *open[static_cast<std::size_t>(level)];
@@ -185,7 +190,8 @@ std::vector<LaidOutPage> layoutReport(const Report& report, const TextMeasure& m
                 y += again.band.height;
             }
         }
-        if (next.kind == BandKind::GroupHeader && next.level >= 0 && next.level < 2) {
+        if (next.kind == BandKind::GroupHeader && next.level >= 0 &&
+            next.level < static_cast<int>(kGroupLevels)) {
             open[static_cast<std::size_t>(next.level)] = body[i];
             for (std::size_t l = static_cast<std::size_t>(next.level) + 1; l < open.size(); ++l)
                 open[l].reset();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/conversion_preview.h"
 #include "app/preview.h"
@@ -36,28 +37,37 @@ class PreviewTest : public ::testing::Test {
     std::string clientDir() const { return dir_.path() + "/9999"; }
     PreviewPlace place() { return {*session_, clientDir(), "9999", "01.01.2017", "13.12.2026"}; }
 
-    // The lines the preview would have given for what a real run then changed: the client
-    // as it was (copied before the run) against the client as it is.
-    std::vector<std::string> linesOfTheRun(const std::string& copyBefore,
-                                           const std::string& heading) {
+    // What the preview's closing lines would have been for what a real run then changed:
+    // the client as it was (copied before the run) against the client as it is.
+    Comparison comparisonOfTheRun(const std::string& copyBefore) {
         auto compared = compareClients(*session_, copyBefore, clientDir(), {"Uhrzeit"});
         EXPECT_TRUE(compared.isOk()) << compared.status().message();
-        auto names = residentNames(*session_, copyBefore);
-        EXPECT_TRUE(names.isOk());
-        return previewLines(heading, compared.value(), names.value());
+        return compared.isOk() ? compared.value() : Comparison{};
     }
-    // Takes the block of records changed in place out of a preview's lines and gives its
-    // entries; the rest is the comparison.
-    static std::vector<std::string> takeInPlaceBlock(std::vector<std::string>& lines) {
+    // The block of lines that starts with `title` (up to the next blank line), or nothing.
+    static std::vector<std::string> block(const std::vector<std::string>& lines,
+                                          const std::string& title) {
+        auto at = std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.rfind(title, 0) == 0; });
+        std::vector<std::string> found;
+        for (; at != lines.end() && !at->empty(); ++at) found.push_back(*at);
+        return found;
+    }
+    // Everything from the line `title` to the end.
+    static std::vector<std::string> tail(const std::vector<std::string>& lines,
+                                         const std::string& title) {
+        return {std::find(lines.begin(), lines.end(), title), lines.end()};
+    }
+    // The entries of the block of records changed in place.
+    static std::vector<std::string> inPlaceEntries(const std::vector<std::string>& lines) {
+        auto found = block(lines, "Ohne Nachfolger umgestellt (");
         std::vector<std::string> entries;
-        auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-            return l.rfind("Ohne Nachfolger umgestellt (", 0) == 0;
-        });
-        if (at == lines.end()) return entries;
-        auto end = at + 1;
-        for (; end != lines.end() && !end->empty(); ++end) entries.push_back(end->substr(2));
-        lines.erase(at, end + 1);
+        for (std::size_t i = 1; i < found.size(); ++i) entries.push_back(found[i].substr(2));
         return entries;
+    }
+    static bool anyHas(const std::vector<std::string>& lines, const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
     }
     std::string copyOfTheClient() {
         const std::string copy = dir_.file("vorher/9999");
@@ -75,29 +85,58 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
     ASSERT_TRUE(conversion.loadOverview().isOk());
     // The user's choices count: one resident left out, one given another grade.
     auto& overview = conversion.overview();
+    auto who = [&] {
+        return overview.text("BName").value() + ", " + overview.text("BVorname").value() +
+               " (Nr. " + overview.text("BNR").value() + "): ";
+    };
     overview.moveTo(0);
+    const std::string leftOut = who() + "nicht ausgewählt";
     ASSERT_TRUE(overview.edit().isOk() && overview.setText("Umstellen", "N").isOk() &&
                 overview.post().isOk());
-    overview.moveTo(1);
+    overview.moveTo(2);  // the second row has a value the mapping does not know
+    const std::string chosen = who();
     ASSERT_TRUE(overview.edit().isOk() && overview.setText("PGrad", "G5").isOk() &&
                 overview.post().isOk());
     const auto before = test::snapshotFiles(clientDir());
 
-    auto preview = previewCareConversion(place(), overview);
+    auto preview = previewCareConversion(place(), overview, true);
     ASSERT_TRUE(preview.isOk()) << preview.status().message();
     EXPECT_TRUE(test::snapshotFiles(clientDir()) == before);  // nothing written
     EXPECT_FALSE(fs::exists(dir_.file("tmp/Vorschau-1")));    // nothing left behind
-    EXPECT_GT(preview.value().size(), 10u);
+    const auto& lines = preview.value();
 
     const std::string copy = copyOfTheClient();
     test::Recorder log;
     ASSERT_TRUE(conversion.run(log, log, "13.12.2026").isOk());
-    auto lines = preview.value();
-    // The demo has levels that begin on the key date: the preview names them as the run logs them.
-    const auto inPlace = takeInPlaceBlock(lines);
-    EXPECT_FALSE(inPlace.empty());
-    EXPECT_EQ(inPlace, conversion.runNotes());
-    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), lines);
+    // The demo has levels that begin on the key date: the preview names them as the run logs
+    // them.
+    EXPECT_FALSE(inPlaceEntries(lines).empty());
+    EXPECT_EQ(inPlaceEntries(lines), conversion.runNotes());
+    // The counts and the appendix are those of the real run.
+    const Comparison run = comparisonOfTheRun(copy);
+    EXPECT_EQ(block(lines, "Änderungen je Tabelle:"), countLines(run));
+    EXPECT_EQ(tail(lines, detailLines(run).front()), detailLines(run));
+
+    // In words: one line per resident the run changed, the left-out one with the reason.
+    std::set<std::string> changedResidents;
+    for (const auto& c : run.changes) changedResidents.insert(c.field("BNR"));
+    const auto changed = block(lines, "Umgestellt werden ");
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(changed.front(),
+              "Umgestellt werden " + std::to_string(changedResidents.size()) + " Betreute:");
+    const auto residentLines = std::count_if(changed.begin(), changed.end(),
+                                             [](auto& l) { return l.rfind("    ", 0) == 0; });
+    EXPECT_EQ(static_cast<std::size_t>(residentLines), changedResidents.size());
+    EXPECT_TRUE(anyHas(block(lines, "Nicht umgestellt werden "), leftOut));
+    ASSERT_TRUE(anyHas(changed, chosen));
+    for (const auto& l : changed)
+        if (l.find(chosen) != std::string::npos) {
+            EXPECT_NE(l.find("→ Pflegegrad 5 ab 01.01.2017"), std::string::npos) << l;
+            EXPECT_NE(l.find("[gewählt]"), std::string::npos) << l;
+        }
+    // A level with EAK reads as such, and no field name shows above the counts.
+    EXPECT_TRUE(anyHas(changed, " mit EAK → Pflegegrad "));
+    EXPECT_FALSE(anyHas(changed, "PSTUFE"));
 }
 
 TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
@@ -111,6 +150,8 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
     auto preview = previewBillingConversion(place(), list, options);
     ASSERT_TRUE(preview.isOk()) << preview.status().message();
     EXPECT_TRUE(test::snapshotFiles(clientDir()) == before);
+    auto detailed = previewBillingConversion(place(), list, options, true);
+    ASSERT_TRUE(detailed.isOk()) << detailed.status().message();
 
     const std::string copy = copyOfTheClient();
     billing::BillingConversion conversion(*session_, clientDir(), "9999", "01.01.2017",
@@ -118,12 +159,41 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
     test::Recorder log;
     auto result = conversion.run(list, log, log);
     ASSERT_TRUE(result.isOk());
-    auto lines = preview.value();
-    EXPECT_EQ(takeInPlaceBlock(lines), result.value().inPlace);
-    EXPECT_EQ(linesOfTheRun(copy, preview.value()[0]), lines);
-    // The time of day the scratch run wrote is not the one the real run writes: not shown.
-    for (const std::string& line : preview.value())
-        EXPECT_EQ(line.find("Uhrzeit"), std::string::npos) << line;
+    const auto& lines = preview.value();
+    EXPECT_EQ(inPlaceEntries(lines), result.value().inPlace);
+    const Comparison run = comparisonOfTheRun(copy);
+    EXPECT_EQ(block(lines, "Änderungen je Tabelle:"), countLines(run));
+    // The appendix follows the same lines and lists every record of the run.
+    const auto appendix = detailLines(run);
+    ASSERT_GT(detailed.value().size(), lines.size());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), detailed.value().begin()));
+    EXPECT_EQ(tail(detailed.value(), appendix.front()), appendix);
+    // The time of day the scratch run wrote is not the one the real run writes: named as such
+    // in the appendix, not shown above it.
+    EXPECT_FALSE(anyHas(lines, "Uhrzeit"));
+    for (const std::string& line : appendix) {
+        if (line.find("GP_EAZeiten.DB") == std::string::npos ||
+            line.find(" neu:") == std::string::npos)
+            continue;
+        EXPECT_NE(line.find("Uhrzeit (die Uhrzeit der Umstellung)"), std::string::npos) << line;
+    }
+
+    // Above the counts, words: prices in euros, no flags, no field names; every resident
+    // whose assignments move is named.
+    const std::vector<std::string> words(
+        std::find(lines.begin(), lines.end(), block(lines, "Neue Leistungsarten (").front()),
+        std::find(lines.begin(), lines.end(), "Änderungen je Tabelle:"));
+    EXPECT_TRUE(anyHas(words, "1.262,00 €"));
+    EXPECT_TRUE(anyHas(words, "Pflegegrad 3: \"PG_LK2\""));
+    for (const char* raw : {"True", "False", "LstKBZ", "PREIS", "BIS ", "ADAT", "#"})
+        EXPECT_FALSE(anyHas(words, raw)) << raw;
+    const auto residents = residentDirectory(*session_, copy);
+    ASSERT_TRUE(residents.isOk());
+    for (const auto& c : run.changes) {
+        if (c.table != "ABR_BTR_LA.DB") continue;
+        const auto& who = residents.value().at(std::stoll(c.field("BNR")));
+        EXPECT_TRUE(anyHas(words, "    " + who.name + " (Nr. " + who.number + "):")) << who.name;
+    }
 }
 
 TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {

@@ -166,11 +166,15 @@ class CliOnDemo : public ::testing::Test {
 TEST_F(CliOnDemo, PreviewsAndThePruefListeWriteNothingAndPrintAsTextOrPdf) {
     const std::string before = tables(clientDir());
     for (const std::string command :
-         {"care --preview", "billing --preview", "care --check-law", "billing --check-law"}) {
+         {"care --preview", "billing --preview", "care --preview --detail",
+          "billing --preview --detail", "care --check-law", "billing --check-law"}) {
         const Outcome text = runCli(command + " --program-dir " + programDir());
         EXPECT_EQ(text.code, 0) << command << ": " << text.output;
         EXPECT_NE(text.output.find("für Mandant 9999 zum Stichtag 01.01.2017"), std::string::npos)
             << command << ": " << text.output;
+        EXPECT_EQ(text.output.find("Anhang: alle Änderungen") != std::string::npos,
+                  command.find("--detail") != std::string::npos)
+            << command;
         const std::string pdf = dir_.file("ausgabe.pdf");
         const Outcome printed =
             runCli(command + " --program-dir " + programDir() + " --pdf " + pdf);
@@ -193,7 +197,8 @@ TEST_F(CliOnDemo, ACommandRefusesOptionsThatAreNotItsOwn) {
     }
     for (const std::string args :
          {"care --prefix X", "report compressed --text --prefix PG_", "restore --list --grade 1=G2",
-          "care --preview --check-law", "billing --pdf x.pdf", "dump --seed 3 x.DB"}) {
+          "care --preview --check-law", "billing --pdf x.pdf", "dump --seed 3 x.DB",
+          "care --detail", "report compressed --text --detail"}) {
         const Outcome r = runCli(args + " --program-dir " + programDir());
         EXPECT_EQ(r.code, 2) << args << ": " << r.output;
         EXPECT_TRUE(r.output.find("gehört nicht zu") != std::string::npos ||

@@ -1044,6 +1044,20 @@ TEST_F(CarePathTest, ThePreviewShowsWhatTheRunWouldChangeAndWritesNothing) {
               "Vorschau der Umstellung der Pflegestufen für Mandant 9999 zum Stichtag 01.01.2017");
     EXPECT_TRUE(test::snapshotFiles(suite_.programDir() + "9999") == before);
     EXPECT_TRUE(recorder_.messages.empty());
+    // The appendix of every changed record only when its check box in the menu is set.
+    const std::string appendix = "Anhang: alle Änderungen Datensatz für Datensatz";
+    auto hasAppendix = [&](const ReportRequest& r) {
+        return std::find(r.previewLines.begin(), r.previewLines.end(), appendix) !=
+               r.previewLines.end();
+    };
+    EXPECT_FALSE(hasAppendix(reports_[0]));
+    auto* detail = child<QAction>(form_.get(), "VorschauAnhang1");
+    ASSERT_TRUE(detail->isCheckable());
+    detail->trigger();
+    child<QAction>(form_.get(), "Vorschau1")->trigger();
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_TRUE(hasAppendix(reports_[1]));
+    reports_.pop_back();
     child<QAction>(form_.get(), "Pruefliste1")->trigger();
     ASSERT_EQ(reports_.size(), 2u);
     EXPECT_EQ(reports_[1].previewTitle, "Prüfliste zur Umstellung");
@@ -1052,6 +1066,7 @@ TEST_F(CarePathTest, ThePreviewShowsWhatTheRunWouldChangeAndWritesNothing) {
     // After the run there is nothing left to foresee.
     child<QPushButton>(form_.get(), "WB2")->click();
     EXPECT_FALSE(child<QAction>(form_.get(), "Vorschau1")->isEnabled());
+    EXPECT_FALSE(detail->isEnabled());
 }
 
 TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {

@@ -199,6 +199,55 @@ TEST(ReportLayout, ListsRepeatTheirHeadingsAndIndentWrappedLines) {
     EXPECT_GT(secondLeft, firstLeft);
 }
 
+// A preview of 600 residents: section, station and resident headings nest three deep. A page
+// that goes on inside a resident names all three again, and no heading ends a page.
+TEST(ReportLayout, ListsRepeatThreeLevelsOfHeadings) {
+    Report report = pagedReport();
+    Band list;
+    list.kind = BandKind::Detail;
+    FlowText flow;
+    flow.headings = true;
+    flow.lines.push_back("Je Betreuten (600):");
+    for (int r = 0; r < 600; ++r) {
+        if (r % 100 == 0) flow.lines.push_back("  Station S" + std::to_string(r / 100) + ":");
+        flow.lines.push_back("    Name " + std::to_string(r) + " (Nr. " + std::to_string(r) + "):");
+        for (int k = 0; k < 1 + r * 7 % 5; ++k)
+            flow.lines.push_back("      Leistungsart \"ANW\" endet am 31.12.2016");
+    }
+    list.flow = flow;
+    report.body.push_back(list);
+    const auto lines = bodyLinesByPage(layoutReport(report, kMeasure));
+    ASSERT_GT(lines.size(), 20u);
+    auto isHeading = [](const std::string& l) { return !l.empty() && l.back() == ':'; };
+    auto continued = [](std::string heading) {
+        heading.pop_back();
+        return heading + " (Fortsetzung):";
+    };
+    std::vector<std::string> open(3);  // the headings in force
+    int pagesInsideAResident = 0;
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+        ASSERT_FALSE(lines[p].empty());
+        EXPECT_FALSE(isHeading(lines[p].back())) << "Seite " << p + 1 << ": " << lines[p].back();
+        std::size_t first = 0;
+        if (p > 0) {
+            // The headings that the page's first own line does not replace come again.
+            while (first < lines[p].size() &&
+                   lines[p][first].find("(Fortsetzung)") != std::string::npos)
+                ++first;
+            ASSERT_LT(first, lines[p].size());
+            const std::string& own = lines[p][first];
+            const std::size_t depth = isHeading(own) ? own.find_first_not_of(' ') / 2 : open.size();
+            ASSERT_EQ(first, depth) << "Seite " << p + 1;
+            for (std::size_t l = 0; l < depth; ++l)
+                EXPECT_EQ(lines[p][l], continued(open[l])) << "Seite " << p + 1;
+            pagesInsideAResident += depth == open.size();
+        }
+        for (std::size_t i = first; i < lines[p].size(); ++i)
+            if (isHeading(lines[p][i])) open[lines[p][i].find_first_not_of(' ') / 2] = lines[p][i];
+    }
+    EXPECT_GT(pagesInsideAResident, 0);
+}
+
 TEST(ReportLayout, AGroupFooterThatDoesNotFitTakesTheGroupsLastLineAlong) {
     // 240 mm of body per page: 48 lines of 5 mm; the footer needs 4 lines' room.
     const double detail = 5, footerHeight = 20;
