@@ -619,7 +619,8 @@ TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu1")),
               (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
                            "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
-                           "Vorschau der Umstellung", "Prüfliste zur Umstellung", "-",
+                           "Vorschau der Umstellung", "Vorschau mit Anhang (jeder Datensatz)",
+                           "Prüfliste zur Umstellung", "-",
                            "Menü schließen"}));
     EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
               child<QMenu>(form_.get(), "PopupMenu1"));
