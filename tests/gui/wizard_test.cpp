@@ -58,6 +58,13 @@
 #include "support/dir_snapshot.h"
 #include "support/temp_dir.h"
 
+// Failures name Qt's texts as text, not as bytes.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace kelmora::gui {
 namespace {
 
@@ -620,8 +627,7 @@ TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
               (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
                            "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
                            "Vorschau der Umstellung", "Vorschau mit Anhang (jeder Datensatz)",
-                           "Prüfliste zur Umstellung", "-",
-                           "Menü schließen"}));
+                           "Prüfliste zur Umstellung", "-", "Menü schließen"}));
     EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
               child<QMenu>(form_.get(), "PopupMenu1"));
     struct Case {
@@ -808,7 +814,8 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
                            "Menü schließen"}));
     EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu4")),
               (QStringList{"Protokoll der Umstellung", "Vorschau der Umstellung",
-                           "Prüfliste zur Umstellung", "-", "Menü schließen"}));
+                           "Vorschau mit Anhang (jeder Datensatz)", "Prüfliste zur Umstellung", "-",
+                           "Menü schließen"}));
     EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text(),
               "Bitte wählen Sie die Leistungsarten aus, für die die Umstellung erfolgen soll.");
     EXPECT_TRUE(child<QPlainTextEdit>(form_.get(), "M2")->isHidden());
