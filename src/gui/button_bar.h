@@ -1,7 +1,9 @@
 #pragma once
-// The bar at the bottom of a wizard page: "beenden" at the left edge, the print menu button
-// and "weiter" at fixed distances from the right edge (163 and 307 pixels), as the suite's
-// own forms place them. Any of the three may be absent.
+// The bar at the bottom of a wizard page: "beenden" at the left edge ("zurück" beside it
+// where a page has one), the print menu button and "weiter" at fixed distances from the
+// right edge (163 and 307 pixels), as the suite's own forms place them. Any of them may be
+// absent. Buttons are as wide and high as the suite's, or as their text needs at a larger
+// font.
 
 #include <QWidget>
 
@@ -17,7 +19,8 @@ class ButtonBar final : public QWidget {
     static constexpr int kHeight = 48;
 
     explicit ButtonBar(QWidget* parent = nullptr);
-    void setButtons(QPushButton* quit, QPushButton* print, QPushButton* next);
+    void setButtons(QPushButton* quit, QPushButton* print, QPushButton* next,
+                    QPushButton* back = nullptr);
     // Places the buttons for a bar of the given width.
     void placeButtons(int width);
 
@@ -28,6 +31,7 @@ class ButtonBar final : public QWidget {
     QPushButton* quit_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* next_ = nullptr;
+    QPushButton* back_ = nullptr;
 };
 
 }  // namespace kelmora::gui

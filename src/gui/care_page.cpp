@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -14,22 +15,19 @@
 #include "gui/button_bar.h"
 #include "gui/grid_delegates.h"
 #include "gui/grid_view.h"
+#include "gui/page_keys.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
 
 namespace {
 
-constexpr int kGradeColumn = 7;
+constexpr int kGradeColumn = 8;
+constexpr int kEakColumn = 7;
+constexpr int kMarkColumn = 9;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
-
-QAction* menuEntry(QMenu* menu, const char* name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
-}
 
 }  // namespace
 
@@ -37,6 +35,8 @@ std::vector<GridColumn> overviewColumns() {
     using K = GridColumn::Kind;
     return {
         {"BNR", "", kLeft, K::Text, false, "Y", "N", true},
+        // The number the log names a resident by ("Btr #38"), so that log and grid match.
+        {"INTBNR", "Btr #", kRight},
         {"BStationKBZ", "Station/WB", kLeft},
         {"BName", "Name", kLeft},
         {"BVorname", "Vorname", kLeft},
@@ -68,8 +68,10 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     grid_->setItemDelegateForColumn(kGradeColumn,
                                     new ChoiceDelegate({"G1", "G2", "G3", "G4", "G5"}, grid_));
     auto* checks = new CheckBoxDelegate(grid_);
-    grid_->setItemDelegateForColumn(6, checks);
-    grid_->setItemDelegateForColumn(8, checks);
+    grid_->setItemDelegateForColumn(kEakColumn, checks);
+    grid_->setItemDelegateForColumn(kMarkColumn, checks);
+    grid_->keepInView({kGradeColumn, kMarkColumn});
+    grid_->installEventFilter(this);
 
     m1_ = new QPlainTextEdit(this);
     m1_->setObjectName("M1");
@@ -81,11 +83,11 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
 
     selectionMenu_ = new QMenu(this);
     selectionMenu_->setObjectName("PopupMenu2");
-    QAction* all = menuEntry(selectionMenu_, "alle1", texts::kSelectAll);
-    QAction* none = menuEntry(selectionMenu_, "keine1", texts::kSelectNone);
-    QAction* invert = menuEntry(selectionMenu_, "umkehr1", texts::kInvertSelection);
+    QAction* all = addMenuEntry(selectionMenu_, "alle1", texts::kSelectAll, 'a');
+    QAction* none = addMenuEntry(selectionMenu_, "keine1", texts::kSelectNone, 'k');
+    QAction* invert = addMenuEntry(selectionMenu_, "umkehr1", texts::kInvertSelection, 'u');
     selectionMenu_->addSeparator();
-    menuEntry(selectionMenu_, "schliessen1", texts::kCloseMenu);
+    addMenuEntry(selectionMenu_, "schliessen1", texts::kCloseMenu, 'M');
     connect(all, &QAction::triggered, this,
             [this] { applySelection(&care::CareLevelConversion::selectAll); });
     connect(none, &QAction::triggered, this,
@@ -96,30 +98,34 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
         selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
     });
 
-    b1_ = new QPushButton(texts::kQuit);
+    b1_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
     b1_->setObjectName("B1");
-    db1_ = new QPushButton(texts::kPrint);
+    db1_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
     db1_->setObjectName("DB1");
     printMenu_ = new QMenu(this);
     printMenu_->setObjectName("PopupMenu1");
-    compressed_ = menuEntry(printMenu_, "Komprimiert1", texts::kOverviewCompressed);
-    detailed_ = menuEntry(printMenu_, "Detailliert1", texts::kOverviewDetailed);
+    compressed_ = addMenuEntry(printMenu_, "Komprimiert1", texts::kOverviewCompressed, 'k');
+    detailed_ = addMenuEntry(printMenu_, "Detailliert1", texts::kOverviewDetailed, 'd');
     printMenu_->addSeparator();
-    stations_ = menuEntry(printMenu_, "Stationen1", texts::kStationOverview);
+    stations_ = addMenuEntry(printMenu_, "Stationen1", texts::kStationOverview, 'P');
     printMenu_->addSeparator();
-    protocol_ = menuEntry(printMenu_, "Protokoll1", texts::kProtocol);
-    preview_ = menuEntry(printMenu_, "Vorschau1", texts::kPreview);
-    previewDetail_ = menuEntry(printMenu_, "VorschauAnhang1", texts::kPreviewDetail);
+    protocol_ = addMenuEntry(printMenu_, "Protokoll1", texts::kProtocol, 'r');
+    preview_ = addMenuEntry(printMenu_, "Vorschau1", texts::kPreview, 'V');
+    previewDetail_ = addMenuEntry(printMenu_, "VorschauAnhang1", texts::kPreviewDetail, 'A');
     previewDetail_->setCheckable(true);
-    lawCheck_ = menuEntry(printMenu_, "Pruefliste1", texts::kLawCheck);
+    lawCheck_ = addMenuEntry(printMenu_, "Pruefliste1", texts::kLawCheck, 'l');
     printMenu_->addSeparator();
-    menuEntry(printMenu_, "Schliessen1", texts::kCloseMenu);
+    addMenuEntry(printMenu_, "Schliessen1", texts::kCloseMenu, 'M');
     db1_->setMenu(printMenu_);
-    wb2_ = new QPushButton(texts::kNext);
+    wb2_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
     wb2_->setObjectName("WB2");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("CareBar");
     bar_->setButtons(b1_, db1_, wb2_);
+    QWidget::setTabOrder(grid_, b1_);
+    QWidget::setTabOrder(b1_, db1_);
+    QWidget::setTabOrder(db1_, wb2_);
+    answerPageKeys(this, wb2_, b1_);
     updateForRows();
 
     auto* body = new QGridLayout;  // grid and memo share one place
@@ -182,6 +188,27 @@ void CarePage::updateForRows() {
 void CarePage::showLog() {
     grid_->hide();
     m1_->show();
+}
+
+void CarePage::toggleCurrentMark() {
+    if (!model_ || model_->rowCount() == 0 || !grid_->isVisible()) return;
+    const QModelIndex current = grid_->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    const QModelIndex mark = model_->index(row, kMarkColumn);
+    const bool marked =
+        model_->data(mark, Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    model_->setData(mark, marked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool CarePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // An open grade list has the keys itself; on the grid, space is the mark.
+        toggleCurrentMark();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CarePage::applySelection(void (care::CareLevelConversion::*change)()) {

@@ -63,6 +63,12 @@ class CarePage final : public QWidget {
     // "Prüfliste zur Umstellung": whom to check against the law, who is left out.
     QAction* lawCheck() const { return lawCheck_; }
 
+    // Space on the grid: the mark of the current row, as a click on its box.
+    void toggleCurrentMark();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void applySelection(void (care::CareLevelConversion::*change)());
 

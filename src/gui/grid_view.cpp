@@ -2,6 +2,8 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <algorithm>
 
 namespace kelmora::gui {
 
@@ -10,6 +12,22 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     setAlternatingRowColors(false);
+    setTabKeyNavigation(false);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicatorClearable(true);
+    setSortingEnabled(true);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    // Ctrl+Tab would reach the page control, which turns pages on it: here it moves on.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void GridView::fitColumns() {
@@ -19,7 +37,22 @@ void GridView::fitColumns() {
     int used = 0;
     for (int c = 0; c < columns; ++c) used += columnWidth(c);
     const int available = viewport()->width();
-    if (columns == 0 || used <= 0 || used >= available) return;
+    if (columns == 0 || used <= 0) return;
+    if (used > available) {
+        // Too narrow: the other columns give up what is missing, in proportion, down to a
+        // third of their width, so that the kept ones stay whole.
+        int others = 0;
+        for (int c = 0; c < columns; ++c)
+            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) == keptColumns_.end())
+                others += columnWidth(c);
+        if (others <= 0) return;
+        const int missing = std::min(used - available, others * 2 / 3);
+        for (int c = 0; c < columns; ++c)
+            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) == keptColumns_.end())
+                setColumnWidth(c, columnWidth(c) - missing * columnWidth(c) / others);
+        return;
+    }
+    if (used == available) return;
     const int extra = available - used;
     int given = 0;
     for (int c = 0; c < columns; ++c) {

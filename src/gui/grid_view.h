@@ -1,7 +1,12 @@
 #pragma once
 // A grid that sizes its columns to their contents and then stretches them to fill its width.
+// Tab, Shift+Tab and Ctrl+Tab leave it for the page's other controls (the arrow keys move
+// within it); a click on a column header sorts the rows for viewing, a third click goes back
+// to the table's order. At a narrow width the name columns give way first: the columns
+// marked with keepInView keep their width.
 
 #include <QTableView>
+#include <vector>
 
 namespace kelmora::gui {
 
@@ -13,9 +18,15 @@ class GridView final : public QTableView {
     void fitColumns();
     // Shows another model (or none) and frees the selection model of the previous one.
     void replaceModel(QAbstractItemModel* model);
+    // Columns that must stay readable at the window's minimum size (grade, mark).
+    void keepInView(std::vector<int> columns) { keptColumns_ = std::move(columns); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::vector<int> keptColumns_;
 };
 
 }  // namespace kelmora::gui

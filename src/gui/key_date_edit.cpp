@@ -42,8 +42,8 @@ QValidator::State KeyDateEdit::validate(QString& input, int& pos) const {
     return QDateEdit::validate(input, pos);
 }
 
-void KeyDateEdit::settle() {
-    if (!typing_) return;
+bool KeyDateEdit::settle() {
+    if (!typing_) return true;
     typing_ = false;
     QString text = typed_;
     typed_.clear();
@@ -55,11 +55,24 @@ void KeyDateEdit::settle() {
                             : "Der Stichtag \"" + text + "\" ist unvollständig (TT.MM.JJJJ).";
     if (why.isEmpty()) {
         setDate(QDate::fromString(text, kFormat));
-        lineEdit()->setText(date().toString(kFormat));
-        return;
+        startAfresh();
+        return true;
     }
-    lineEdit()->setText(date().toString(kFormat));
+    startAfresh();
     emit refused(why);
+    return false;
+}
+
+void KeyDateEdit::startAfresh() {
+    lineEdit()->setText(date().toString(kFormat));
+    lineEdit()->selectAll();
+    fresh_ = true;
+}
+
+void KeyDateEdit::focusInEvent(QFocusEvent* event) {
+    QDateEdit::focusInEvent(event);
+    // The date edit selects its first section only; a date typed now replaces all of it.
+    if (!typing_) startAfresh();
 }
 
 void KeyDateEdit::focusOutEvent(QFocusEvent* event) {
@@ -71,24 +84,25 @@ void KeyDateEdit::keyPressEvent(QKeyEvent* event) {
     const QString ch = event->text();
     const bool dateCharacter = ch.size() == 1 && (ch[0].isDigit() || ch[0] == '.');
     QLineEdit* edit = lineEdit();
-    if (!typing_ && dateCharacter && edit->hasSelectedText() &&
-        edit->selectedText() == edit->text()) {
+    if (!typing_ && dateCharacter &&
+        (fresh_ || (edit->hasSelectedText() && edit->selectedText() == edit->text()))) {
         typing_ = true;
         typed_.clear();
     }
+    fresh_ = false;  // other keys (arrows, the calendar) edit the date as it stands
     if (typing_) {
         if (dateCharacter && typed_.size() < kFormat.size()) {
             typed_ += ch;
         } else if (event->key() == Qt::Key_Backspace) {
             typed_.chop(1);
         } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            settle();
-            QDateEdit::keyPressEvent(event);
+            // A refused date stops here: Enter must not go on to "weiter" with the old one.
+            if (settle()) QDateEdit::keyPressEvent(event);
             return;
         } else if (event->key() == Qt::Key_Escape) {
             typing_ = false;
             typed_.clear();
-            edit->setText(date().toString(kFormat));
+            startAfresh();
             return;
         } else if (!dateCharacter) {
             return;  // other keys wait until the typed date is settled

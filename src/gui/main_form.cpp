@@ -3,13 +3,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDate>
 #include <QDateEdit>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -89,10 +94,28 @@ int markedRows(const data::MemTable& rows, const char* field, const char* mark) 
     return marked;
 }
 
-// The question before a run: how many residents or service types, and where the backup goes.
-std::string runQuestion(int count, const char* what, const std::string& backups) {
-    return std::to_string(count) + " " + what + " werden umgestellt. Vorher wird eine Sicherung " +
-           "nach " + backups + " geschrieben. Umstellung jetzt starten?";
+// The question before a run: how many residents or service types (`how`: with which
+// prefix), and where the backup goes.
+std::string runQuestion(int count, const char* what, const std::string& backups,
+                        const std::string& how = {}) {
+    return std::to_string(count) + " " + what + " werden" + how +
+           " umgestellt. Vorher wird eine Sicherung nach " + backups +
+           " geschrieben. Umstellung jetzt starten?";
+}
+
+// The marks (and grades) of a selection grid's rows, in the table's order.
+std::vector<std::string> selectionOf(const data::MemTable& rows,
+                                     std::initializer_list<const char*> fields) {
+    std::vector<std::string> out;
+    if (!rows.isOpen()) return out;
+    for (const char* field : fields) {
+        const int f = rows.fieldIndex(field);
+        for (int i = 0; f >= 0 && i < static_cast<int>(rows.recordCount()); ++i) {
+            const auto& v = rows.at(i, f);
+            out.push_back(v.is<std::string>() ? v.as<std::string>() : std::string());
+        }
+    }
+    return out;
 }
 
 constexpr int kClientWidth = 1063;
@@ -119,6 +142,12 @@ class MainForm::FormFeedback final : public Feedback {
     void progressAdvanced(int done) override {
         form_.progress_->advanced(done);
         outer_.progressAdvanced(done);
+        // A run on a large client takes a while: the window keeps drawing itself (no clicks
+        // or keys reach it), and a request to close it is answered.
+        if (form_.running_ && (!repainted_.isValid() || repainted_.elapsed() > 100)) {
+            repainted_.restart();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
     }
     void progressFinished() override {
         form_.progress_->finished();
@@ -132,6 +161,41 @@ class MainForm::FormFeedback final : public Feedback {
   private:
     MainForm& form_;
     Feedback& outer_;
+    QElapsedTimer repainted_;
+};
+
+// While a run works: the busy cursor, the status line, the page's buttons and menus off, and
+// the window drawn once before the work starts (the confirmation gone from the screen).
+// Buttons the run's code has already switched off stay off afterwards.
+class MainForm::RunningState {
+  public:
+    RunningState(MainForm& form, QWidget* page, QMenu* selectionMenu)
+        : form_(form), selectionMenu_(selectionMenu) {
+        form_.running_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        form_.runStatus_->setText(texts::kRunning);
+        for (QPushButton* b : page->findChildren<QPushButton*>())
+            if (b->isEnabled()) {
+                b->setEnabled(false);
+                switchedOff_.push_back(b);
+            }
+        selectionMenu_->setEnabled(false);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    ~RunningState() {
+        for (QPushButton* b : switchedOff_) b->setEnabled(true);
+        selectionMenu_->setEnabled(true);
+        form_.runStatus_->clear();
+        QApplication::restoreOverrideCursor();
+        form_.running_ = false;
+    }
+    RunningState(const RunningState&) = delete;
+    RunningState& operator=(const RunningState&) = delete;
+
+  private:
+    MainForm& form_;
+    QMenu* selectionMenu_;
+    std::vector<QPushButton*> switchedOff_;
 };
 
 MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher reports,
@@ -158,12 +222,12 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     setCentralWidget(pages_);
 
     progress_ = new ProgressDisplay;
+    runStatus_ = new QLabel;
+    runStatus_->setObjectName("RunStatus");
     statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(runStatus_);
     statusBar()->addWidget(progress_, 1);
-    resize(kClientWidth, kClientHeight + statusBar()->sizeHint().height());
-    // No smaller than every page needs to show all of its texts (the tab widget's minimum
-    // covers all pages).
-    setMinimumSize(minimumSizeHint());
+    pages_->installEventFilter(this);
 
     connect(startPage_->next(), &QPushButton::clicked, this, &MainForm::W1Click);
     connect(startPage_->restoreBackup(), &QPushButton::clicked, this, &MainForm::restoreClicked);
@@ -175,6 +239,7 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
             [this](const QString& why) { feedback_->message(Severity::Error, why.toStdString()); });
     connect(prefixPage_->back(), &QPushButton::clicked, this,
             [this] { pages_->setCurrentWidget(startPage_); });
+    connect(serviceTypePage_->back(), &QPushButton::clicked, this, &MainForm::backToPrefix);
     connect(carePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
     connect(serviceTypePage_->quit(), &QPushButton::clicked, this, &QWidget::close);
     connect(carePage_->overviewCompressed(), &QAction::triggered, this,
@@ -198,6 +263,82 @@ MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher r
     });
 
     startUp(options);
+    fitToScreen();
+}
+
+void MainForm::fitToScreen() {
+    // No smaller than every page needs to show all of its texts (the tab widget's minimum
+    // covers all pages), unless the screen is smaller still: then the pages scroll.
+    const QSize room =
+        screen() ? screen()->availableGeometry().size() : QSize(kClientWidth, kClientHeight);
+    // The frame is not known before the window is shown: room for a usual title bar.
+    const QSize frame(16, 40);
+    const QSize fits = (room - frame).expandedTo(QSize(320, 240));
+    setMinimumSize(minimumSizeHint().boundedTo(fits));
+    resize(QSize(kClientWidth, kClientHeight + statusBar()->sizeHint().height())
+               .expandedTo(minimumSize())
+               .boundedTo(fits));
+}
+
+void MainForm::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // Said where the user looks, without a box that would wait inside the run.
+        runStatus_->setText(QString(texts::kRunning) + ". " + texts::kCannotCloseWhileRunning);
+        QApplication::beep();
+        event->ignore();
+        return;
+    }
+    if (!mayLeaveEdits()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == pages_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & Qt::ControlModifier) {
+            switch (key->key()) {
+                case Qt::Key_Tab:
+                case Qt::Key_Backtab:
+                    focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                                       !(key->modifiers() & Qt::ShiftModifier));
+                    return true;
+                case Qt::Key_PageUp:
+                case Qt::Key_PageDown:
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+std::vector<std::string> MainForm::currentEdits() const {
+    QWidget* page = pages_->currentWidget();
+    if (page == carePage_ && care_ && carePage_->grid()->isVisible())
+        return selectionOf(care_->overview(), {"Umstellen", "PGrad"});
+    if (page == serviceTypePage_ && serviceTypes_ && serviceTypePage_->grid()->isVisible())
+        return selectionOf(serviceTypes_->rows(), {"X"});
+    return {};
+}
+
+bool MainForm::mayLeaveEdits() {
+    if (currentEdits() == editBaseline_) return true;
+    const bool care = pages_->currentWidget() == carePage_;
+    if (!ask_(this, texts::kLeaveEditsTitle,
+              care ? texts::kLeaveEditsCare : texts::kLeaveEditsBilling, texts::kLeaveEditsGoOn))
+        return false;
+    takeEditBaseline();  // asked once is enough
+    return true;
+}
+
+void MainForm::backToPrefix() {
+    if (!mayLeaveEdits()) return;
+    pages_->setCurrentWidget(prefixPage_);
+    prefixPage_->prefix()->setFocus();
 }
 
 MainForm::~MainForm() {
@@ -219,18 +360,19 @@ void MainForm::startUp(const MainFormOptions& options) {
 
     areas_ = app::programAreas(programDir_);
     startPage_->setProgramAreas(areas_);
+    pages_->tabBar()->hide();
     if (areas_.empty()) {
-        // Nothing to convert: the window only shows page 1, says why and can be closed.
+        // Nothing to convert: the user is told where it was looked for, and the program ends.
         startPage_->next()->setEnabled(false);
         startPage_->restoreBackup()->setEnabled(false);
-        for (int i = 1; i < pages_->count(); ++i) pages_->setTabEnabled(i, false);
         feedback_->message(Severity::Warning, texts::noSuiteMessage(programDir_));
+        started_ = false;
     } else {
-        pages_->tabBar()->hide();
         startPage_->selectArea(0);
         startPage_->next()->setEnabled(true);
         started_ = startSession();
     }
+    startPage_->keyDate()->setFocus();
     progress_->finished();
 }
 
@@ -248,15 +390,18 @@ bool MainForm::startSession() {
     return true;
 }
 
-void MainForm::takeStartPage() {
+bool MainForm::takeStartPage() {
+    // A date still being typed counts, and a refused one stops here.
+    if (!startPage_->keyDate()->settle()) return false;
     client_ = textOf(startPage_->client());
     keyDate_ = germanDateText(startPage_->keyDate()->date()).toStdString();
+    return true;
 }
 
 void MainForm::W1Click() {
     const int area = startPage_->selectedArea();
     if (area < 0 || area >= static_cast<int>(areas_.size()) || !session_) return;
-    takeStartPage();
+    if (!takeStartPage()) return;
     // A wrong client number is told on page 1, where it can be mended.
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
@@ -265,8 +410,14 @@ void MainForm::W1Click() {
         return;
     }
     if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
-        // The client is opened when page 3 is left.
+        // The client is opened when page 3 is left; what it lacks is said here already.
+        if (!session_->exists(dir, data::tables::kServiceTypes)) {
+            feedback_->message(Severity::Error,
+                               texts::noServiceTypeTableMessage(dir, data::tables::kServiceTypes));
+            return;
+        }
         pages_->setCurrentWidget(prefixPage_);
+        prefixPage_->prefix()->setFocus();
         return;
     }
     if (!session_->exists(dir, data::tables::kResidents)) {
@@ -284,6 +435,8 @@ void MainForm::W1Click() {
         return;
     }
     carePage_->showOverview(*care_);
+    takeEditBaseline();
+    carePage_->grid()->setFocus();
     layoutStep();
 }
 
@@ -298,7 +451,15 @@ bool MainForm::openClient() {
         clientLock_ = std::move(lock).value();
         lockedDir_ = clientDir_;
     }
-    return recoverClient();
+    if (!recoverClient()) return false;
+    // Said when the client is opened, so that the suite can be closed before any work; the
+    // run asks again before it writes.
+    const auto locks = app::suiteLockFiles(session_->fileSystem(), clientDir_);
+    if (!locks.empty())
+        feedback_->message(Severity::Warning,
+                           app::suiteLocksMessage(client_, locks) +
+                               "\n\nVor dem Schreiben wird noch einmal gefragt.");
+    return true;
 }
 
 bool MainForm::pageJustChanged() const {
@@ -338,8 +499,7 @@ bool MainForm::recoverClient() {
 }
 
 void MainForm::restoreClicked() {
-    if (!session_) return;
-    takeStartPage();
+    if (!session_ || !takeStartPage()) return;
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
@@ -406,11 +566,14 @@ void MainForm::WB2Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
     carePage_->suspendGrid();
-    // An error is among the held messages.
-    (void)app::runAllOrNothing(guard, messages, [&](Feedback& held) {
-        if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-        return care_->run(log, held, todayText()).status();
-    });
+    {
+        RunningState running(*this, carePage_, carePage_->selectionMenu());
+        // An error is among the held messages.
+        (void)app::runAllOrNothing(guard, messages, [&](Feedback& held) {
+            if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
+            return care_->run(log, held, todayText()).status();
+        });
+    }
     messages.nameBackup(guard.backup().dir);
     logLostLines_ = log.lostLines();
     carePage_->resumeGrid();
@@ -427,7 +590,7 @@ void MainForm::W3Click() {
         feedback_->message(Severity::Error, billing::kPrefixMissing);
         return;
     }
-    takeStartPage();
+    if (!takeStartPage()) return;
     const std::string dir = app::clientDirectory(programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
@@ -463,6 +626,9 @@ void MainForm::W3Click() {
     }
     pages_->setCurrentWidget(serviceTypePage_);
     serviceTypePage_->selectAll();
+    serviceTypePage_->showPrefix(QString::fromStdString(prefix));
+    takeEditBaseline();
+    serviceTypePage_->grid()->setFocus();
     layoutStep();
 }
 
@@ -481,12 +647,13 @@ void MainForm::W4Click() {
     std::vector<std::string> ignoredLocks;
     const std::string backups =
         app::BackupStore(session_->fileSystem(), programDir_, client_).root();
-    if (!mayWrite(
-            runQuestion(markedRows(serviceTypes_->rows(), "X", "J"), "Leistungsarten", backups),
-            ignoredLocks))
+    if (!mayWrite(runQuestion(markedRows(serviceTypes_->rows(), "X", "J"), "Leistungsarten",
+                              backups, " mit dem Präfix \"" + options.prefix + "\""),
+                  ignoredLocks))
         return;
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
+    serviceTypePage_->back()->setEnabled(false);  // the run has used this prefix
     serviceTypePage_->preview()->setEnabled(false);
     serviceTypePage_->previewDetail()->setEnabled(false);
     carePage_->memo()->clear();
@@ -496,10 +663,14 @@ void MainForm::W4Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
     serviceTypePage_->suspendGrid();
-    const Status result = app::runAllOrNothing(guard, messages, [&](Feedback& held) {
-        if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-        return conversion.run(*serviceTypes_, log, held).status();
-    });
+    Status result = Status::ok();
+    {
+        RunningState running(*this, serviceTypePage_, serviceTypePage_->selectionMenu());
+        result = app::runAllOrNothing(guard, messages, [&](Feedback& held) {
+            if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
+            return conversion.run(*serviceTypes_, log, held).status();
+        });
+    }
     messages.nameBackup(guard.backup().dir);
     logLostLines_ = log.lostLines();
     log.finish();

@@ -21,6 +21,7 @@
 #include "gui/report_launcher.h"
 #include "gui/restore_dialog.h"
 
+class QLabel;
 class QTabWidget;
 
 namespace kelmora::data {
@@ -86,15 +87,39 @@ class MainForm final : public QMainWindow {
     // Grid columns to their contents and stretched; the bottom bars' buttons placed.
     void layoutStep();
 
+    // True while a run works: the window cannot close, print and menus are off.
+    bool running() const { return running_; }
+    // The status line beside the progress ("Umstellung läuft – bitte warten" during a run).
+    QLabel* runStatus() const { return runStatus_; }
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    // During a run the window stays open and says why; with edits on page 2 or 4 that no run
+    // has taken yet, it asks first.
+    void closeEvent(QCloseEvent* event) override;
+    // Ctrl+Tab and Ctrl+PgUp/PgDn would turn the hidden tabs: they move the focus instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class FormFeedback;
+    class RunningState;
+    // The size of the suite's form, or what the screen has room for; the window never needs
+    // more than the available screen.
+    void fitToScreen();
+    // The marks and grades of page 2 (or the marks of page 4) as they stand; compared with
+    // editBaseline_ to know whether leaving the page loses edits.
+    std::vector<std::string> currentEdits() const;
+    void takeEditBaseline() { editBaseline_ = currentEdits(); }
+    // True when nothing is lost by leaving the page, or the user agreed to lose it.
+    bool mayLeaveEdits();
+    // Back from page 4 to the prefix.
+    void backToPrefix();
 
     void startUp(const MainFormOptions& options);
     bool startSession();
-    void takeStartPage();
+    // Takes the key date and the client of page 1; false when the key date being typed was
+    // refused (the user has been told).
+    bool takeStartPage();
     // Puts back the backup of an unfinished run of the chosen client before its tables are
     // read; false when that failed (the user has been told).
     // Takes the lock of the chosen client (clientDir_) and puts back an unfinished run; false
@@ -130,6 +155,8 @@ class MainForm final : public QMainWindow {
     std::string programDir_, tempDir_, client_, keyDate_, clientDir_;
     std::vector<app::ProgramArea> areas_;
     bool logLostLines_ = false;  // the last run's log file lacks lines the window showed
+    bool running_ = false;
+    std::vector<std::string> editBaseline_;
     std::unique_ptr<data::Session> session_;
     std::unique_ptr<care::CareLevelConversion> care_;
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;
@@ -147,6 +174,7 @@ class MainForm final : public QMainWindow {
     PrefixPage* prefixPage_;
     ServiceTypePage* serviceTypePage_;
     ProgressDisplay* progress_;
+    QLabel* runStatus_;
 };
 
 }  // namespace kelmora::gui

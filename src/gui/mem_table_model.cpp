@@ -1,8 +1,12 @@
 #include "gui/mem_table_model.h"
 
 #include <QBrush>
+#include <QCollator>
 #include <QColor>
 #include <QFont>
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
 
 #include "data/field_text.h"
 
@@ -26,6 +30,7 @@ void MemTableModel::detach() {
     beginResetModel();
     table_ = nullptr;
     rows_ = 0;
+    order_.clear();
     endResetModel();
 }
 
@@ -47,13 +52,66 @@ QString MemTableModel::text(int row, int column) const {
     if (!table_ || row < 0 || row >= rows_ || column < 0 || column >= columnCount()) return {};
     const int field = fieldIndexes_[static_cast<std::size_t>(column)];
     if (field < 0) return {};
-    return QString::fromStdString(data::valueAsText(table_->at(row, field)));
+    return QString::fromStdString(data::valueAsText(table_->at(tableRow(row), field)));
+}
+
+namespace {
+
+// "23.06.1919" as "19190623", so that dates sort by day; other texts as they are.
+QString sortKey(const QString& text) {
+    static const QRegularExpression date("^(\\d\\d)\\.(\\d\\d)\\.(\\d{4})$");
+    const auto m = date.match(text);
+    return m.hasMatch() ? m.captured(3) + m.captured(2) + m.captured(1) : text;
+}
+
+}  // namespace
+
+void MemTableModel::applySort() {
+    order_.clear();
+    if (sortColumn_ < 0 || sortColumn_ >= columnCount() || !table_ || rows_ == 0) return;
+    const int field = fieldIndexes_[static_cast<std::size_t>(sortColumn_)];
+    if (field < 0) return;
+    std::vector<QString> keys;
+    keys.reserve(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r)
+        keys.push_back(sortKey(QString::fromStdString(data::valueAsText(table_->at(r, field)))));
+    QCollator collator(QLocale(QLocale::German, QLocale::Germany));
+    collator.setNumericMode(true);  // "1001" after "999"
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    order_.resize(static_cast<std::size_t>(rows_));
+    std::iota(order_.begin(), order_.end(), 0);
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        const int c =
+            collator.compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]);
+        return descending ? c > 0 : c < 0;
+    });
+}
+
+void MemTableModel::sort(int column, Qt::SortOrder order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The current cell and the selection stay on their records.
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> records;
+    for (const QModelIndex& i : before) records.push_back(i.isValid() ? tableRow(i.row()) : -1);
+    sortColumn_ = column;
+    sortOrder_ = order;
+    applySort();
+    std::vector<int> rowOf(static_cast<std::size_t>(rows_));
+    for (int r = 0; r < rows_; ++r) rowOf[static_cast<std::size_t>(tableRow(r))] = r;
+    QModelIndexList after;
+    for (std::size_t k = 0; k < records.size(); ++k)
+        after << (records[k] < 0 || records[k] >= rows_
+                      ? QModelIndex()
+                      : index(rowOf[static_cast<std::size_t>(records[k])], before[k].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QVariant MemTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !table_) return {};
     const GridColumn& col = column(index.column());
-    const bool emphasised = emphasised_ && emphasised_(index.row());
+    const bool emphasised = emphasised_ && emphasised_(tableRow(index.row()));
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
@@ -78,7 +136,7 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const {
             return {};
         case Qt::ToolTipRole:
             if (toolTip_) {
-                const QString tip = toolTip_(index.row());
+                const QString tip = toolTip_(tableRow(index.row()));
                 if (!tip.isEmpty()) return tip;
             }
             return {};
@@ -103,8 +161,8 @@ bool MemTableModel::setData(const QModelIndex& index, const QVariant& value, int
     } else {
         return false;
     }
-    if (editor_) return editor_(index.row(), col.field, newText);
-    table_->moveTo(index.row());
+    if (editor_) return editor_(tableRow(index.row()), col.field, newText);
+    table_->moveTo(tableRow(index.row()));
     if (!table_->edit().isOk()) return false;
     if (!table_->setText(col.field, newText).isOk()) {
         table_->cancel();
@@ -148,13 +206,14 @@ void MemTableModel::rowsReset() {
     beginResetModel();
     resolveFields();
     rows_ = table_ && table_->isOpen() ? static_cast<int>(table_->recordCount()) : 0;
+    applySort();
     endResetModel();
 }
 
 void MemTableModel::rowInserted(int position) {
     if (suspended_) return;
     const int count = static_cast<int>(table_->recordCount());
-    if (count != rows_ + 1) {
+    if (count != rows_ + 1 || !order_.empty()) {
         rowsReset();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "gui/button_bar.h"
+#include "gui/page_keys.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
@@ -44,20 +45,28 @@ PrefixPage::PrefixPage(QWidget* parent) : QWidget(parent) {
     pfEdit_->setMaximumWidth(100);
     QLabel* hint = label("RzLabel11", texts::kPrefixHint, this);
 
-    cbTexte_ = bold(new QCheckBox(texts::kKeepTexts, this));
+    caption->setText(withMnemonic(caption->text(), 'P'));
+    caption->setTextFormat(Qt::AutoText);  // the shortcut's letter is underlined
+    caption->setBuddy(pfEdit_);
+    cbTexte_ = bold(new QCheckBox(withMnemonic(texts::kKeepTexts, 'T'), this));
     cbTexte_->setObjectName("CB_Texte");
     cbTexte_->setChecked(true);
-    cbTextChange_ = bold(new QCheckBox(texts::kAdjustTexts, this));
+    cbTextChange_ = bold(new QCheckBox(withMnemonic(texts::kAdjustTexts, 'a'), this));
     cbTextChange_->setObjectName("CB_TextChange");
     cbTextChange_->setChecked(true);
 
-    w3_ = new QPushButton(texts::kNext);
+    w3_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
     w3_->setObjectName("W3");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("PrefixBar");
-    back_ = new QPushButton(texts::kBack);
+    back_ = new QPushButton(withMnemonic(texts::kBack, 'z'));
     back_->setObjectName("B3");
     bar_->setButtons(back_, nullptr, w3_);
+    QWidget::setTabOrder(pfEdit_, cbTexte_);
+    QWidget::setTabOrder(cbTexte_, cbTextChange_);
+    QWidget::setTabOrder(cbTextChange_, back_);
+    QWidget::setTabOrder(back_, w3_);
+    answerPageKeys(this, w3_);
 
     auto* prefixRow = new QHBoxLayout;
     prefixRow->addWidget(caption);

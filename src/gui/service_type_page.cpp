@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include "gui/button_bar.h"
 #include "gui/grid_delegates.h"
 #include "gui/grid_view.h"
+#include "gui/page_keys.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
@@ -25,12 +27,6 @@ namespace {
 
 constexpr int kMarkColumn = 2;
 constexpr int kIndicatorWidth = 14;
-
-QAction* menuEntry(QMenu* menu, const char* name, const QString& text) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(name);
-    return action;
-}
 
 }  // namespace
 
@@ -64,6 +60,8 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setFixedWidth(kIndicatorWidth);
     grid_->setItemDelegateForColumn(kMarkColumn, new CheckBoxDelegate(grid_));
+    grid_->keepInView({kMarkColumn});
+    grid_->installEventFilter(this);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->viewport()->installEventFilter(this);
 
@@ -77,37 +75,49 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
 
     selectionMenu_ = new QMenu(this);
     selectionMenu_->setObjectName("PopupMenu3");
-    connect(menuEntry(selectionMenu_, "alle2", texts::kSelectAll), &QAction::triggered, this,
-            &ServiceTypePage::selectAll);
-    connect(menuEntry(selectionMenu_, "keine2", texts::kSelectNone), &QAction::triggered, this,
-            &ServiceTypePage::selectNone);
-    connect(menuEntry(selectionMenu_, "umkehr2", texts::kInvertSelection), &QAction::triggered,
-            this, &ServiceTypePage::invertSelection);
+    connect(addMenuEntry(selectionMenu_, "alle2", texts::kSelectAll, 'a'), &QAction::triggered,
+            this, &ServiceTypePage::selectAll);
+    connect(addMenuEntry(selectionMenu_, "keine2", texts::kSelectNone, 'k'), &QAction::triggered,
+            this, &ServiceTypePage::selectNone);
+    connect(addMenuEntry(selectionMenu_, "umkehr2", texts::kInvertSelection, 'u'),
+            &QAction::triggered, this, &ServiceTypePage::invertSelection);
     selectionMenu_->addSeparator();
-    menuEntry(selectionMenu_, "schliessen2", texts::kCloseMenu);
+    addMenuEntry(selectionMenu_, "schliessen2", texts::kCloseMenu, 'M');
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
     });
 
-    b2_ = new QPushButton(texts::kQuit);
+    b2_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
+    b4_ = new QPushButton(withMnemonic(texts::kBack, 'z'));
+    b4_->setObjectName("B4");
     b2_->setObjectName("B2");
-    db2_ = new QPushButton(texts::kPrint);
+    db2_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
     db2_->setObjectName("DB2");
     printMenu_ = new QMenu(this);
     printMenu_->setObjectName("PopupMenu4");
-    protocol_ = menuEntry(printMenu_, "Protokoll2", texts::kProtocol);
-    preview_ = menuEntry(printMenu_, "Vorschau2", texts::kPreview);
-    previewDetail_ = menuEntry(printMenu_, "VorschauAnhang2", texts::kPreviewDetail);
+    protocol_ = addMenuEntry(printMenu_, "Protokoll2", texts::kProtocol, 'r');
+    preview_ = addMenuEntry(printMenu_, "Vorschau2", texts::kPreview, 'V');
+    previewDetail_ = addMenuEntry(printMenu_, "VorschauAnhang2", texts::kPreviewDetail, 'A');
     previewDetail_->setCheckable(true);
-    lawCheck_ = menuEntry(printMenu_, "Pruefliste2", texts::kLawCheck);
+    lawCheck_ = addMenuEntry(printMenu_, "Pruefliste2", texts::kLawCheck, 'l');
     printMenu_->addSeparator();
-    menuEntry(printMenu_, "Schliessen4", texts::kCloseMenu);
+    addMenuEntry(printMenu_, "Schliessen4", texts::kCloseMenu, 'M');
     db2_->setMenu(printMenu_);
-    w4_ = new QPushButton(texts::kNext);
+    w4_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
     w4_->setObjectName("W4");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("ServiceTypeBar");
-    bar_->setButtons(b2_, db2_, w4_);
+    bar_->setButtons(b2_, db2_, w4_, b4_);
+    QWidget::setTabOrder(grid_, b2_);
+    QWidget::setTabOrder(b2_, b4_);
+    QWidget::setTabOrder(b4_, db2_);
+    QWidget::setTabOrder(db2_, w4_);
+    answerPageKeys(this, w4_, b2_);
+
+    prefixShown_ = new QLabel(this);
+    prefixShown_->setObjectName("PrefixShown");
+    prefixShown_->setAlignment(Qt::AlignCenter);
+    prefixShown_->setTextFormat(Qt::PlainText);
 
     auto* body = new QGridLayout;  // grid and memo share one place
     body->setContentsMargins(8, 8, 8, 0);
@@ -116,6 +126,7 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(heading);
+    layout->addWidget(prefixShown_);
     layout->addLayout(body, 1);
     layout->addWidget(bar_);
 }
@@ -152,7 +163,9 @@ void ServiceTypePage::resumeGrid() {
 
 void ServiceTypePage::showLog() {
     grid_->hide();
+    prefixShown_->hide();  // it spoke of the list
     m2_->show();
+    layout()->activate();  // the memo's final height, before it scrolls to the end
     // The end of the run is what the user looks for.
     m2_->moveCursor(QTextCursor::End);
     m2_->ensureCursorVisible();
@@ -181,11 +194,21 @@ void ServiceTypePage::toggleCurrent() {
     const QModelIndex current = grid_->currentIndex();
     // Without a current cell the grid stands on its first row, as a data grid always does.
     const int row = current.isValid() ? current.row() : 0;
-    list_->toggle(row);
+    list_->toggle(model_->tableRow(row));
     grid_->setCurrentIndex(model_->index(row, current.isValid() ? current.column() : 0));
 }
 
+void ServiceTypePage::showPrefix(const QString& prefix) {
+    prefixShown_->setText("Präfix der neuen Leistungsarten: " + prefix);
+}
+
 bool ServiceTypePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        toggleCurrent();
+        return true;
+    }
     if (watched == grid_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {

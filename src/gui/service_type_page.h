@@ -48,6 +48,10 @@ class ServiceTypePage final : public QWidget {
     QPushButton* quit() const { return b2_; }
     QPushButton* print() const { return db2_; }
     QPushButton* next() const { return w4_; }
+    // "zurück" to page 3 (the prefix), until the run.
+    QPushButton* back() const { return b4_; }
+    // The prefix the run will use, shown above the list.
+    void showPrefix(const QString& prefix);
     ButtonBar* bar() const { return bar_; }
     QLabel* header() const { return heading_; }
     QMenu* printMenu() const { return printMenu_; }
@@ -71,6 +75,8 @@ class ServiceTypePage final : public QWidget {
     GridView* grid_;
     QPlainTextEdit* m2_;
     QPushButton* b2_;
+    QPushButton* b4_;
+    QLabel* prefixShown_;
     QPushButton* db2_;
     QPushButton* w4_;
     ButtonBar* bar_;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "gui/button_bar.h"
+#include "gui/page_keys.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
@@ -68,13 +69,17 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
 
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(16);
-    fields->addWidget(boldLabel("Stichtag", this), 0, 0);
+    QLabel* keyDateLabel = boldLabel(withMnemonic("Stichtag", 't'), this);
+    keyDateLabel->setBuddy(d1_);
+    fields->addWidget(keyDateLabel, 0, 0);
     fields->addWidget(d1_, 0, 1, Qt::AlignLeft);
-    fields->addWidget(boldLabel("Mandant", this), 1, 0);
+    QLabel* clientLabel = boldLabel(withMnemonic("Mandant", 'M'), this);
+    clientLabel->setBuddy(e1_);
+    fields->addWidget(clientLabel, 1, 0);
     fields->addWidget(e1_, 1, 1, Qt::AlignLeft);
     fields->addWidget(boldLabel("Programmbereich(e)", this), 2, 0, Qt::AlignTop);
     fields->addWidget(rg1_, 2, 1);
-    restore_ = new QPushButton("Sicherung zurückspielen…", this);
+    restore_ = new QPushButton(withMnemonic("Sicherung zurückspielen…", 'S'), this);
     restore_->setObjectName("RestoreBackup");
     restore_->setToolTip(
         "Setzt die Tabellen des Mandanten auf den Stand einer Sicherung zurück, die vor einer "
@@ -82,14 +87,15 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     fields->addWidget(restore_, 3, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
 
-    w1_ = new QPushButton(texts::kNext);
+    w1_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
     w1_->setObjectName("W1");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("StartBar");
     // A way out where there is nothing to convert (no program area, a client not found).
-    b0_ = new QPushButton(texts::kQuit);
+    b0_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
     b0_->setObjectName("B0");
     bar_->setButtons(b0_, nullptr, w1_);
+    answerPageKeys(this, w1_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +123,17 @@ void StartPage::setProgramAreas(const std::vector<app::ProgramArea>& areas) {
         grid->addWidget(radio, i / kAreaColumns, i % kAreaColumns);
         ++i;
     }
+    // Top to bottom: key date, client, the areas, the restore, then the bar left to right.
+    QWidget* previous = e1_;
+    QWidget::setTabOrder(d1_, e1_);
+    for (QAbstractButton* radio : areas_->buttons()) {
+        radio->setText(withMnemonic(radio->text(), radio->text().at(0)));
+        QWidget::setTabOrder(previous, radio);
+        previous = radio;
+    }
+    QWidget::setTabOrder(previous, restore_);
+    QWidget::setTabOrder(restore_, b0_);
+    QWidget::setTabOrder(b0_, w1_);
 }
 
 void StartPage::selectArea(int index) {

@@ -59,6 +59,20 @@ inline constexpr const char* kPreview = "Vorschau der Umstellung";
 // A check box in the print menu: the preview with every changed record as an appendix.
 inline constexpr const char* kPreviewDetail = "Vorschau mit Anhang (jeder Datensatz)";
 inline constexpr const char* kLawCheck = "Prüfliste zur Umstellung";
+// While a run works, in the status bar; and why the window cannot close then.
+inline constexpr const char* kRunning = "Umstellung läuft – bitte warten";
+inline constexpr const char* kCannotCloseWhileRunning =
+    "Die Umstellung läuft noch. Das Fenster lässt sich erst schließen, wenn sie beendet ist; "
+    "ein Abbruch mitten im Lauf ließe die Tabellen halb umgestellt.";
+// Before edits of page 2 or 4 are left without a run.
+inline constexpr const char* kLeaveEditsTitle = "Änderungen verwerfen?";
+inline constexpr const char* kLeaveEditsCare =
+    "Die Auswahl der Betreuten oder ihre Pflegegrade wurden geändert und sind noch nicht "
+    "umgestellt. Die Änderungen gehen verloren.";
+inline constexpr const char* kLeaveEditsBilling =
+    "Die Auswahl der Leistungsarten wurde geändert und ist noch nicht umgestellt. Die "
+    "Änderungen gehen verloren.";
+inline constexpr const char* kLeaveEditsGoOn = "Änderungen verwerfen";
 inline constexpr const char* kReportNotPossible =
     "Aufruf nicht möglich. Umstellung scheint bereits erfolgt zu sein.";
 
@@ -114,6 +128,11 @@ inline std::string noSuiteMessage(const std::string& programDir) {
            " ist weder KMV.curo (CURO.EXE) noch KMV.velbo (VELBO.EXE) installiert. Kelmora "
            "muss im Programmverzeichnis der Suite liegen oder mit --program-dir VERZEICHNIS "
            "gestartet werden.";
+}
+inline std::string noServiceTypeTableMessage(const std::string& clientDir,
+                                             const std::string& table) {
+    return "In " + clientDir + " fehlt die Tabelle der Leistungsarten (" + table +
+           "): ohne sie lässt sich das Abrechnungsschema nicht umstellen.";
 }
 inline std::string noResidentsMessage(const std::string& clientDir) {
     return "In " + clientDir +

@@ -131,7 +131,9 @@ void touch(const std::string& path) {
 
 QStringList menuTexts(const QMenu* menu) {
     QStringList out;
-    for (const QAction* a : menu->actions()) out << (a->isSeparator() ? "-" : a->text());
+    // The texts as shown: without the mark of the Alt shortcut.
+    for (const QAction* a : menu->actions())
+        out << (a->isSeparator() ? "-" : QString(a->text()).remove('&'));
     return out;
 }
 
@@ -193,12 +195,14 @@ TEST(WizardStart, ProgramAreasFollowTheSuitesFiles) {
         const QString where = QString::number(static_cast<int>(c.files.size())) + " files";
         auto* rg1 = child<QGroupBox>(&form, "RG1");
         QStringList items;
-        for (const auto* radio : rg1->findChildren<QRadioButton*>()) items << radio->text();
+        for (const auto* radio : rg1->findChildren<QRadioButton*>())
+            items << radio->text().remove('&');  // the Alt shortcut's mark
         EXPECT_EQ(items, c.items) << where.toStdString();
         const bool offered = !c.items.isEmpty();
-        EXPECT_TRUE(form.started());
+        // Without a program the user is told and the program ends: no dead page 1.
+        EXPECT_EQ(form.started(), offered);
         EXPECT_EQ(child<QPushButton>(&form, "W1")->isEnabled(), offered);
-        EXPECT_EQ(form.pages()->tabBar()->isHidden(), offered);
+        EXPECT_TRUE(form.pages()->tabBar()->isHidden());
         EXPECT_EQ(form.session() != nullptr, offered);
         if (offered) {
             EXPECT_TRUE(child<QRadioButton>(rg1, "RG1_0")->isChecked());
@@ -250,7 +254,7 @@ TEST(WizardStart, FirstPageControlsAndCaption) {
               "Pflegegrade automatisch vornehmnen lassen.");
     EXPECT_TRUE(text[1].isEmpty());
     EXPECT_TRUE(text[8].endsWith("werden "));
-    EXPECT_EQ(child<QPushButton>(&form, "W1")->text(), "weiter");
+    EXPECT_EQ(child<QPushButton>(&form, "W1")->text(), "&weiter");
     EXPECT_FALSE(form.progress()->isTextVisible());
     EXPECT_EQ(form.progress()->objectName(), "RzPGS");
     EXPECT_EQ(form.progress()->parentWidget(), form.statusBar());
@@ -271,9 +275,10 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     test::TempDir dir;
     for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
     fs::create_directories(dir.file("1"));
-    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("1"),
-                                       *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
-                    .isOk());
+    for (const char* table : {"GP_BTRStamm.DB", "GP_ANWFormen.DB"})
+        ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("1"),
+                                           *demo::findSuiteLayout(table), "")
+                        .isOk());
     struct Case {
         int area;
         const char* client;
@@ -316,24 +321,30 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
     EXPECT_EQ(
         r.messages,
         (std::vector<Message>{{Severity::Error, texts::noResidentsMessage(dir.file("4711"))}}));
-    // Billing: without service types page 3 says so and leads back to page 1.
+    // Billing: without the service types' table page 1 names it.
     r.messages.clear();
     child<QRadioButton>(&form, "RG1_1")->click();
     child<QPushButton>(&form, "W1")->click();
+    EXPECT_EQ(form.pages()->currentIndex(), 0);
+    EXPECT_EQ(r.messages,
+              (std::vector<Message>{{Severity::Error, texts::noServiceTypeTableMessage(
+                                                          dir.file("4711"), "GP_ANWFormen.DB")}}));
+    // With the table, page 3 comes, and "zurück" leads back to page 1.
+    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("4711"),
+                                       *demo::findSuiteLayout("GP_ANWFormen.DB"), "")
+                    .isOk());
+    r.messages.clear();
+    child<QPushButton>(&form, "W1")->click();
     ASSERT_EQ(form.pages()->currentIndex(), 2);
-    child<QPushButton>(&form, "W3")->click();
-    EXPECT_EQ(form.pages()->currentIndex(), 2);
-    EXPECT_EQ(
-        r.messages,
-        (std::vector<Message>{{Severity::Error, texts::noServiceTypesMessage(dir.file("4711"))}}));
+    EXPECT_TRUE(r.messages.empty());
     auto* back = child<QPushButton>(&form, "B3");
-    EXPECT_EQ(back->text(), "zurück");
+    EXPECT_EQ(back->text(), "&zurück");
     back->click();
     EXPECT_EQ(form.pages()->currentIndex(), 0);
     // Page 1 can always be left through "beenden".
     form.show();
     auto* quit = child<QPushButton>(&form, "B0");
-    EXPECT_EQ(quit->text(), "beenden");
+    EXPECT_EQ(quit->text(), "&beenden");
     quit->click();
     EXPECT_FALSE(form.isVisible());
 }
@@ -394,7 +405,7 @@ class CarePathTest : public ::testing::Test {
     std::vector<std::string> marks() {
         std::vector<std::string> out;
         for (int row = 0; row < model_->rowCount(); ++row)
-            out.push_back(model_->text(row, 8).toStdString());
+            out.push_back(model_->text(row, 9).toStdString());
         return out;
     }
 
@@ -411,6 +422,7 @@ TEST_F(CarePathTest, GridShowsTheOverview) {
     ASSERT_GT(model_->rowCount(), 0);
     EXPECT_EQ(static_cast<std::size_t>(model_->rowCount()), overview().recordCount());
     const QStringList headers = {"",
+                                 "Btr #",
                                  "Station/WB",
                                  "Name",
                                  "Vorname",
@@ -428,9 +440,10 @@ TEST_F(CarePathTest, GridShowsTheOverview) {
         int column;
         Qt::Alignment horizontal;
     };
-    for (const auto& a : {Alignment{1, Qt::AlignLeft}, Alignment{4, Qt::AlignHCenter},
-                          Alignment{5, Qt::AlignRight}, Alignment{6, Qt::AlignHCenter},
-                          Alignment{7, Qt::AlignRight}, Alignment{8, Qt::AlignHCenter}}) {
+    for (const auto& a :
+         {Alignment{1, Qt::AlignRight}, Alignment{2, Qt::AlignLeft}, Alignment{5, Qt::AlignHCenter},
+          Alignment{6, Qt::AlignRight}, Alignment{7, Qt::AlignHCenter},
+          Alignment{8, Qt::AlignRight}, Alignment{9, Qt::AlignHCenter}}) {
         const auto got =
             model_->data(model_->index(0, a.column), Qt::TextAlignmentRole).value<Qt::Alignment>();
         EXPECT_EQ(got & Qt::AlignHorizontal_Mask, a.horizontal) << a.column;
@@ -438,15 +451,16 @@ TEST_F(CarePathTest, GridShowsTheOverview) {
     // Every row as the overview holds it; the check boxes stand for "Y".
     for (int row = 0; row < model_->rowCount(); ++row) {
         overview().moveTo(row);
-        EXPECT_EQ(model_->text(row, 2).toStdString(), overview().text("BName").value());
-        EXPECT_EQ(model_->text(row, 5).toStdString(), overview().text("PStufe").value());
+        EXPECT_EQ(model_->text(row, 1).toStdString(), overview().text("INTBNR").value());
+        EXPECT_EQ(model_->text(row, 3).toStdString(), overview().text("BName").value());
+        EXPECT_EQ(model_->text(row, 6).toStdString(), overview().text("PStufe").value());
         const bool eak = overview().text("EAK").value() == "Y";
-        EXPECT_EQ(model_->data(model_->index(row, 6), Qt::CheckStateRole).value<Qt::CheckState>(),
+        EXPECT_EQ(model_->data(model_->index(row, 7), Qt::CheckStateRole).value<Qt::CheckState>(),
                   eak ? Qt::Checked : Qt::Unchecked);
-        EXPECT_FALSE(model_->flags(model_->index(row, 6)) & Qt::ItemIsUserCheckable);
-        EXPECT_TRUE(model_->flags(model_->index(row, 8)) & Qt::ItemIsUserCheckable);
-        EXPECT_TRUE(model_->flags(model_->index(row, 7)) & Qt::ItemIsEditable);
-        EXPECT_FALSE(model_->flags(model_->index(row, 2)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(model_->flags(model_->index(row, 7)) & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(model_->flags(model_->index(row, 9)) & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(model_->flags(model_->index(row, 8)) & Qt::ItemIsEditable);
+        EXPECT_FALSE(model_->flags(model_->index(row, 3)) & Qt::ItemIsEditable);
     }
     EXPECT_TRUE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
     EXPECT_TRUE(form_->carePage()->overviewCompressed()->isEnabled());
@@ -457,9 +471,9 @@ TEST_F(CarePathTest, UndeterminedRowsAreRedAndBoldInEveryColumn) {
     int red = 0, plain = 0;
     for (int row = 0; row < model_->rowCount(); ++row) {
         // "unbest." and any value that is not a known level.
-        const bool undetermined = !care::isCareLevel(model_->text(row, 5).toStdString());
+        const bool undetermined = !care::isCareLevel(model_->text(row, 6).toStdString());
         (undetermined ? red : plain)++;
-        for (int c : {0, 2, 5, 7}) {
+        for (int c : {0, 3, 6, 8}) {
             const QModelIndex i = model_->index(row, c);
             const QVariant colour = model_->data(i, Qt::ForegroundRole);
             const QVariant font = model_->data(i, Qt::FontRole);
@@ -486,7 +500,7 @@ TEST_F(CarePathTest, SelectionMenu) {
     // Marks follow grades: rows without one stay unmarked whatever the menu does.
     std::vector<bool> graded;
     for (int row = 0; row < model_->rowCount(); ++row)
-        graded.push_back(care::isCareGrade(model_->text(row, 7).toStdString()));
+        graded.push_back(care::isCareGrade(model_->text(row, 8).toStdString()));
     ASSERT_NE(std::count(graded.begin(), graded.end(), false), 0);
     auto expected = [&](const char* onGraded) {
         std::vector<std::string> out;
@@ -513,10 +527,10 @@ TEST_F(CarePathTest, SelectionMenu) {
     // A click on the mark of a row without a grade leaves it unmarked; choosing a grade marks it.
     const int bare =
         static_cast<int>(std::find(graded.begin(), graded.end(), false) - graded.begin());
-    EXPECT_FALSE(model_->setData(model_->index(bare, 8), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(model_->text(bare, 8), "N");
-    EXPECT_TRUE(model_->setData(model_->index(bare, 7), "G2", Qt::EditRole));
-    EXPECT_EQ(model_->text(bare, 8), "Y");
+    EXPECT_FALSE(model_->setData(model_->index(bare, 9), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(model_->text(bare, 9), "N");
+    EXPECT_TRUE(model_->setData(model_->index(bare, 8), "G2", Qt::EditRole));
+    EXPECT_EQ(model_->text(bare, 9), "Y");
 }
 
 TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
@@ -524,31 +538,31 @@ TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
     auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
     const int row = 1;
-    const std::string before = model_->text(row, 8).toStdString();
-    const QString eakBefore = model_->text(row, 6);
+    const std::string before = model_->text(row, 9).toStdString();
+    const QString eakBefore = model_->text(row, 7);
     auto clickCentre = [&](int column) {
         const QRect cell = grid->visualRect(model_->index(row, column));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
-    clickCentre(8);
-    EXPECT_EQ(model_->text(row, 8).toStdString(), before == "Y" ? "N" : "Y");
-    clickCentre(8);
-    EXPECT_EQ(model_->text(row, 8).toStdString(), before);
-    clickCentre(6);  // read-only
-    EXPECT_EQ(model_->text(row, 6), eakBefore);
+    clickCentre(9);
+    EXPECT_EQ(model_->text(row, 9).toStdString(), before == "Y" ? "N" : "Y");
+    clickCentre(9);
+    EXPECT_EQ(model_->text(row, 9).toStdString(), before);
+    clickCentre(7);  // read-only
+    EXPECT_EQ(model_->text(row, 7), eakBefore);
 
     // The grade column offers G1..G5 only, and what is chosen is what the overview holds.
     QStyleOptionViewItem option;
-    QWidget* editor = grid->itemDelegateForColumn(7)->createEditor(grid->viewport(), option,
-                                                                   model_->index(row, 7));
+    QWidget* editor = grid->itemDelegateForColumn(8)->createEditor(grid->viewport(), option,
+                                                                   model_->index(row, 8));
     auto* combo = qobject_cast<QComboBox*>(editor);
     ASSERT_NE(combo, nullptr);
     QStringList choices;
     for (int i = 0; i < combo->count(); ++i) choices << combo->itemText(i);
     EXPECT_EQ(choices, (QStringList{"G1", "G2", "G3", "G4", "G5"}));
-    const QString other = model_->text(row, 7) == "G5" ? "G1" : "G5";
+    const QString other = model_->text(row, 8) == "G5" ? "G1" : "G5";
     combo->setCurrentText(other);
-    grid->itemDelegateForColumn(7)->setModelData(combo, model_, model_->index(row, 7));
+    grid->itemDelegateForColumn(8)->setModelData(combo, model_, model_->index(row, 8));
     delete editor;
     overview().moveTo(row);
     EXPECT_EQ(overview().text("PGrad").value(), other.toStdString());
@@ -559,9 +573,9 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     const int rows = model_->rowCount();
     // The first resident with a grade is left out by the user.
     int left = 0;
-    while (left < rows && model_->text(left, 8) != "Y") ++left;
+    while (left < rows && model_->text(left, 9) != "Y") ++left;
     ASSERT_LT(left, rows);
-    ASSERT_TRUE(model_->setData(model_->index(left, 8), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(model_->setData(model_->index(left, 9), Qt::Unchecked, Qt::CheckStateRole));
     overview().moveTo(left);
     const std::string first = "Btr #" + overview().text("INTBNR").value() + " (" +
                               overview().text("BName").value() + ", " +
@@ -750,8 +764,10 @@ TEST_F(BillingPathTest, PageThreeControls) {
     auto* adjust = child<QCheckBox>(form_.get(), "CB_TextChange");
     EXPECT_TRUE(keep->isChecked());
     EXPECT_TRUE(adjust->isChecked());
-    EXPECT_EQ(keep->text(), "Texte beibehalten (nur für Rechnungstexte und Bezeichnungen)");
-    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel8")->text(), "Präfix für Leistungsarten  etc.:");
+    EXPECT_EQ(keep->text().remove('&'),
+              "Texte beibehalten (nur für Rechnungstexte und Bezeichnungen)");
+    EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel8")->text().remove('&'),
+              "Präfix für Leistungsarten  etc.:");
     EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel11")->text(), "(z.B.: PG_)");
     const QStringList explanation = child<QLabel>(form_.get(), "RzLabel6")->text().split('\n');
     EXPECT_EQ(explanation.front(), "Folgende Daten werden automatisch umgestellt:");
@@ -985,12 +1001,16 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
          "bis zum 31.12.3000."},
         {"30.06.2016", {2016, 6, 30}, nullptr},
     };
+    QApplication::setActiveWindow(&form);
     for (const auto& c : cases) {
         r.messages.clear();
-        d1->setFocus();
-        d1->selectAll();
+        // Entered with Tab (the date edit would select only the day), typed, left with Tab.
+        child<QLineEdit>(&form, "E1")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), d1) << c.typed;
         QTest::keyClicks(d1, c.typed);
-        QTest::keyClick(d1, Qt::Key_Return);
+        QTest::keyClick(d1, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), d1) << c.typed;
         EXPECT_EQ(d1->date(), c.date) << c.typed;
         EXPECT_EQ(d1->text(), c.date.toString("dd.MM.yyyy")) << c.typed;
         if (c.said)
@@ -998,6 +1018,22 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
         else
             EXPECT_TRUE(r.messages.empty()) << c.typed;
     }
+    // After a refusal the next typing starts cleanly, also without the dots; Enter takes it
+    // too (and goes on to "weiter").
+    r.messages.clear();
+    d1->setFocus();
+    QTest::keyClicks(d1, "31022017");
+    QTest::keyClick(d1, Qt::Key_Tab);
+    ASSERT_EQ(r.messages.size(), 1u);
+    d1->setFocus();
+    QTest::keyClicks(d1, "01042017");
+    QTest::keyClick(d1, Qt::Key_Tab);
+    EXPECT_EQ(d1->date(), QDate(2017, 4, 1));
+    EXPECT_EQ(d1->text(), "01.04.2017");
+    d1->setFocus();
+    QTest::keyClicks(d1, "02052017");
+    QTest::keyClick(d1, Qt::Key_Return);
+    EXPECT_EQ(d1->date(), QDate(2017, 5, 2));
 }
 
 TEST_F(CarePathTest, AtItsMinimumSizeEveryTextOfEveryPageIsVisible) {
@@ -1190,7 +1226,7 @@ TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
     MainForm again(MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
     again.setAsk(answer);
     again.setAskBeforeRun(answerRun);
-    ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "Sicherung zurückspielen…");
+    ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "&Sicherung zurückspielen…");
     again.setBackupChooser(cancel);
     child<QPushButton>(&again, "RestoreBackup")->click();
     EXPECT_EQ(test::snapshotFiles(clientDir), converted);
