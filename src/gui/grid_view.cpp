@@ -18,6 +18,12 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     setSortingEnabled(true);
 }
 
+bool GridView::viewportEvent(QEvent* event) {
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) fitColumns();
+    return handled;
+}
+
 void GridView::keyPressEvent(QKeyEvent* event) {
     // Ctrl+Tab would reach the page control, which turns pages on it: here it moves on.
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
@@ -47,9 +53,18 @@ void GridView::fitColumns() {
                 others += columnWidth(c);
         if (others <= 0) return;
         const int missing = std::min(used - available, others * 2 / 3);
-        for (int c = 0; c < columns; ++c)
-            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) == keptColumns_.end())
-                setColumnWidth(c, columnWidth(c) - missing * columnWidth(c) / others);
+        int widest = -1;
+        for (int c = 0; c < columns; ++c) {
+            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) != keptColumns_.end())
+                continue;
+            setColumnWidth(c, columnWidth(c) - missing * columnWidth(c) / others);
+            if (widest < 0 || columnWidth(c) > columnWidth(widest)) widest = c;
+        }
+        // What rounding and the headers' least width left over comes off the widest.
+        int now = 0;
+        for (int c = 0; c < columns; ++c) now += columnWidth(c);
+        if (now > available && widest >= 0 && used - available <= others * 2 / 3)
+            setColumnWidth(widest, columnWidth(widest) - (now - available));
         return;
     }
     if (used == available) return;

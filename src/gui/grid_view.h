@@ -24,6 +24,8 @@ class GridView final : public QTableView {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The viewport narrows without a resize of the grid when the vertical scroll bar comes.
+    bool viewportEvent(QEvent* event) override;
 
   private:
     std::vector<int> keptColumns_;

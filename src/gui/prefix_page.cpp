@@ -9,6 +9,7 @@
 
 #include "gui/button_bar.h"
 #include "gui/page_keys.h"
+#include "gui/page_scroll_area.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
@@ -88,7 +89,10 @@ PrefixPage::PrefixPage(QWidget* parent) : QWidget(parent) {
     body->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(body, 1);
+    auto* content = new QWidget;
+    content->setObjectName("PageBody");
+    content->setLayout(body);
+    layout->addWidget(new PageScrollArea(content, this), 1);
     layout->addWidget(bar_);
 }
 

@@ -14,6 +14,7 @@
 
 #include "gui/button_bar.h"
 #include "gui/page_keys.h"
+#include "gui/page_scroll_area.h"
 #include "gui/wizard_texts.h"
 
 namespace kelmora::gui {
@@ -105,7 +106,10 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     body->addSpacing(12);
     body->addLayout(fields);
     body->addStretch(1);
-    layout->addLayout(body, 1);
+    auto* content = new QWidget;
+    content->setObjectName("PageBody");
+    content->setLayout(body);
+    layout->addWidget(new PageScrollArea(content, this), 1);
     layout->addWidget(bar_);
 }
 

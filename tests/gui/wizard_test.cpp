@@ -4,166 +4,10 @@
 // suite; the grids' models, menus, check boxes and double click; the progress display; the
 // copy dialog's option boxes and input checks. Messages are answered by a recorder.
 
-#include <gtest/gtest.h>
-
-#include <QAbstractItemView>
-#include <QAction>
-#include <QApplication>
-#include <QCalendarWidget>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateEdit>
-#include <QDialogButtonBox>
-#include <QGroupBox>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QStatusBar>
-#include <QTabBar>
-#include <QTabWidget>
-#include <QTest>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "app/backup.h"
-#include "app/environment.h"
-#include "billing/service_type_list.h"
-#include "care/care_conversion.h"
-#include "care/grade_mapping.h"
-#include "data/session.h"
-#include "demo/demo_suite.h"
-#include "demo/suite_layouts.h"
-#include "gui/button_bar.h"
-#include "gui/care_page.h"
-#include "gui/grid_view.h"
-#include "gui/la_copy_form.h"
-#include "gui/main_form.h"
-#include "gui/mem_table_model.h"
-#include "gui/progress_display.h"
-#include "gui/report_preview.h"
-#include "gui/service_type_page.h"
-#include "gui/wizard_texts.h"
-#include "support/dir_snapshot.h"
-#include "support/temp_dir.h"
-
-// Failures name Qt's texts as text, not as bytes.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "gui/wizard_support.h"
 
 namespace kelmora::gui {
 namespace {
-
-namespace fs = std::filesystem;
-
-struct Message {
-    Severity severity;
-    std::string text;
-    bool operator==(const Message&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Message& m) {
-    return os << static_cast<int>(m.severity) << ":" << m.text;
-}
-
-// Answers every message at once and remembers everything it was told.
-class Recorder final : public Feedback {
-  public:
-    std::vector<Message> messages;
-    std::vector<std::string> lines;
-    std::optional<int> total;
-    std::vector<int> advances;
-    int finished = 0;
-    void message(Severity s, const std::string& t) override { messages.push_back({s, t}); }
-    void progressStarted(int t) override { total = t; }
-    void progressAdvanced(int done) override { advances.push_back(done); }
-    void progressFinished() override { ++finished; }
-    void logLineWritten(const std::string& line) override {
-        lines.push_back(line);
-        if (onLine) onLine(line);
-    }
-    std::function<void(const std::string&)> onLine;  // a test's hand in the middle of a run
-};
-
-// The user's answers to the window's questions: what was asked, and yes or no.
-std::vector<std::string> questions;
-bool answerYes = true;
-bool answer(QWidget*, const std::string&, const std::string& text, const std::string&) {
-    questions.push_back(text);
-    return answerYes;
-}
-// The question before a run: answered "Vorschau anzeigen" while previewsWanted > 0, then as
-// answerYes says.
-int previewsWanted = 0;
-RunAnswer answerRun(QWidget*, const std::string&, const std::string& text) {
-    questions.push_back(text);
-    if (previewsWanted > 0) {
-        --previewsWanted;
-        return RunAnswer::Preview;
-    }
-    return answerYes ? RunAnswer::Run : RunAnswer::Cancel;
-}
-
-template <typename T>
-T* child(const QObject* parent, const char* name) {
-    T* found = parent->findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
-
-void touch(const std::string& path) {
-    std::ofstream(path) << "x";
-}
-
-QStringList menuTexts(const QMenu* menu) {
-    QStringList out;
-    // The texts as shown: without the mark of the Alt shortcut.
-    for (const QAction* a : menu->actions())
-        out << (a->isSeparator() ? "-" : QString(a->text()).remove('&'));
-    return out;
-}
-
-QStringList lines(const QPlainTextEdit* memo) {
-    return memo->toPlainText().split('\n', Qt::SkipEmptyParts);
-}
-
-QStringList toQt(const std::vector<std::string>& v) {
-    QStringList out;
-    for (const auto& s : v)
-        if (!s.empty()) out << QString::fromStdString(s);
-    return out;
-}
-
-// A program directory with the demo suite of one client, 9999, unencrypted.
-class DemoSuite {
-  public:
-    DemoSuite() {
-        demo::DemoOptions options;
-        options.residents = 45;  // the residents made to order, one case each
-        options.password = "";
-        const Status s = demo::writeDemoSuite(dir_.path(), options);
-        EXPECT_TRUE(s.isOk()) << s.message();
-    }
-    std::string programDir() const { return dir_.path() + "/"; }
-    std::string tempDir() const { return dir_.file("tmp/KELMORA"); }
-
-  private:
-    test::TempDir dir_;
-};
 
 // ---------------------------------------------------------------------------------------
 // Page 1 and start-up
@@ -383,38 +227,6 @@ TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
 
 // ---------------------------------------------------------------------------------------
 // Page 2: the resident overview and the care-level conversion
-
-class CarePathTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        form_ = std::make_unique<MainForm>(
-            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
-            [this](const ReportRequest& r) { reports_.push_back(r); });
-        ASSERT_TRUE(form_->started());
-        form_->setAsk(answer);
-        form_->setAskBeforeRun(answerRun);
-        questions.clear();
-        answerYes = true;
-        child<QPushButton>(form_.get(), "W1")->click();
-        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet2");
-        model_ = form_->carePage()->model();
-        ASSERT_NE(model_, nullptr);
-        ASSERT_NE(form_->careLevels(), nullptr);
-    }
-    data::MemTable& overview() { return form_->careLevels()->overview(); }
-    std::vector<std::string> marks() {
-        std::vector<std::string> out;
-        for (int row = 0; row < model_->rowCount(); ++row)
-            out.push_back(model_->text(row, 9).toStdString());
-        return out;
-    }
-
-    DemoSuite suite_;
-    Recorder recorder_;
-    std::vector<ReportRequest> reports_;
-    std::unique_ptr<MainForm> form_;
-    MemTableModel* model_ = nullptr;
-};
 
 TEST_F(CarePathTest, GridShowsTheOverview) {
     auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
@@ -701,42 +513,6 @@ TEST_F(CarePathTest, LayoutStepPlacesButtonsAndFillsTheGrid) {
 
 // ---------------------------------------------------------------------------------------
 // Pages 3 and 4: the billing conversion
-
-class BillingPathTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        form_ = std::make_unique<MainForm>(
-            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
-            [this](const ReportRequest& r) { reports_.push_back(r); });
-        ASSERT_TRUE(form_->started());
-        form_->setAsk(answer);
-        form_->setAskBeforeRun(answerRun);
-        questions.clear();
-        answerYes = true;
-        child<QRadioButton>(form_.get(), "RG1_1")->click();
-        child<QPushButton>(form_.get(), "W1")->click();
-        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet3");
-    }
-    void toPage4() {
-        child<QPushButton>(form_.get(), "W3")->click();
-        ASSERT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet4");
-        model_ = form_->serviceTypePage()->model();
-        ASSERT_NE(model_, nullptr);
-        ASSERT_GT(model_->rowCount(), 2);
-    }
-    std::vector<std::string> marks() {
-        std::vector<std::string> out;
-        for (int row = 0; row < model_->rowCount(); ++row)
-            out.push_back(model_->text(row, 2).toStdString());
-        return out;
-    }
-
-    DemoSuite suite_;
-    Recorder recorder_;
-    std::vector<ReportRequest> reports_;
-    std::unique_ptr<MainForm> form_;
-    MemTableModel* model_ = nullptr;
-};
 
 TEST_F(BillingPathTest, PageThreeControls) {
     auto* prefix = child<QLineEdit>(form_.get(), "PFEdit");

@@ -1,0 +1,1 @@
+#include "gui/wizard_support.h"
