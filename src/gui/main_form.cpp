@@ -318,15 +318,18 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 
 std::vector<std::string> MainForm::currentEdits() const {
     QWidget* page = pages_->currentWidget();
-    if (page == carePage_ && care_ && carePage_->grid()->isVisible())
+    // After a run the page shows its log instead of the grid: nothing is left to lose.
+    if (page == carePage_ && care_ && !carePage_->grid()->isHidden())
         return selectionOf(care_->overview(), {"Umstellen", "PGrad"});
-    if (page == serviceTypePage_ && serviceTypes_ && serviceTypePage_->grid()->isVisible())
+    if (page == serviceTypePage_ && serviceTypes_ && !serviceTypePage_->grid()->isHidden())
         return selectionOf(serviceTypes_->rows(), {"X"});
     return {};
 }
 
 bool MainForm::mayLeaveEdits() {
-    if (currentEdits() == editBaseline_) return true;
+    // Nothing to lose where no selection is shown (page 1 or 3, a page after its run).
+    const std::vector<std::string> now = currentEdits();
+    if (now.empty() || now == editBaseline_) return true;
     const bool care = pages_->currentWidget() == carePage_;
     if (!ask_(this, texts::kLeaveEditsTitle,
               care ? texts::kLeaveEditsCare : texts::kLeaveEditsBilling, texts::kLeaveEditsGoOn))
