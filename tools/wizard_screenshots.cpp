@@ -1,16 +1,20 @@
 // The screenshots of docs/screenshots: the wizard driven through both paths on a fresh demo
 // suite, offscreen, each page grabbed after the double-click pause the wizard asks for.
 //   cmake --preset ci -DKELMORA_SCREENSHOTS=ON && cmake --build --preset ci --target
-//   kelmora_screenshots && QT_QPA_PLATFORM=offscreen build/ci/tools/kelmora_screenshots DIR
+//   kelmora_screenshots && build/ci/tools/kelmora_screenshots DIR
+// (offscreen, on a screen of its own; the run is grabbed while it works, at its first line).
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "demo/demo_suite.h"
 #include "gui/main_form.h"
@@ -23,13 +27,27 @@ struct Quiet : kelmora::Feedback {
     void progressStarted(int) override {}
     void progressAdvanced(int) override {}
     void progressFinished() override {}
-    void logLineWritten(const std::string&) override {}
+    void logLineWritten(const std::string&) override {
+        if (duringRun) std::exchange(duringRun, nullptr)();
+    }
+    std::function<void()> duringRun;  // once, at the run's first log line
 };
 bool yes(QWidget*, const std::string&, const std::string&, const std::string&) {
     return true;
 }
+kelmora::gui::RunAnswer run(QWidget*, const std::string&, const std::string&) {
+    return kelmora::gui::RunAnswer::Run;
+}
 
 int main(int argc, char** argv) {
+    // An office screen of 1920×1040 at 96 dpi, so that the window has its own size.
+    QTemporaryFile screen;
+    if (screen.open()) {
+        screen.write(R"({"screens":[{"name":"Buero","x":0,"y":0,"width":1920,"height":1040,)"
+                     R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        screen.flush();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.fileName()).toUtf8());
+    }
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "Aufruf: kelmora_screenshots VERZEICHNIS\n");
@@ -46,6 +64,7 @@ int main(int argc, char** argv) {
         Quiet q;
         kelmora::gui::MainForm form({dir, dir + "/tmp"}, q);
         form.setAsk(yes);
+        form.setAskBeforeRun(run);
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) return 1;
         auto shot = [&](const char* name) {
@@ -56,6 +75,9 @@ int main(int argc, char** argv) {
             shot("wizard-page1.png");
             form.findChild<QPushButton*>("W1")->click();
             shot("wizard-page2.png");
+            q.duringRun = [&] {
+                form.grab().save(QString::fromStdString(out + "/wizard-page2-running.png"));
+            };
             form.findChild<QPushButton*>("WB2")->click();
             shot("wizard-page2-log.png");
         } else {

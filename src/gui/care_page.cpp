@@ -70,7 +70,8 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     auto* checks = new CheckBoxDelegate(grid_);
     grid_->setItemDelegateForColumn(kEakColumn, checks);
     grid_->setItemDelegateForColumn(kMarkColumn, checks);
-    grid_->keepInView({kGradeColumn, kMarkColumn});
+    // Station, names and birth date give way first; the numbers, grade and mark stay whole.
+    grid_->giveWay({2, 3, 4, 5, 6, kEakColumn});
     grid_->installEventFilter(this);
 
     m1_ = new QPlainTextEdit(this);

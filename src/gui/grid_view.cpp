@@ -45,26 +45,22 @@ void GridView::fitColumns() {
     const int available = viewport()->width();
     if (columns == 0 || used <= 0) return;
     if (used > available) {
-        // Too narrow: the other columns give up what is missing, in proportion, down to a
-        // third of their width, so that the kept ones stay whole.
-        int others = 0;
-        for (int c = 0; c < columns; ++c)
-            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) == keptColumns_.end())
-                others += columnWidth(c);
-        if (others <= 0) return;
-        const int missing = std::min(used - available, others * 2 / 3);
-        int widest = -1;
-        for (int c = 0; c < columns; ++c) {
-            if (std::find(keptColumns_.begin(), keptColumns_.end(), c) != keptColumns_.end())
-                continue;
-            setColumnWidth(c, columnWidth(c) - missing * columnWidth(c) / others);
-            if (widest < 0 || columnWidth(c) > columnWidth(widest)) widest = c;
+        // Too narrow: the yielding columns give up what is missing, in proportion, down to a
+        // third of their width, so that the others stay whole.
+        int yielding = 0;
+        for (int c : yielding_)
+            if (c < columns) yielding += columnWidth(c);
+        if (yielding <= 0) return;
+        const int missing = std::min(used - available, yielding * 2 / 3);
+        int given = 0;
+        for (std::size_t k = 0; k < yielding_.size(); ++k) {
+            const int c = yielding_[k];
+            if (c >= columns) continue;
+            const int share =
+                k + 1 == yielding_.size() ? missing - given : missing * columnWidth(c) / yielding;
+            setColumnWidth(c, columnWidth(c) - share);
+            given += share;
         }
-        // What rounding and the headers' least width left over comes off the widest.
-        int now = 0;
-        for (int c = 0; c < columns; ++c) now += columnWidth(c);
-        if (now > available && widest >= 0 && used - available <= others * 2 / 3)
-            setColumnWidth(widest, columnWidth(widest) - (now - available));
         return;
     }
     if (used == available) return;

@@ -2,8 +2,9 @@
 // A grid that sizes its columns to their contents and then stretches them to fill its width.
 // Tab, Shift+Tab and Ctrl+Tab leave it for the page's other controls (the arrow keys move
 // within it); a click on a column header sorts the rows for viewing, a third click goes back
-// to the table's order. At a narrow width the name columns give way first: the columns
-// marked with keepInView keep their width.
+// to the table's order. At a narrow width the columns named by giveWay (the names first)
+// become narrower, down to a third of their width; the others (numbers, grade, mark) keep
+// theirs.
 
 #include <QTableView>
 #include <vector>
@@ -18,8 +19,8 @@ class GridView final : public QTableView {
     void fitColumns();
     // Shows another model (or none) and frees the selection model of the previous one.
     void replaceModel(QAbstractItemModel* model);
-    // Columns that must stay readable at the window's minimum size (grade, mark).
-    void keepInView(std::vector<int> columns) { keptColumns_ = std::move(columns); }
+    // The columns that give way when the grid is too narrow for all of them.
+    void giveWay(std::vector<int> columns) { yielding_ = std::move(columns); }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -28,7 +29,7 @@ class GridView final : public QTableView {
     bool viewportEvent(QEvent* event) override;
 
   private:
-    std::vector<int> keptColumns_;
+    std::vector<int> yielding_;
 };
 
 }  // namespace kelmora::gui

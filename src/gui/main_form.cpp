@@ -128,7 +128,8 @@ std::string textOf(const QLineEdit* edit) {
 }  // namespace
 
 // What a conversion reports reaches the user through the given feedback (messages), the
-// status bar (progress) and the memo of page 2 (log lines); everything is passed on as well.
+// status bar (progress) and the memo of the page in view (log lines, as they are written);
+// everything is passed on as well.
 class MainForm::FormFeedback final : public Feedback {
   public:
     FormFeedback(MainForm& form, Feedback& outer) : form_(form), outer_(outer) {}
@@ -154,7 +155,9 @@ class MainForm::FormFeedback final : public Feedback {
         outer_.progressFinished();
     }
     void logLineWritten(const std::string& line) override {
-        form_.carePage_->memo()->appendPlainText(QString::fromStdString(line));
+        const bool billing = form_.pages_->currentWidget() == form_.serviceTypePage_;
+        (billing ? form_.serviceTypePage_->memo() : form_.carePage_->memo())
+            ->appendPlainText(QString::fromStdString(line));
         outer_.logLineWritten(line);
     }
 
@@ -569,6 +572,7 @@ void MainForm::WB2Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
     carePage_->suspendGrid();
+    carePage_->showLog();  // the run's lines appear as they are written
     {
         RunningState running(*this, carePage_, carePage_->selectionMenu());
         // An error is among the held messages.
@@ -666,6 +670,7 @@ void MainForm::W4Click() {
     app::ConversionLog log(programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
     serviceTypePage_->suspendGrid();
+    if (listed) serviceTypePage_->showLog();  // the run's lines appear as they are written
     Status result = Status::ok();
     {
         RunningState running(*this, serviceTypePage_, serviceTypePage_->selectionMenu());
@@ -686,7 +691,6 @@ void MainForm::W4Click() {
         serviceTypePage_->grid()->hide();
         return messages.flush();
     }
-    serviceTypePage_->memo()->setPlainText(carePage_->memo()->toPlainText());
     serviceTypePage_->header()->setText(QString(texts::kProtocolHeading) +
                                         QString::fromStdString(log.filePath()) + ")");
     serviceTypePage_->showLog();

@@ -60,7 +60,7 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setFixedWidth(kIndicatorWidth);
     grid_->setItemDelegateForColumn(kMarkColumn, new CheckBoxDelegate(grid_));
-    grid_->keepInView({kMarkColumn});
+    grid_->giveWay({0, 1});
     grid_->installEventFilter(this);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->viewport()->installEventFilter(this);

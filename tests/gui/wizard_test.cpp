@@ -684,7 +684,6 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     EXPECT_FALSE(m2->isHidden());
     const QStringList shown = lines(m2);
     EXPECT_EQ(shown, toQt(recorder_.lines));
-    EXPECT_EQ(shown, lines(child<QPlainTextEdit>(form_.get(), "M1")));
     ASSERT_GT(shown.size(), 3);
     EXPECT_TRUE(shown[0].contains("| Sicherung vor der Umstellung: ")) << shown[0].toStdString();
     EXPECT_TRUE(shown[2].endsWith(
