@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> tabWalk(int steps, Qt::Key key = Qt::Key_Tab) {
     std::vector<std::string> names;
     for (int i = 0; i < steps; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), key);
+        input::keyClick(QApplication::focusWidget(), key);
         QWidget* w = QApplication::focusWidget();
         names.push_back(w ? w->objectName().toStdString() : "(keines)");
     }
@@ -36,7 +36,7 @@ class CareKeys : public CarePathTest {
     void SetUp() override {
         CarePathTest::SetUp();
         form_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
         QApplication::setActiveWindow(form_.get());
     }
     QWidget* grid() { return child<GridView>(form_.get(), "DBAdvGrid1"); }
@@ -47,14 +47,14 @@ TEST(WizardKeys, PageOneStartsInTheKeyDateAndTabsTopToBottom) {
     Recorder r;
     MainForm form({suite.programDir(), suite.tempDir()}, r);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(input::waitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
     EXPECT_EQ(focusName(), "D1");
     EXPECT_EQ(tabWalk(5), (std::vector<std::string>{"E1", "RG1_0", "RestoreBackup", "B0", "W1"}));
     EXPECT_EQ(tabWalk(2, Qt::Key_Backtab), (std::vector<std::string>{"B0", "RestoreBackup"}));
     // Enter in the client number goes on, as "weiter" does.
     child<QLineEdit>(&form, "E1")->setFocus();
-    QTest::keyClick(child<QLineEdit>(&form, "E1"), Qt::Key_Return);
+    input::keyClick(child<QLineEdit>(&form, "E1"), Qt::Key_Return);
     EXPECT_EQ(form.pages()->currentWidget()->objectName(), "TabSheet2");
 }
 
@@ -99,7 +99,7 @@ TEST_F(CareKeys, GridKeysTabToTheButtonsAndSpaceMarks) {
     EXPECT_EQ(tabWalk(1, Qt::Key_Backtab), (std::vector<std::string>{"WB2"}));
     // Ctrl+Tab leaves the grid too, and never turns the page.
     grid()->setFocus();
-    QTest::keyClick(grid(), Qt::Key_Tab, Qt::ControlModifier);
+    input::keyClick(grid(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(focusName(), "B1");
     EXPECT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet2");
     // Space toggles the mark of the current row, whatever column is current.
@@ -110,9 +110,9 @@ TEST_F(CareKeys, GridKeysTabToTheButtonsAndSpaceMarks) {
     view->setCurrentIndex(model_->index(row, 3));
     view->setFocus();
     const QString before = model_->text(row, 9);
-    QTest::keyClick(view, Qt::Key_Space);
+    input::keyClick(view, Qt::Key_Space);
     EXPECT_NE(model_->text(row, 9), before);
-    QTest::keyClick(view, Qt::Key_Space);
+    input::keyClick(view, Qt::Key_Space);
     EXPECT_EQ(model_->text(row, 9), before);
 }
 
@@ -125,9 +125,9 @@ TEST_F(CareKeys, EscapeAndBeendenAskBeforeEditsAreLost) {
         form.setAsk(answer);
         child<QPushButton>(&form, "W1")->click();
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(input::waitForWindowExposed(&form));
         questions.clear();
-        QTest::keyClick(child<GridView>(&form, "DBAdvGrid1"), Qt::Key_Escape);
+        input::keyClick(child<GridView>(&form, "DBAdvGrid1"), Qt::Key_Escape);
         EXPECT_FALSE(form.isVisible());
         EXPECT_TRUE(questions.empty());
     }
@@ -136,7 +136,7 @@ TEST_F(CareKeys, EscapeAndBeendenAskBeforeEditsAreLost) {
                 model_->setData(model_->index(0, 8), "G3", Qt::EditRole));
     questions.clear();
     answerYes = false;
-    QTest::keyClick(grid(), Qt::Key_Escape);
+    input::keyClick(grid(), Qt::Key_Escape);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], texts::kLeaveEditsCare);
     EXPECT_TRUE(form_->isVisible());

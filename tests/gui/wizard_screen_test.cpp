@@ -48,7 +48,7 @@ class WizardScreen : public CarePathTest {};
 
 TEST_F(WizardScreen, EveryButtonOfEveryPageLiesOnTheScreen) {
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     const QRect screen = form_->screen()->availableGeometry();
     form_->move(screen.topLeft());
     EXPECT_LE(form_->minimumWidth(), screen.width());

@@ -26,7 +26,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
+#include "gui/user_input.h"
 #include <filesystem>
 #include <fstream>
 #include <functional>

@@ -87,7 +87,7 @@ TEST(WizardStart, FirstPageControlsAndCaption) {
     auto* e1 = child<QLineEdit>(&form, "E1");
     EXPECT_EQ(e1->text(), "9999");
     e1->clear();
-    QTest::keyClicks(e1, "123456");
+    input::keyClicks(e1, "123456");
     EXPECT_EQ(e1->text(), "1234");
 
     const auto* explanation = child<QLabel>(&form, "StartExplanation");
@@ -347,14 +347,14 @@ TEST_F(CarePathTest, SelectionMenu) {
 
 TEST_F(CarePathTest, CheckBoxClickAndGradeList) {
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     auto* grid = child<GridView>(form_.get(), "DBAdvGrid1");
     const int row = 1;
     const std::string before = model_->text(row, 9).toStdString();
     const QString eakBefore = model_->text(row, 7);
     auto clickCentre = [&](int column) {
         const QRect cell = grid->visualRect(model_->index(row, column));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        input::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     };
     clickCentre(9);
     EXPECT_EQ(model_->text(row, 9).toStdString(), before == "Y" ? "N" : "Y");
@@ -487,7 +487,7 @@ TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
 
 TEST_F(CarePathTest, LayoutStepPlacesButtonsAndFillsTheGrid) {
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     struct Case {
         QSize size;
         bool stretched;  // the contents are narrower than the grid
@@ -519,7 +519,7 @@ TEST_F(BillingPathTest, PageThreeControls) {
     EXPECT_EQ(prefix->text(), "PG_");
     prefix->clear();
     // A longer entry is kept as typed and refused on "weiter", not cut silently.
-    QTest::keyClicks(prefix, "PGNEU_");
+    input::keyClicks(prefix, "PGNEU_");
     EXPECT_EQ(prefix->text(), "PGNEU_");
     recorder_.messages.clear();
     child<QPushButton>(form_.get(), "W3")->click();
@@ -613,11 +613,11 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
     EXPECT_TRUE(child<QPlainTextEdit>(form_.get(), "M2")->isHidden());
 
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     auto* grid = child<GridView>(form_.get(), "DBGrid1");
     const std::size_t n = static_cast<std::size_t>(model_->rowCount());
     auto doubleClick = [&](QPoint at) {
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        input::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     };
     // On any column of a row, the check box column included: that row alone changes.
     std::vector<std::string> expected(n, "J");
@@ -648,12 +648,12 @@ TEST_F(BillingPathTest, GridColumnsMenusAndDoubleClick) {
     EXPECT_EQ(marks(), std::vector<std::string>(n, "J"));
 
     // A single click on the box toggles the mark, as on page 2; elsewhere it does not.
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+    input::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(model_->index(1, 2)).center());
     expected.assign(n, "J");
     expected[1] = "N";
     EXPECT_EQ(marks(), expected);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+    input::mouseClick(grid->viewport(), Qt::LeftButton, {},
                       grid->visualRect(model_->index(2, 0)).center());
     EXPECT_EQ(marks(), expected);
 }
@@ -668,7 +668,7 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     const QString firstKbz = model_->text(0, 0);
 
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     child<QPushButton>(form_.get(), "W4")->click();
 
     // The page now shows the protocol, at its end, where the result stands.
@@ -760,7 +760,7 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
     Recorder r;
     MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(input::waitForWindowExposed(&form));
     auto* d1 = child<QDateEdit>(&form, "D1");
     struct Case {
         const char* typed;
@@ -781,10 +781,10 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
         r.messages.clear();
         // Entered with Tab (the date edit would select only the day), typed, left with Tab.
         child<QLineEdit>(&form, "E1")->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        input::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         ASSERT_EQ(QApplication::focusWidget(), d1) << c.typed;
-        QTest::keyClicks(d1, c.typed);
-        QTest::keyClick(d1, Qt::Key_Tab);
+        input::keyClicks(d1, c.typed);
+        input::keyClick(d1, Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), d1) << c.typed;
         EXPECT_EQ(d1->date(), c.date) << c.typed;
         EXPECT_EQ(d1->text(), c.date.toString("dd.MM.yyyy")) << c.typed;
@@ -797,23 +797,23 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
     // too (and goes on to "weiter").
     r.messages.clear();
     d1->setFocus();
-    QTest::keyClicks(d1, "31022017");
-    QTest::keyClick(d1, Qt::Key_Tab);
+    input::keyClicks(d1, "31022017");
+    input::keyClick(d1, Qt::Key_Tab);
     ASSERT_EQ(r.messages.size(), 1u);
     d1->setFocus();
-    QTest::keyClicks(d1, "01042017");
-    QTest::keyClick(d1, Qt::Key_Tab);
+    input::keyClicks(d1, "01042017");
+    input::keyClick(d1, Qt::Key_Tab);
     EXPECT_EQ(d1->date(), QDate(2017, 4, 1));
     EXPECT_EQ(d1->text(), "01.04.2017");
     d1->setFocus();
-    QTest::keyClicks(d1, "02052017");
-    QTest::keyClick(d1, Qt::Key_Return);
+    input::keyClicks(d1, "02052017");
+    input::keyClick(d1, Qt::Key_Return);
     EXPECT_EQ(d1->date(), QDate(2017, 5, 2));
 }
 
 TEST_F(CarePathTest, AtItsMinimumSizeEveryTextOfEveryPageIsVisible) {
     form_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     form_->resize(form_->minimumSize());
     QApplication::processEvents();
     for (int page = 0; page < form_->pages()->count(); ++page) {
