@@ -15,8 +15,14 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 std::string executableDirectory();
 // The path made absolute against the current directory, without "." and ".." parts.
 std::string absolutePath(const std::string& path);
-// Sets the console up for UTF-8 output where that is not the default (Windows).
+// Sets the standard output and error up so that the program's UTF-8 text reaches the user
+// whole: on Windows, written to a console it goes through the console's wide-character
+// interface (umlauts appear whatever the console's code page), redirected it stays UTF-8
+// bytes without any line-end translation (the same bytes as on Linux).
 void prepareConsole();
+// A program without a console of its own (the Windows wizard) writes into the console it
+// was started from, if any; then as prepareConsole. Nothing to do on POSIX.
+void attachToParentConsole();
 // What sets this user's scratch space apart in a temporary directory other users share
 // ("-1000" on POSIX); empty where the temporary directory is the user's own (Windows).
 std::string userTag();

@@ -20,6 +20,7 @@ std::string executableDirectory() {
 }
 
 void prepareConsole() {}
+void attachToParentConsole() {}
 
 std::string userTag() {
     return "-" + std::to_string(::getuid());

@@ -2,9 +2,16 @@
 // after windows.h
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <streambuf>
 
+#include "app/console_text.h"
 #include "app/process.h"
 #include "core/utf8_path.h"
 
@@ -12,10 +19,43 @@ namespace kelmora::app {
 
 namespace {
 
-UINT consoleCodePageBefore = 0;
+// A stream buffer that writes to a console window as wide characters.
+class ConsoleBuffer final : public std::streambuf {
+  public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
 
-void restoreConsole() {
-    if (consoleCodePageBefore != 0) ::SetConsoleOutputCP(consoleCodePageBefore);
+  protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) {
+            const char ch = traits_type::to_char_type(c);
+            write(std::string(1, ch));
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        write(std::string(s, static_cast<std::size_t>(n)));
+        return n;
+    }
+
+  private:
+    void write(const std::string& bytes) {
+        const std::string text = pieces_.take(bytes);
+        if (text.empty()) return;
+        const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                                 static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(length), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                              length);
+        DWORD written = 0;
+        ::WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    }
+    HANDLE console_;
+    Utf8Pieces pieces_;
+};
+
+bool isConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
 }
 
 }  // namespace
@@ -46,12 +86,23 @@ std::string executableDirectory() {
 }
 
 void prepareConsole() {
-    // The console window belongs to the caller (a prompt, a batch file): it gets its code page
-    // back when the program ends.
-    consoleCodePageBefore = ::GetConsoleOutputCP();
-    if (consoleCodePageBefore == 0 || consoleCodePageBefore == CP_UTF8) return;
-    ::SetConsoleOutputCP(CP_UTF8);
-    std::atexit(restoreConsole);
+    // Redirected output: the bytes as written, "\n" stays "\n" (no text-mode translation).
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // A console: wide characters, so that the console's code page does not matter. The
+    // buffers live as long as the process.
+    if (isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)))
+        std::cout.rdbuf(new ConsoleBuffer(::GetStdHandle(STD_OUTPUT_HANDLE)));
+    if (isConsole(::GetStdHandle(STD_ERROR_HANDLE)))
+        std::cerr.rdbuf(new ConsoleBuffer(::GetStdHandle(STD_ERROR_HANDLE)));
+}
+
+void attachToParentConsole() {
+    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    std::FILE* ignored = nullptr;
+    freopen_s(&ignored, "CONOUT$", "w", stdout);
+    freopen_s(&ignored, "CONOUT$", "w", stderr);
+    prepareConsole();
 }
 
 std::string userTag() {

@@ -53,6 +53,7 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     header_ = new QLabel(texts::kOverviewHeading, this);
     header_->setObjectName("RzLabel4");
     header_->setAlignment(Qt::AlignCenter);
+    header_->setWordWrap(true);  // a narrow window, a long protocol path
     QFont bold = header_->font();
     bold.setBold(true);
     header_->setFont(bold);

@@ -4,10 +4,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <cstdio>
+#include <iostream>
 #include <string>
 
 #include "app/environment.h"
+#include "app/process.h"
 #include "core/local_time.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
@@ -30,19 +31,22 @@ bool helpAsked(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (helpAsked(argc, argv)) {
-        std::printf(
-            "Aufruf: kelmora [--program-dir VERZEICHNIS]\n"
-            "Der Assistent zur Umstellung von Pflegestufen auf Pflegegrade und des\n"
-            "Abrechnungsschemas (KMV.curo, KMV.velbo).\n\n"
-            "  --program-dir VERZEICHNIS  das Programmverzeichnis der Suite (Vorgabe: das\n"
-            "                             Verzeichnis, in dem kelmora liegt)\n"
-            "  -h, --help                 diese Hilfe\n\n"
-            "Ohne Bildschirm laufen dieselben Umstellungen mit kelmora-cli (kelmora-cli "
-            "--help).\n");
+        kelmora::app::attachToParentConsole();  // a Windows program without its own console
+        std::cout
+            << "Aufruf: kelmora [--program-dir VERZEICHNIS]\n"
+               "Der Assistent zur Umstellung von Pflegestufen auf Pflegegrade und des\n"
+               "Abrechnungsschemas (KMV.curo, KMV.velbo).\n\n"
+               "  --program-dir VERZEICHNIS  das Programmverzeichnis der Suite (Vorgabe: das\n"
+               "                             Verzeichnis, in dem kelmora liegt)\n"
+               "  -h, --help                 diese Hilfe\n\n"
+               "Ohne Bildschirm laufen dieselben Umstellungen mit kelmora-cli (kelmora-cli "
+               "--help).\n";
+        std::cout.flush();
         return 0;
     }
     QApplication app(argc, argv);
     kelmora::gui::speakGerman(app);
+    kelmora::gui::addReportFont();
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"program-dir", "Das Programmverzeichnis der Suite.", "VERZEICHNIS"});

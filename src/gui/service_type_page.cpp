@@ -11,7 +11,9 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "billing/service_type_list.h"
@@ -47,6 +49,7 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     auto* heading = heading_ = new QLabel(texts::kServiceTypeHeading, this);
     heading->setObjectName("RzLabel7");
     heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -165,10 +168,15 @@ void ServiceTypePage::showLog() {
     grid_->hide();
     prefixShown_->hide();  // it spoke of the list
     m2_->show();
-    layout()->activate();  // the memo's final height, before it scrolls to the end
-    // The end of the run is what the user looks for.
-    m2_->moveCursor(QTextCursor::End);
-    m2_->ensureCursorVisible();
+    // The end of the run is what the user looks for: now, and once the page has its final
+    // layout (the heading may wrap).
+    auto toEnd = [memo = m2_] {
+        memo->moveCursor(QTextCursor::End);
+        memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
+    };
+    layout()->activate();
+    toEnd();
+    QTimer::singleShot(0, m2_, toEnd);
 }
 
 void ServiceTypePage::applyMarks(void (billing::ServiceTypeList::*change)()) {

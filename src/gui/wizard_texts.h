@@ -11,6 +11,9 @@ namespace kelmora::gui {
 // locale and Qt's German translations (Debian: qt6-translations-l10n). False when the
 // translations are not installed; the program's own texts are German regardless.
 bool speakGerman(QCoreApplication& app);
+// Makes the report font the wizard carries (Liberation Sans) known to Qt, whether or not the
+// machine has it installed; false when it could not be added.
+bool addReportFont();
 }  // namespace kelmora::gui
 
 namespace kelmora::gui::texts {

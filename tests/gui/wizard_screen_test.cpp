@@ -4,10 +4,11 @@
 // fewer logical pixels. On every page, at the window's first size and at its minimum, every
 // button lies on the screen, and on page 2 the grade and mark columns stay in view.
 
+#include <QDir>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryFile>
-#include <regex>
+#include <cstdio>
 
 #include "gui/wizard_support.h"
 
@@ -94,19 +95,26 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]).rfind("--screen=", 0) == 0)
             screen = std::string(argv[i]).substr(9);
-    std::smatch m;
-    if (!std::regex_match(screen, m, std::regex("(\\d+)x(\\d+)@(\\d+)"))) return 2;
-    QTemporaryFile config;
+    int width = 0, height = 0, dpi = 0;
+    if (std::sscanf(screen.c_str(), "%dx%d@%d", &width, &height, &dpi) != 3) return 2;
+    // In the working directory, named without a drive: the platform's argument list is
+    // separated by colons ("offscreen:configfile=...").
+    QTemporaryFile config("kelmora-bildschirm-XXXXXX.json");
     config.setAutoRemove(true);
     if (!config.open()) return 2;
     config.write(QString("{\"screens\":[{\"name\":\"Buero\",\"x\":0,\"y\":0,\"width\":%1,"
                          "\"height\":%2,\"logicalDpi\":%3,\"logicalBaseDpi\":96,\"dpr\":1}]}")
-                     .arg(QString::fromStdString(m[1]), QString::fromStdString(m[2]),
-                          QString::fromStdString(m[3]))
+                     .arg(width)
+                     .arg(height)
+                     .arg(dpi)
                      .toUtf8());
     config.flush();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.fileName()).toUtf8());
+    const QString name = QDir::current().relativeFilePath(config.fileName());
+    std::fprintf(stderr, "Bildschirm %dx%d bei %d dpi (%s)\n", width, height, dpi,
+                 name.toUtf8().constData());
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + name).toUtf8());
     QApplication app(argc, argv);
+    kelmora::gui::addReportFont();  // the fallback of the wizard's font, as in the program
     QApplication::setDoubleClickInterval(0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

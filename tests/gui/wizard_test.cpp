@@ -670,6 +670,7 @@ TEST_F(BillingPathTest, RunShowsTheLogOnPageFour) {
     form_->show();
     ASSERT_TRUE(input::waitForWindowExposed(form_.get()));
     child<QPushButton>(form_.get(), "W4")->click();
+    QApplication::processEvents();  // as the window is drawn
 
     // The page now shows the protocol, at its end, where the result stands.
     EXPECT_EQ(child<QLabel>(form_.get(), "RzLabel7")->text().toStdString(),
@@ -827,9 +828,13 @@ TEST_F(CarePathTest, AtItsMinimumSizeEveryTextOfEveryPageIsVisible) {
             const QString name = w->objectName() + " on page " + QString::number(page + 1);
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name.toStdString();
             EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name.toStdString();
-            // Inside the page, not cut off by its edge.
-            const QRect inPage(w->mapTo(shown, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(shown->rect().contains(inPage)) << name.toStdString();
+            // Inside the page, not cut off by its edge; where the screen is too small for the
+            // page, inside the part that scrolls.
+            QWidget* frame = shown;
+            for (QWidget* p = w->parentWidget(); p && p != shown; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p)) frame = area->widget();
+            const QRect inPage(w->mapTo(frame, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(frame->rect().contains(inPage)) << name.toStdString();
         }
     }
 }
@@ -1191,6 +1196,7 @@ int main(int argc, char** argv) {
     // would wait for a user.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    kelmora::gui::addReportFont();  // the fallback of the wizard's font, as in the program
     // Clicks in tests follow each other at once; the test of the double click sets its own.
     QApplication::setDoubleClickInterval(0);
     ::testing::InitGoogleTest(&argc, argv);
