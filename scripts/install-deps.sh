@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev pxlib-dev fonts-liberation2 poppler-utils qt6-translations-l10n)
 if [ "${1:-}" = --with-windows ]; then
-    packages+=(g++-mingw-w64-x86-64-posix wine64 zip unzip)
+    packages+=(g++-mingw-w64-x86-64-posix wine64 zip unzip xvfb xauth)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free libraries and their tests for 64-bit Windows (MinGW-w64) and runs
-# the tests under Wine: the engine, the data layer, both conversions, the demo suite, the
-# all-or-nothing runs and the command line, with the real sample tables; kelmora-cli.exe
-# converts a demo suite it wrote itself, byte for byte as the Linux build does.
+# Cross-builds everything for 64-bit Windows (MinGW-w64) and runs the tests under Wine: the
+# engine, the data layer, both conversions, the demo suite, the all-or-nothing runs and the
+# command line, with the real sample tables (kelmora-cli.exe converts a demo suite it wrote
+# itself, byte for byte as the Linux build does); the wizard kelmora.exe against a static Qt,
+# with its widget tests and a self-test in a virtual display; the release zip with both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export WINEDEBUG=-all
@@ -18,12 +19,32 @@ wine=$(sed -n 's/^KELMORA_WINE:FILEPATH=//p' build/windows/CMakeCache.txt)
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
 ctest --preset windows -j2
+# The wizard: Qt for Windows (unpacked from ../shared/qt-windows or built once into the cache),
+# kelmora.exe and the widget tests against it, run under Wine on the offscreen platform as on
+# Linux, on the three office screens too; then kelmora.exe itself with the Windows platform
+# plugin in a virtual display (its self-test: page 1 to 2, the compressed overview as PDF).
+sdk=$(scripts/build-qt-windows.sh | tail -1)
+export KELMORA_QT_WINDOWS_SDK="$sdk"
+cmake --preset windows-gui >/dev/null
+cmake --build --preset windows-gui --target kelmora gui_tests gui_screen_tests
+(
+    cd build/windows-gui/tests
+    "$wine" gui_tests.exe
+    for screen in 1366x728@96 1366x728@120 1600x960@160; do
+        "$wine" gui_screen_tests.exe --screen="$screen"
+    done
+)
+if [ -n "$host_cli" ]; then
+    tests/windows/wizard_on_wine.sh build/windows-gui/src/kelmora.exe "$wine" "$host_cli"
+else
+    echo "kelmora.exe-Selbsttest übersprungen: erst ./test baut den Linux-kelmora-cli" >&2
+fi
 # The release zip: built, and its exe runs from where it was unpacked.
 zip=$(scripts/release-windows.sh build/release | tail -1)
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
-for f in kelmora-cli.exe LIESMICH.txt LIZENZEN/GCC-Laufzeit.txt LIZENZEN/MinGW-w64.txt \
+for f in kelmora.exe kelmora-cli.exe LIESMICH.txt LIZENZEN/GCC-Laufzeit.txt LIZENZEN/MinGW-w64.txt \
          LIZENZEN/Liberation-Sans.txt; do
     [ -s "$unpacked/kelmora-cli/$f" ] || { echo "Im Paket fehlt $f" >&2; exit 1; }
 done

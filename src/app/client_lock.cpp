@@ -54,7 +54,7 @@ Result<std::unique_ptr<ClientLock>> ClientLock::acquire(const std::string& clien
     std::string dir = clientDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
 #ifdef _WIN32
-    const std::string path = dir + "/" + kClientLockFile;
+    const std::string path = joinPath(dir, kClientLockFile);
     const std::string cannotCreate = "Die Sperrdatei " + path +
                                      " kann nicht angelegt werden; ohne sie ist nicht sicher, "
                                      "dass nur ein Programm den Mandanten bearbeitet.";

@@ -14,8 +14,8 @@
 namespace kelmora::app {
 
 std::string withSeparator(const std::string& dir) {
-    if (dir.empty()) return "./";
-    return dir.back() == '/' ? dir : dir + "/";
+    if (dir.empty()) return std::string(".") + kPathSeparator;
+    return dir.back() == '/' || dir.back() == kPathSeparator ? dir : dir + kPathSeparator;
 }
 
 std::string privateTempDir() {

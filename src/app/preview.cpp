@@ -69,7 +69,7 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec)) {
         const std::string name = utf8Text(entry.path().filename());
         if (!entry.is_regular_file(ec) || !paradox::isTableFamilyFileName(name)) continue;
-        jobs.push_back({utf8Text(entry.path()), scratch->clientDir_ + "/" + name,
+        jobs.push_back({utf8Text(entry.path()), joinPath(scratch->clientDir_, name),
                         static_cast<std::uint64_t>(entry.file_size(ec))});
     }
     KELMORA_RETURN_IF_ERROR(copyFilesVerified(paradox::realFileSystem(), jobs).status());

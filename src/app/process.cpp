@@ -2,6 +2,8 @@
 
 #include "app/process.h"
 
+#include <vector>
+
 #include <filesystem>
 #include <system_error>
 
@@ -9,7 +11,38 @@
 
 namespace kelmora::app {
 
+namespace {
+
+// "\\server\share\a\..\b\" as "\\server\share\b": lexically, as the library's paths take
+// the server for a directory of the current drive. ".." stops at the share.
+std::string normalShare(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    auto take = [&] {
+        if (part == "..") {
+            if (parts.size() > 2) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : path) {
+        if (c == '/' || c == '\\')
+            take();
+        else
+            part += c;
+    }
+    take();
+    std::string normal(2, kPathSeparator);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        normal += (i ? std::string(1, kPathSeparator) : std::string()) + parts[i];
+    return normal;
+}
+
+}  // namespace
+
 std::string absolutePath(const std::string& path) {
+    if (kPathSeparator == '\\' && isSharePath(path)) return normalShare(path);
     std::error_code ec;
     // An empty path is the current directory.
     std::filesystem::path absolute =

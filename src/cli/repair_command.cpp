@@ -98,10 +98,10 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
                 if (existing.isOk() && !existing.value().empty()) kept.push_back(existing.value());
             }
             if (!kept.empty()) {
-                const std::filesystem::path aside =
-                    utf8Path(utf8Text(where.parent_path()) + "/" + paradox::kRepairBackupDir + "/" +
+                const std::filesystem::path aside = utf8Path(
+                    joinPath(joinPath(utf8Text(where.parent_path()), paradox::kRepairBackupDir),
                              name.substr(0, name.find_last_of('.')) + "-Index-" +
-                             localTimeText("%Y%m%d-%H%M%S"));
+                                 localTimeText("%Y%m%d-%H%M%S")));
                 std::error_code ec;
                 std::filesystem::create_directories(aside, ec);
                 for (const auto& file : kept)

@@ -19,7 +19,37 @@ const std::wstring kLongShareMark = L"\\\\?\\UNC\\";
 }  // namespace
 #endif
 
+std::string joinPath(std::string_view dir, std::string_view name) {
+    std::string joined(dir);
+    if (!joined.empty() && joined.back() != '/' && joined.back() != kPathSeparator)
+        joined += kPathSeparator;
+    return joined += name;
+}
+
+std::string nativeSeparators(std::string path) {
+    if (kPathSeparator != '/')
+        for (char& c : path)
+            if (c == '/') c = kPathSeparator;
+    return path;
+}
+
+bool isSharePath(std::string_view path) {
+    auto separator = [](char c) { return c == '/' || c == '\\'; };
+    return path.size() > 2 && separator(path[0]) && separator(path[1]) && path[2] != '?' &&
+           path[2] != '.' && !separator(path[2]);
+}
+
 std::filesystem::path utf8Path(std::string_view text) {
+#ifdef _WIN32
+    // A share, "\\server\share\...": the library's paths know no server name and would take
+    // it for a directory of the current drive. As written, or marked "\\?\UNC\" when long.
+    if (isSharePath(text)) {
+        const std::string share = nativeSeparators(std::string(text));
+        std::filesystem::path path(std::u8string(share.begin(), share.end()));
+        if (path.native().size() < kShortPathLimit) return path;
+        return std::filesystem::path(kLongShareMark + path.native().substr(2));
+    }
+#endif
     std::filesystem::path path(std::u8string(text.begin(), text.end()));
 #ifdef _WIN32
     const std::wstring& native = path.native();

@@ -12,6 +12,21 @@
 namespace kelmora {
 
 std::filesystem::path utf8Path(std::string_view text);
+
+// The separator of the platform's paths ('\\' on Windows, '/' elsewhere): every path the
+// program forms and shows uses it, so that messages and the log never mix the two.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+// `dir` and `name` joined by the platform's separator (`dir` may end with a separator).
+std::string joinPath(std::string_view dir, std::string_view name);
+// A path written with "/" (a backup's manifest stores its relative paths so) in the
+// platform's form.
+std::string nativeSeparators(std::string path);
+// A Windows share path, "\\server\share\..." or "//server/share/..." (not "\\?\...").
+bool isSharePath(std::string_view path);
 std::string utf8Text(const std::filesystem::path& path);
 
 #ifdef _WIN32

@@ -16,11 +16,12 @@ const char* const kSessionStartError =
 
 namespace {
 
-// "dir/" for the paths of the files in `dir` (trailing separators of either kind dropped).
+// "dir/" ("dir\\" on Windows) for the paths of the files in `dir`, as they are formed (trailing
+// separators of either kind dropped).
 std::string pathPrefix(const std::string& dir) {
     std::string prefix = dir;
     while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    return prefix + '/';
+    return prefix + kPathSeparator;
 }
 
 }  // namespace

@@ -1054,7 +1054,7 @@ class TableWriter {
         if (!layout) return Status::error("unbekannte Tabelle " + fileName);
         KELMORA_ASSIGN_OR_RETURN(
             auto table,
-            paradox::Table::open(paradox::realFileSystem(), dir + "/" + layout->fileName,
+            paradox::Table::open(paradox::realFileSystem(), joinPath(dir, layout->fileName),
                                  paradox::OpenOptions{password, ""}));
         std::unique_ptr<TableWriter> w(new TableWriter());
         w->layout_ = layout;
@@ -1488,7 +1488,7 @@ Status stampHeaders(const std::string& clientDir) {
         for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (ext != "DB" && !(ext.size() == 3 && ext[0] == 'X')) continue;
         KELMORA_ASSIGN_OR_RETURN(auto file,
-                                 fs.open(clientDir + "/" + name, paradox::OpenMode::ReadWrite));
+                                 fs.open(joinPath(clientDir, name), paradox::OpenMode::ReadWrite));
         std::array<std::uint8_t, 4> bytes{};
         paradox::putLe32(bytes.data(), stamp);
         KELMORA_RETURN_IF_ERROR(file->writeAt(paradox::hdr::kUpdateTime, bytes));
@@ -1565,9 +1565,9 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
                              paradox::germanSystemError(ec.value()));
     const char* marker = "Kelmora Demo-Suite: Platzhalter, kein ausführbares Programm.\r\n";
     for (const char* name : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
-        KELMORA_RETURN_IF_ERROR(writeMarker(dir + "/" + name, marker));
+        KELMORA_RETURN_IF_ERROR(writeMarker(joinPath(dir, name), marker));
     for (const auto& client : o.clients) {
-        const std::string clientDir = dir + "/" + client;
+        const std::string clientDir = joinPath(dir, client);
         fsys::create_directory(utf8Path(clientDir), ec);
         if (ec)
             return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +

@@ -1,5 +1,7 @@
 #include "demo/suite_layouts.h"
 
+#include "core/utf8_path.h"
+
 #include "core/text_case.h"
 
 namespace kelmora::demo {
@@ -249,7 +251,7 @@ Status createSuiteTable(paradox::FileSystem& fs, const std::string& dir, const T
     o.keyFields = layout.keyFields;
     o.password = password;
     o.secondary = layout.secondary;
-    return paradox::createTable(fs, dir + "/" + layout.fileName, layout.fields, o)
+    return paradox::createTable(fs, joinPath(dir, layout.fileName), layout.fields, o)
         .withContext(layout.fileName);
 }
 

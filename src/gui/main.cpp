@@ -4,12 +4,16 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
 #include <iostream>
 #include <string>
 
 #include "app/environment.h"
 #include "app/process.h"
 #include "core/local_time.h"
+#include "gui/care_page.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
 #include "gui/report_preview.h"
@@ -27,6 +31,53 @@ bool helpAsked(int argc, char** argv) {
     return false;
 }
 
+// The self-test's messages go to the console (a box would wait for a user).
+class ConsoleMessages final : public kelmora::Feedback {
+  public:
+    void message(kelmora::Severity severity, const std::string& text) override {
+        std::cerr << (severity == kelmora::Severity::Error ? "Fehler: " : "") << text << "\n";
+        errors += severity == kelmora::Severity::Error;
+    }
+    void progressStarted(int) override {}
+    void progressAdvanced(int) override {}
+    void progressFinished() override {}
+    void logLineWritten(const std::string&) override {}
+    int errors = 0;
+};
+
+// The wizard on this machine, without a user: its window with the platform's own plugin,
+// page 1 to page 2 of client 9999, the compressed overview written as a PDF through the
+// report code of the print menu. Reads only; exit 0 when the PDF was written.
+int selfTest(const std::string& programDir, const std::string& pdfFile) {
+    kelmora::app::attachToParentConsole();
+    ConsoleMessages messages;
+    bool written = false;
+    kelmora::gui::MainForm form({programDir, {}}, messages,
+                                kelmora::gui::makeReportPdfLauncher(messages, pdfFile, written));
+    if (!form.started()) return 1;
+    form.show();
+    // Where the documentation wants pictures of the pages: grabbed on the way.
+    const QString shots = qEnvironmentVariable("KELMORA_SELBSTTEST_BILDER");
+    auto shoot = [&](const char* name) {
+        if (!shots.isEmpty()) form.grab().save(QDir(shots).filePath(name));
+    };
+    QTimer::singleShot(0, &form, [&] {
+        shoot("wizard-wine-page1.png");
+        if (auto* next = form.findChild<QPushButton*>("W1")) next->click();
+        QCoreApplication::processEvents();
+        shoot("wizard-wine-page2.png");
+        if (form.pages()->currentWidget() == form.carePage())
+            form.carePage()->overviewCompressed()->trigger();
+        else
+            messages.message(kelmora::Severity::Error, "Seite 2 wurde nicht erreicht.");
+        QCoreApplication::exit(written && messages.errors == 0 ? 0 : 1);
+    });
+    const int code = QApplication::exec();
+    if (code == 0) std::cout << "Selbsttest bestanden: " << pdfFile << "\n";
+    std::cout.flush();
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +89,10 @@ int main(int argc, char** argv) {
                "Abrechnungsschemas (KMV.curo, KMV.velbo).\n\n"
                "  --program-dir VERZEICHNIS  das Programmverzeichnis der Suite (Vorgabe: das\n"
                "                             Verzeichnis, in dem kelmora liegt)\n"
+               "  --selbsttest DATEI.pdf     prüft den Assistenten auf diesem Rechner: öffnet\n"
+               "                             Mandant 9999 zum 01.01.2017, geht auf Seite 2 und\n"
+               "                             schreibt die Übersicht komprimiert als PDF; ändert\n"
+               "                             nichts an den Tabellen\n"
                "  -h, --help                 diese Hilfe\n\n"
                "Ohne Bildschirm laufen dieselben Umstellungen mit kelmora-cli (kelmora-cli "
                "--help).\n";
@@ -50,9 +105,15 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({"program-dir", "Das Programmverzeichnis der Suite.", "VERZEICHNIS"});
+    parser.addOption(
+        {"selbsttest", "Seite 1 bis 2 und die Übersicht komprimiert als PDF.", "DATEI"});
     parser.process(app);
     const QString dir = parser.isSet("program-dir") ? parser.value("program-dir")
                                                     : QCoreApplication::applicationDirPath();
+
+    if (parser.isSet("selbsttest"))
+        return selfTest(QDir(dir).absolutePath().toStdString(),
+                        parser.value("selbsttest").toStdString());
 
     kelmora::gui::MessageFeedback messages;
     kelmora::gui::MainForm form({QDir(dir).absolutePath().toStdString(), {}}, messages,

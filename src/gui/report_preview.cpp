@@ -8,6 +8,7 @@
 
 #include "app/output_file.h"
 #include "reports/care_grade_overview.h"
+#include "reports/pdf_output.h"
 #include "reports/protocol_print.h"
 #include "reports/report_painter.h"
 #include "reports/station_overview.h"
@@ -49,43 +50,68 @@ void preview(const reports::Report& report, QWidget* parent, Feedback& messages)
     dialog.exec();
 }
 
+// The report a request asks for, built as the print menu does; nothing when there is none
+// (the user has been told why).
+Result<std::optional<reports::Report>> buildRequested(const ReportRequest& r, Feedback& messages) {
+    Result<std::optional<reports::Report>> built = std::optional<reports::Report>();
+    const std::string clientDir = r.programDir + r.client;
+    switch (r.kind) {
+        case ReportKind::OverviewCompressed:
+        case ReportKind::OverviewDetailed:
+            if (!r.session || !r.careLevels) return std::optional<reports::Report>();
+            built = reports::CareGradeOverview(*r.session, *r.careLevels, clientDir, r.client,
+                                               r.keyDate)
+                        .build(r.kind == ReportKind::OverviewCompressed
+                                   ? reports::OverviewMode::Compressed
+                                   : reports::OverviewMode::Detailed,
+                               messages);
+            break;
+        case ReportKind::StationOverview:
+            if (!r.session || !r.careLevels) return std::optional<reports::Report>();
+            built =
+                reports::StationOverview(*r.session, *r.careLevels, clientDir, r.client, r.keyDate)
+                    .build(messages);
+            break;
+        case ReportKind::Preview:
+            built = std::optional<reports::Report>(
+                reports::buildTextReport(r.previewTitle, r.previewLines, true));
+            break;
+        case ReportKind::Protocol:
+            built = std::optional<reports::Report>(reports::buildProtocolPrint(
+                r.protocolName, r.protocolDir, r.protocolFileName, messages));
+            break;
+    }
+    return built;
+}
+
 }  // namespace
 
 ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
     return [&messages](const ReportRequest& r) {
-        Result<std::optional<reports::Report>> built = std::optional<reports::Report>();
-        const std::string clientDir = r.programDir + r.client;
-        switch (r.kind) {
-            case ReportKind::OverviewCompressed:
-            case ReportKind::OverviewDetailed:
-                if (!r.session || !r.careLevels) return;
-                built = reports::CareGradeOverview(*r.session, *r.careLevels, clientDir, r.client,
-                                                   r.keyDate)
-                            .build(r.kind == ReportKind::OverviewCompressed
-                                       ? reports::OverviewMode::Compressed
-                                       : reports::OverviewMode::Detailed,
-                                   messages);
-                break;
-            case ReportKind::StationOverview:
-                if (!r.session || !r.careLevels) return;
-                built = reports::StationOverview(*r.session, *r.careLevels, clientDir, r.client,
-                                                 r.keyDate)
-                            .build(messages);
-                break;
-            case ReportKind::Preview:
-                built = std::optional<reports::Report>(
-                    reports::buildTextReport(r.previewTitle, r.previewLines, true));
-                break;
-            case ReportKind::Protocol:
-                built = std::optional<reports::Report>(reports::buildProtocolPrint(
-                    r.protocolName, r.protocolDir, r.protocolFileName, messages));
-                break;
-        }
+        Result<std::optional<reports::Report>> built = buildRequested(r, messages);
         if (!built.isOk()) {
             messages.message(Severity::Error, built.status().message());
             return;
         }
         if (built.value()) preview(*built.value(), r.parent, messages);
+    };
+}
+
+ReportLauncher makeReportPdfLauncher(Feedback& messages, std::string pdfFile, bool& written) {
+    return [&messages, pdfFile, &written](const ReportRequest& r) {
+        Result<std::optional<reports::Report>> built = buildRequested(r, messages);
+        if (!built.isOk()) {
+            messages.message(Severity::Error, built.status().message());
+            return;
+        }
+        if (!built.value()) return;
+        if (Status s = app::checkPdfTarget(pdfFile); !s.isOk()) {
+            messages.message(Severity::Error, s.message());
+            return;
+        }
+        const Status s = reports::writeReportPdf(*built.value(), pdfFile);
+        if (!s.isOk()) messages.message(Severity::Error, s.message());
+        written = s.isOk();
     };
 }
 

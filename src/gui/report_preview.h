@@ -17,4 +17,8 @@ QString printDocumentName(const std::string& title);
 
 ReportLauncher makeReportPreviewLauncher(Feedback& messages);
 
+// The self-test's launcher: builds the chosen report as the preview launcher does and writes
+// it as a PDF to `pdfFile` instead of showing it. `written` tells whether that worked.
+ReportLauncher makeReportPdfLauncher(Feedback& messages, std::string pdfFile, bool& written);
+
 }  // namespace kelmora::gui

@@ -1,4 +1,5 @@
 #include "paradox/table_family.h"
+#include "core/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +18,7 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
 }
 
 std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : dir + "/" + name;
+    return dir == "." ? name : joinPath(dir, name);
 }
 
 bool isIndexExtension(const std::string& ext) {

@@ -1,4 +1,5 @@
 #include "paradox/table_repair.h"
+#include "core/utf8_path.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,7 +29,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : dir + "/" + name;
+    return dir == "." ? name : joinPath(dir, name);
 }
 
 // "7", "7, 9, 12", "7, 9, 12, 15, 18, 21, 24, 27, …".
@@ -376,7 +377,7 @@ void planSecondaryIndexes(Plan& plan, FileSystem& fs, const Table& t) {
             why = yName + " war unlesbar";
         }
         plan.secondary.push_back(step);
-        r.changes.push_back("Sekundärindex " + xName + "/" + yName + " neu aufgebaut (" + why +
+        r.changes.push_back("Sekundärindex " + joinPath(xName, yName) + " neu aufgebaut (" + why +
                             ")");
     }
 }
@@ -455,7 +456,7 @@ Result<std::string> backUpFamily(FileSystem& fs, const Plan& plan) {
     const TableFamily& family = plan.family;
     const std::string name = baseName(family.db);
     const std::string parent = join(directoryOf(family.db), kRepairBackupDir);
-    const std::string stamped = parent + "/" + name.substr(0, name.find_last_of('.')) + "-" +
+    const std::string stamped = joinPath(parent, name.substr(0, name.find_last_of('.'))) + "-" +
                                 localTimeText("%Y%m%d-%H%M%S");
     std::string target = stamped;
     for (int n = 2; fs.isDirectory(target); ++n) target = stamped + "-" + std::to_string(n);
@@ -474,7 +475,7 @@ Result<std::string> backUpFamily(FileSystem& fs, const Plan& plan) {
         if (fs.exists(pair.y)) files.push_back(pair.y);
     }
     for (const auto& from : files) {
-        auto copied = copyVerified(fs, from, target + "/" + baseName(from));
+        auto copied = copyVerified(fs, from, joinPath(target, baseName(from)));
         if (!copied.isOk()) return failed(copied.status());
         if (from == family.db && copied.value() != plan.dbBytes)
             return failed(Status::error(name + " hat sich seit dem Lesen geändert; schreibt ein "
