@@ -77,13 +77,14 @@ std::string clientNotFoundMessage(const std::string& clientNumber) {
 
 std::vector<std::string> clientsIn(const std::string& programDir) {
     std::vector<std::string> clients;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(utf8Path(programDir), ec)) {
-        if (!entry.is_directory(ec)) continue;
-        const std::string name = utf8Text(entry.path().filename());
-        if (name == kBackupFolder) continue;
-        auto table = paradox::findFileIgnoringCase(
-            paradox::realFileSystem(), utf8Text(entry.path()), data::tables::kResidents);
+    // Through the file system seam, which takes long and share paths on Windows.
+    paradox::FileSystem& fs = paradox::realFileSystem();
+    auto names = fs.list(programDir);
+    if (!names.isOk()) return clients;
+    for (const auto& name : names.value()) {
+        const std::string dir = joinPath(programDir, name);
+        if (name == kBackupFolder || !fs.isDirectory(dir)) continue;
+        auto table = paradox::findFileIgnoringCase(fs, dir, data::tables::kResidents);
         if (table.isOk() && !table.value().empty()) clients.push_back(name);
     }
     std::sort(clients.begin(), clients.end());

@@ -38,12 +38,21 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
         unused.value().reset();
         fs::remove_all(entry.path(), ec);
     }
+    // The client's table files, through the file system seam (long and share paths on
+    // Windows), with their sizes.
+    paradox::FileSystem& files = paradox::realFileSystem();
+    KELMORA_ASSIGN_OR_RETURN(const auto names, files.list(clientDir));
+    std::vector<std::pair<std::string, std::uint64_t>> tableFiles;
+    for (const auto& name : names) {
+        if (!paradox::isTableFamilyFileName(name) || !files.exists(joinPath(clientDir, name)))
+            continue;
+        auto file = files.open(joinPath(clientDir, name), paradox::OpenMode::Read);
+        auto size = file.isOk() ? file.value()->size() : Result<std::uint64_t>(file.status());
+        tableFiles.push_back({name, size.isOk() ? size.value() : 0});
+    }
     // Room for a copy of the client's tables, with some to spare.
     std::uint64_t bytes = 0;
-    for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec))
-        if (entry.is_regular_file(ec) &&
-            paradox::isTableFamilyFileName(utf8Text(entry.path().filename())))
-            bytes += static_cast<std::uint64_t>(entry.file_size(ec));
+    for (const auto& [name, size] : tableFiles) bytes += size;
     const std::uint64_t needed = bytes + bytes / 2 + (1 << 20);
     const auto space = fs::space(utf8Path(privateDir), ec);
     if (!ec && space.available < needed)
@@ -66,12 +75,8 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     if (!held.isOk()) return held.status();
     scratch->lock_ = std::move(held).value();
     std::vector<CopyJob> jobs;
-    for (const auto& entry : fs::directory_iterator(utf8Path(clientDir), ec)) {
-        const std::string name = utf8Text(entry.path().filename());
-        if (!entry.is_regular_file(ec) || !paradox::isTableFamilyFileName(name)) continue;
-        jobs.push_back({utf8Text(entry.path()), joinPath(scratch->clientDir_, name),
-                        static_cast<std::uint64_t>(entry.file_size(ec))});
-    }
+    for (const auto& [name, size] : tableFiles)
+        jobs.push_back({joinPath(clientDir, name), joinPath(scratch->clientDir_, name), size});
     KELMORA_RETURN_IF_ERROR(copyFilesVerified(paradox::realFileSystem(), jobs).status());
     KELMORA_ASSIGN_OR_RETURN(
         scratch->session_,

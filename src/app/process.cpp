@@ -42,11 +42,19 @@ std::string normalShare(const std::string& path) {
 }  // namespace
 
 std::string absolutePath(const std::string& path) {
-    if (kPathSeparator == '\\' && isSharePath(path)) return normalShare(path);
+    if (kPathSeparator == '\\') {
+        // "\\?\UNC\server\share\..." and "\\?\C:\...", the marked forms Windows takes long
+        // paths in: the plain ones (the marks are added again where a path is long).
+        if (path.starts_with("\\\\?\\UNC\\")) return normalShare("\\\\" + path.substr(8));
+        if (path.starts_with("\\\\?\\")) return absolutePath(path.substr(4));
+        if (isSharePath(path)) return normalShare(path);
+    }
     std::error_code ec;
     // An empty path is the current directory.
-    std::filesystem::path absolute =
-        std::filesystem::absolute(utf8Path(path.empty() ? std::string(".") : path), ec);
+    // The plain path (not marked long): the library's absolute() takes no "\\?\" form.
+    const std::string text = path.empty() ? std::string(".") : path;
+    std::filesystem::path absolute = std::filesystem::absolute(
+        std::filesystem::path(std::u8string(text.begin(), text.end())), ec);
     if (ec) return path;
     absolute = absolute.lexically_normal();
     // "dir/" keeps no trailing separator; a root ("/", "C:\") keeps its own.

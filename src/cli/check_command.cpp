@@ -63,21 +63,23 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     std::vector<std::string> tables;
     for (const auto& typed : paths) {
         const std::string p = tablePathIgnoringCase(typed);
-        std::error_code ec;
-        if (std::filesystem::is_directory(utf8Path(p), ec)) {
+        // Through the file system seam, which takes long and share paths on Windows.
+        paradox::FileSystem& fs = paradox::realFileSystem();
+        if (fs.isDirectory(p)) {
             std::vector<std::string> found;
-            for (const auto& e : std::filesystem::directory_iterator(utf8Path(p), ec))
-                if (e.is_regular_file() && isTableFile(e.path()))
-                    found.push_back(utf8Text(e.path()));
+            auto names = fs.list(p);
+            for (const auto& name : names.isOk() ? names.value() : std::vector<std::string>())
+                if (isTableFile(utf8Path(name)) && fs.exists(joinPath(p, name)))
+                    found.push_back(joinPath(p, name));
             std::sort(found.begin(), found.end());
             // An empty answer would read as "all sound": say that nothing was there to check.
-            if (found.empty() || ec) {
+            if (found.empty() || !names.isOk()) {
                 err << "Fehler: Im Verzeichnis " << p
                     << " liegt keine Paradox-Tabelle (.DB); es wurde nichts geprüft.\n";
                 return 1;
             }
             tables.insert(tables.end(), found.begin(), found.end());
-        } else if (std::filesystem::is_regular_file(utf8Path(p), ec)) {
+        } else if (fs.exists(p)) {
             tables.push_back(p);
         } else {
             err << "Fehler: " << p << ": Datei oder Verzeichnis nicht gefunden\n";

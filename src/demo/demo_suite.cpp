@@ -1532,9 +1532,9 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
     if (fsys::is_directory(utf8Path(dir), ec)) {
         // Client directories are found without regard to letter case.
         std::map<std::string, std::string> present;
-        for (const auto& entry : fsys::directory_iterator(utf8Path(dir), ec))
-            present[lowerCase(utf8Text(entry.path().filename()))] =
-                utf8Text(entry.path().filename());
+        auto names = paradox::realFileSystem().list(dir);  // long and share paths too
+        for (const auto& name : names.isOk() ? names.value() : std::vector<std::string>())
+            present[lowerCase(name)] = name;
         for (const auto& c : o.clients) {
             auto it = present.find(lowerCase(c));
             if (it != present.end())
