@@ -325,6 +325,29 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
     // First the whole backup must prove sound: a damaged one puts nothing back.
     KELMORA_RETURN_IF_ERROR(verify(backup));
 
+    // Windows refuses to replace or delete a write-protected file: the protection comes off
+    // before the first file is put back, so that nothing stops half-way, and goes on again
+    // afterwards, as it was.
+    KELMORA_ASSIGN_OR_RETURN(const auto present, fs_.list(clientDir()));
+    std::vector<std::string> protectedFiles;
+    for (const auto& name : present) {
+        const std::string path = joinPath(clientDir(), name);
+        if (!fs_.isReadOnly(path)) continue;
+        if (Status s = fs_.setReadOnly(path, false); !s.isOk()) {
+            for (const auto& done : protectedFiles) (void)fs_.setReadOnly(done, true);
+            return Status::error("Es wurde nichts zurückgespielt: " + s.message());
+        }
+        protectedFiles.push_back(path);
+    }
+    struct Protect {
+        paradox::FileSystem& fs;
+        const std::vector<std::string>& files;
+        ~Protect() {
+            for (const auto& path : files)
+                if (fs.exists(path)) (void)fs.setReadOnly(path, true);
+        }
+    } protectAgain{fs_, protectedFiles};
+
     RestoreSummary summary;
     std::set<std::string> saved;
     for (const auto& f : backup.files) {
@@ -374,9 +397,9 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
     // What is on disk now must be what was saved.
     for (const auto& f : backup.files) {
         if (f.path.rfind(client_ + "/", 0) != 0) continue;
-        auto now = digestFile(fs_, programDir_ + f.path);
+        auto now = digestFile(fs_, programDir_ + nativeSeparators(f.path));
         if (!now.isOk() || now.value().sha256 != f.sha256)
-            return Status::error(programDir_ + f.path +
+            return Status::error(programDir_ + nativeSeparators(f.path) +
                                  " stimmt nach dem Zurückspielen nicht mit der Sicherung überein.");
     }
     return summary;

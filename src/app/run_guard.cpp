@@ -211,8 +211,10 @@ Status RunGuard::checkGround() {
     // Room: the backup, the growth, the reserve.
     KELMORA_ASSIGN_OR_RETURN(const auto names, fs.list(place_.clientDir));
     std::uint64_t tables = 0, levels = 0, largest = 0;
+    std::vector<std::string> writeProtected;
     for (const auto& name : names) {
         if (!paradox::isTableFamilyFileName(name)) continue;
+        if (fs.isReadOnly(joinPath(place_.clientDir, name))) writeProtected.push_back(name);
         std::error_code ec;
         const std::uint64_t size =
             std::filesystem::file_size(utf8Path(withSeparator(place_.clientDir) + name), ec);
@@ -227,6 +229,14 @@ Status RunGuard::checkGround() {
         std::error_code ec;
         logBytes = std::filesystem::file_size(utf8Path(log.value()), ec);
         if (ec) logBytes = 0;
+    }
+    // A write-protected table: Windows would refuse to write or replace it half-way through.
+    if (!writeProtected.empty()) {
+        std::string list;
+        for (const auto& name : writeProtected) list += (list.empty() ? "" : ", ") + name;
+        return Status::error("In " + place_.clientDir + " ist schreibgeschützt: " + list +
+                             ". Die Umstellung wird nicht begonnen; bitte den Schreibschutz in "
+                             "den Eigenschaften der Datei aufheben.");
     }
     need_.backup = tables + logBytes;
     // Billing copies about 40 % of the tables it writes; the care run adds a record per

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "core/utf8_path.h"
 #include "demo/demo_suite.h"
 
 namespace kelmora::cli {
@@ -17,7 +18,7 @@ int runDemo(const std::string& dir, int residents, const std::vector<std::string
         return s.code() == Status::Code::InvalidArgument ? 2 : 1;
     }
     for (const auto& client : clients)
-        out << "Mandant " << client << ": " << residents << " Betreute in " << dir << "/" << client
+        out << "Mandant " << client << ": " << residents << " Betreute in " << joinPath(dir, client)
             << " geschrieben.\n";
     return 0;
 }

@@ -1509,6 +1509,10 @@ Status writeClient(const std::string& clientDir, const DemoOptions& o, std::uint
 
 Status checkOptions(const std::string& dir, const DemoOptions& o) {
     if (dir.empty()) return Status::invalidArgument("Kein Zielverzeichnis angegeben.");
+    // Before anything is written: Windows would cut the name short or open a device.
+    if (std::string why = paradox::windowsPathProblem(dir); !why.empty())
+        return Status::invalidArgument("Das Zielverzeichnis " + dir + " ist nicht möglich: " +
+                                       why + ".");
     if (o.residents < 1)
         return Status::invalidArgument("Die Anzahl der Betreuten muss mindestens 1 sein.");
     if (o.residents > kMaxDemoResidents)

@@ -57,6 +57,19 @@ class FileSystem {
     // is open, so a rollback closes what a failed run still holds before it puts the files
     // back. Where open files can be replaced (POSIX), this is not needed and does nothing.
     virtual void closeFilesIn(const std::string& dir) { (void)dir; }
+    // Whether a file is write-protected: the read-only attribute on Windows (which refuses to
+    // replace or delete such a file), no write permission for its owner on POSIX. False for a
+    // file that is not there, and where a file system has no such notion.
+    virtual bool isReadOnly(const std::string& path) {
+        (void)path;
+        return false;
+    }
+    // Sets or takes off that protection.
+    virtual Status setReadOnly(const std::string& path, bool readOnly) {
+        (void)path;
+        (void)readOnly;
+        return Status::ok();
+    }
 
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);

@@ -159,6 +159,24 @@ class PosixFileSystem final : public FileSystem {
         std::error_code ec;
         return std::filesystem::is_directory(path, ec);
     }
+    // The owner's write bit, not access(): a process of root may write anyway, the suite's
+    // users may not.
+    bool isReadOnly(const std::string& path) override {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+    }
+    Status setReadOnly(const std::string& path, bool readOnly) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return Status::error(path + ": " + germanSystemError(errno));
+        const mode_t write = S_IWUSR | (st.st_mode & S_IRGRP ? S_IWGRP : 0);
+        const mode_t mode =
+            readOnly ? (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | write);
+        if (::chmod(path.c_str(), mode & 07777) != 0)
+            return Status::error(path +
+                                 ": Schreibschutz nicht änderbar: " + germanSystemError(errno));
+        return Status::ok();
+    }
     Status syncDirectory(const std::string& dir) override {
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {

@@ -51,6 +51,22 @@ std::string germanWindowsError(DWORD code) {
             return "dort liegt schon eine Datei gleichen Namens";
         case ERROR_NOT_SAME_DEVICE:
             return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_DIRECTORY:
+            return "der Name ist unter Windows nicht möglich";
+        case ERROR_FILENAME_EXCED_RANGE:
+            return "der Pfad ist zu lang";
+        case ERROR_BAD_NETPATH:
+            return "der Netzwerkpfad wurde nicht gefunden";
+        case ERROR_BAD_NET_NAME:
+            return "die Freigabe wurde nicht gefunden";
+        case ERROR_NOT_READY:
+            return "das Laufwerk ist nicht bereit";
+        case ERROR_SHARING_PAUSED:
+        case ERROR_NETNAME_DELETED:
+        case ERROR_UNEXP_NET_ERR:
+            return "die Netzwerkverbindung ist unterbrochen";
         default:
             return "Systemfehler " + std::to_string(code);
     }
@@ -287,6 +303,23 @@ class WindowsFileSystem final : public FileSystem {
     bool isDirectory(const std::string& path) override {
         const DWORD a = ::GetFileAttributesW(wide(path).c_str());
         return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    bool isReadOnly(const std::string& path) override {
+        const DWORD a = ::GetFileAttributesW(wide(path).c_str());
+        return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
+               (a & FILE_ATTRIBUTE_READONLY);
+    }
+    Status setReadOnly(const std::string& path, bool readOnly) override {
+        const std::wstring w = wide(path);
+        const DWORD a = ::GetFileAttributesW(w.c_str());
+        if (a == INVALID_FILE_ATTRIBUTES)
+            return Status::error(path + ": " + germanWindowsError(::GetLastError()));
+        const DWORD wanted =
+            readOnly ? (a | FILE_ATTRIBUTE_READONLY) : (a & ~FILE_ATTRIBUTE_READONLY);
+        if (wanted != a && !::SetFileAttributesW(w.c_str(), wanted))
+            return Status::error(
+                path + ": Schreibschutz nicht änderbar: " + germanWindowsError(::GetLastError()));
+        return Status::ok();
     }
     // NTFS writes its directory entries through its own journal; a directory cannot be
     // flushed like a file.

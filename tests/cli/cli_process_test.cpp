@@ -255,6 +255,46 @@ TEST(WizardHelp, PrintsWithoutADisplay) {
 }
 #endif
 
+// A write-protected table (the read-only attribute on Windows, no write bit here): a run is
+// refused before anything is written; a restore puts the file back all the same and leaves
+// it protected, as it was.
+TEST_F(CliOnDemo, WriteProtectedTablesAreNamedBeforeARunAndKeptByARestore) {
+    const std::string levels = clientDir() + "/GP_PSTUFEN.DB";
+    const auto writable = fs::status(levels).permissions();
+    fs::permissions(levels,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const std::string before = tables(clientDir());
+    const Outcome refused = runCli("care --program-dir " + programDir());
+    EXPECT_EQ(refused.code, 1) << refused.output;
+    EXPECT_NE(refused.output.find("schreibgeschützt: GP_PSTUFEN.DB"), std::string::npos)
+        << refused.output;
+    EXPECT_TRUE(tables(clientDir()) == before);
+    EXPECT_FALSE(fs::exists(programDir() + "/Kelmora-Sicherung/9999"));
+
+    fs::permissions(levels, writable);
+    ASSERT_EQ(runCli("care --program-dir " + programDir()).code, 0);
+    fs::permissions(levels,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const Outcome restored = runCli("restore --program-dir " + programDir());
+    EXPECT_EQ(restored.code, 0) << restored.output;
+    EXPECT_TRUE(tables(clientDir()) == before);  // the care levels as they were
+    EXPECT_EQ(fs::status(levels).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// Names Windows cuts short or reserves are refused before anything is written, in German.
+TEST_F(CliOnDemo, TheDemoRefusesNamesWindowsWouldNotKeep) {
+    for (const std::string name : {"punkt.", "blank ", "CON", "NUL", "COM1", "nul.txt"}) {
+        const std::string dir = dir_.file("neu/" + name);
+        const Outcome r = runCli("demo \"" + dir + "\"");
+        EXPECT_EQ(r.code, 2) << name << ": " << r.output;
+        EXPECT_NE(r.output.find("ist nicht möglich"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Systemfehler"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(dir_.file("neu"))) << name;
+    }
+}
+
 TEST_F(CliOnDemo, CheckOnADirectoryWithoutTablesSaysSo) {
     fs::create_directories(dir_.file("leer"));
     const Outcome r = runCli("check " + dir_.file("leer"));

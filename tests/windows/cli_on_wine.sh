@@ -89,5 +89,13 @@ if [ -n "$linux" ]; then
             fail "$client: Windows und Linux schreiben verschiedene Dateien"
     done
     echo "$compared Tabellendateien gleich unter Windows und Linux"
+    # The same output bytes: redirected, no text-mode translation (a memo's line breaks as
+    # stored, "\n" as "\n").
+    for table in "9999/GP_BTRStamm.DB" "9999/ABR_BERFORMEL.DB"; do
+        "$wine" "$exe" dump "$prog/$table" >"$work/dump.win" 2>/dev/null || fail "dump $table (Windows)"
+        "$linux" dump "$prog/$table" >"$work/dump.linux" 2>/dev/null || fail "dump $table (Linux)"
+        cmp -s "$work/dump.win" "$work/dump.linux" ||
+            fail "dump $table: Windows schreibt andere Bytes als Linux"
+    done
 fi
 echo "kelmora-cli.exe: Demo, Umstellungen, Prüfung und Bericht unter Wine in Ordnung"
