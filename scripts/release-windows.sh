@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds kelmora-cli.exe for 64-bit Windows (preset `windows`, statically linked) and packs
-# build/release/kelmora-cli-windows-x64.zip: the exe, LIESMICH.txt (a short German guide for
-# IT staff) and the licence texts of what is linked into the exe, as Debian ships them with
-# the cross compiler, plus the licence of the font whose widths the reports use.
+# Builds the Windows programs (statically linked, 64 bit) and packs
+# build/release/kelmora-windows-x64.zip: in a folder Kelmora the wizard kelmora.exe (against
+# the static Qt of scripts/build-qt-windows.sh), the command line kelmora-cli.exe, LIESMICH.txt
+# (the German guide, UTF-16 with byte order mark and CR LF, so that Notepad and "type" both
+# read its umlauts) and the licence texts of what is linked into the programs, as Debian ships
+# them, plus the licence of the report font.
 #
 #   scripts/release-windows.sh [OUTPUT_DIR]
 set -euo pipefail
@@ -11,14 +13,21 @@ out=$(realpath -m "${1:-$(dirname "$0")/../build/release}")
 cd "$(dirname "$0")/.."
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target kelmora-cli
+export KELMORA_QT_WINDOWS_SDK="${KELMORA_QT_WINDOWS_SDK:-$(scripts/build-qt-windows.sh | tail -1)}"
+cmake --preset windows-gui >/dev/null
+cmake --build --preset windows-gui --target kelmora
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-pack="$stage/kelmora-cli"
+pack="$stage/Kelmora"
 mkdir -p "$pack/LIZENZEN"
-# Without its debugging symbols: a third of the size, the same program.
+# Without their debugging symbols: the same programs, a fraction of the size.
 x86_64-w64-mingw32-strip -o "$pack/kelmora-cli.exe" build/windows/src/kelmora-cli.exe
-# Windows editors expect CR LF.
-sed 's/$/\r/' packaging/windows/LIESMICH.txt >"$pack/LIESMICH.txt"
+x86_64-w64-mingw32-strip -o "$pack/kelmora.exe" build/windows-gui/src/kelmora.exe
+# UTF-16LE with a byte order mark and CR LF: Notepad and cmd's "type" both show the umlauts.
+{
+    printf '\xff\xfe'
+    sed 's/$/\r/' packaging/windows/LIESMICH.txt | iconv -f UTF-8 -t UTF-16LE
+} >"$pack/LIESMICH.txt"
 licence() {
     local from=$1 to=$2
     [ -f "$from" ] || { echo "Lizenztext fehlt: $from" >&2; exit 1; }
@@ -26,8 +35,9 @@ licence() {
 }
 licence /usr/share/doc/gcc-mingw-w64-base/copyright GCC-Laufzeit.txt
 licence /usr/share/doc/mingw-w64-x86-64-dev/copyright MinGW-w64.txt
+licence /usr/share/doc/libqt6core6/copyright Qt6.txt
 licence /usr/share/doc/fonts-liberation2/copyright Liberation-Sans.txt
 mkdir -p "$out"
-rm -f "$out/kelmora-cli-windows-x64.zip"
-(cd "$stage" && zip -qr -X "$out/kelmora-cli-windows-x64.zip" kelmora-cli)
-echo "$out/kelmora-cli-windows-x64.zip"
+rm -f "$out/kelmora-windows-x64.zip"
+(cd "$stage" && zip -qr -X "$out/kelmora-windows-x64.zip" Kelmora)
+echo "$out/kelmora-windows-x64.zip"

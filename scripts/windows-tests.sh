@@ -45,14 +45,21 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 unzip -q "$zip" -d "$unpacked"
 for f in kelmora.exe kelmora-cli.exe LIESMICH.txt LIZENZEN/GCC-Laufzeit.txt LIZENZEN/MinGW-w64.txt \
-         LIZENZEN/Liberation-Sans.txt; do
-    [ -s "$unpacked/kelmora-cli/$f" ] || { echo "Im Paket fehlt $f" >&2; exit 1; }
+         LIZENZEN/Qt6.txt LIZENZEN/Liberation-Sans.txt; do
+    [ -s "$unpacked/Kelmora/$f" ] || { echo "Im Paket fehlt $f" >&2; exit 1; }
 done
 code=0
-"$wine" "$unpacked/kelmora-cli/kelmora-cli.exe" >/dev/null 2>"$unpacked/usage" || code=$?
+"$wine" "$unpacked/Kelmora/kelmora-cli.exe" >/dev/null 2>"$unpacked/usage" || code=$?
 if [ "$code" -ne 2 ]; then
     echo "kelmora-cli.exe ohne Argumente endet mit Exitcode $code statt 2" >&2
     exit 1
 fi
 grep -q "Aufruf: kelmora-cli" "$unpacked/usage" || { echo "keine Aufrufhilfe" >&2; exit 1; }
+"$wine" "$unpacked/Kelmora/kelmora.exe" --help 2>/dev/null | grep -q "Aufruf: kelmora " ||
+    { echo "kelmora.exe --help ohne Aufrufhilfe" >&2; exit 1; }
+# LIESMICH.txt as Notepad and "type" read it: UTF-16 with a byte order mark.
+[ "$(head -c 2 "$unpacked/Kelmora/LIESMICH.txt" | od -An -tx1 | tr -d ' ')" = fffe ] ||
+    { echo "LIESMICH.txt ohne Byte-Order-Mark" >&2; exit 1; }
+iconv -f UTF-16 -t UTF-8 "$unpacked/Kelmora/LIESMICH.txt" | grep -q "Der Assistent (kelmora.exe)" ||
+    { echo "LIESMICH.txt nicht lesbar" >&2; exit 1; }
 echo "Paket in Ordnung: $zip"

@@ -33,21 +33,28 @@ const char* const kUsage =
     "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
     "ID,...]\n"
     "                 [--grade ID=Gn,...] [--preview [--detail] | --check-law] [--pdf DATEI]\n"
+    "                 [--ignore-locks]\n"
     "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
     "[--prefix P]\n"
     "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
     "all|none|invert]\n"
     "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--detail] | "
     "--check-law]\n"
-    "                 [--pdf DATEI]\n"
+    "                 [--pdf DATEI] [--ignore-locks]\n"
     "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
     "[--client N]\n"
     "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
-    "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME]\n"
+    "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME] "
+    "[--ignore-locks]\n"
     "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
     "        kelmora-cli check PFAD... [--password P]\n"
     "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n"
-    "        kelmora-cli --help\n";
+    "        kelmora-cli --help\n"
+    "\n"
+    "--ignore-locks: weiter, obwohl Sperrdateien der Suite (PARADOX.LCK, PDOXUSRS.LCK) im\n"
+    "Mandantenverzeichnis liegen; nur wenn sie von einem Absturz übrig sind und niemand mit\n"
+    "den Tabellen arbeitet. Pfade in Anführungszeichen enden nicht mit \\ (\"C:\\KMV\" statt\n"
+    "\"C:\\KMV\\\").\n";
 
 int usage(const std::string& message) {
     std::cerr << "Fehler: " << message << "\n" << kUsage;
