@@ -9,6 +9,8 @@
 #   scripts/build-qt-windows.sh        prints the SDK's directory on its last line
 #
 # KELMORA_QT_WINDOWS_CACHE moves the cache (default ~/.cache/kelmora/qt6.4.2-mingw-static).
+# --source builds from source even where the shared tarball is there; with --configure-only it
+# stops after Qt's configure step (a check of the recipe in minutes instead of an hour).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${KELMORA_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kelmora/qt6.4.2-mingw-static}
@@ -17,13 +19,23 @@ shared=$repo/../shared/qt-windows/qt6.4.2-mingw-static.tar.xz
 version=6.4.2
 package=6.4.2+dfsg-10
 
-if [ -f "$sdk/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+from_source=no
+configure_only=no
+for arg in "$@"; do
+    case "$arg" in
+        --source) from_source=yes ;;
+        --configure-only) from_source=yes configure_only=yes ;;
+        *) echo "Unbekannte Option: $arg" >&2; exit 2 ;;
+    esac
+done
+
+if [ "$from_source" = no ] && [ -f "$sdk/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "$sdk"
     exit 0
 fi
 mkdir -p "$cache"
 
-if [ -f "$shared" ]; then
+if [ "$from_source" = no ] && [ -f "$shared" ]; then
     echo "Qt für Windows: entpacke $shared" >&2
     rm -rf "$sdk"
     tar xJf "$shared" -C "$cache"
@@ -76,6 +88,10 @@ cmake -G Ninja -S "$src" -B "$build" \
     -DFEATURE_jpeg=ON -DFEATURE_pdf=ON -DFEATURE_printer=ON \
     -DFEATURE_tabletevent=OFF -DFEATURE_direct2d1_1=OFF >"$cache/configure.log" 2>&1 ||
     { tail -40 "$cache/configure.log" >&2; exit 1; }
+if [ "$configure_only" = yes ]; then
+    echo "Qt für Windows: konfiguriert in $build (ohne Bau)" >&2
+    exit 0
+fi
 nice -n 10 ninja -C "$build" -j2 >"$cache/build.log" 2>&1 || { tail -40 "$cache/build.log" >&2; exit 1; }
 rm -rf "$sdk"
 cmake --install "$build" >"$cache/install.log" 2>&1
