@@ -377,7 +377,7 @@ void planSecondaryIndexes(Plan& plan, FileSystem& fs, const Table& t) {
             why = yName + " war unlesbar";
         }
         plan.secondary.push_back(step);
-        r.changes.push_back("Sekundärindex " + joinPath(xName, yName) + " neu aufgebaut (" + why +
+        r.changes.push_back("Sekundärindex " + xName + "/" + yName + " neu aufgebaut (" + why +
                             ")");
     }
 }

@@ -122,10 +122,10 @@ TEST(ConversionLog, FailuresAreReportedOnceWithTheirNumberAndTheStepGoesOn) {
               (std::vector<std::string>{
                   "Fehler beim Schreiben der Log-Datei. Protokollführung nicht möglich!\n3 "
                   "Zeilen konnten nicht in " +
-                      dir.path() + "/1_Kelmora.log geschrieben werden.",
+                      dir.file("1_Kelmora.log") + " geschrieben werden.",
                   "Fehler beim Anlegen der Log-Datei. Protokollführung nicht möglich!\nEine "
                   "Zeile konnte nicht in " +
-                      dir.file("nicht-da") + "/2_Kelmora.log geschrieben werden."}));
+                      dir.file("nicht-da/2_Kelmora.log") + " geschrieben werden."}));
     EXPECT_EQ(fb.lines.size(), 4u);  // shown on screen all the same
 }
 

@@ -8,6 +8,7 @@
 #include "app/environment.h"
 #include "app/process.h"
 #include "app/settings.h"
+#include "core/utf8_path.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::app {
@@ -56,7 +57,7 @@ TEST(Environment, VersionTextAndTempDir) {
         0u);
     const std::string t = privateTempDir();
     // One per user (on POSIX, where /tmp is shared): previews copy residents' data there.
-    const std::string tail = "/KELMORA" + userTag();
+    const std::string tail = std::string(1, kPathSeparator) + "KELMORA" + userTag();
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
 }
 

@@ -69,7 +69,8 @@ TEST(DumpCommand, CodePageOverride) {
 
 TEST(DumpCommand, ExitCodes) {
     EXPECT_EQ(dump("/nonexistent/TABLE.DB").code, 2);
-    const CommandRun wrong = dump(test::samplePath("leonhad__paradoxdriver/encrypt/encrypted.db"), {"pandur", ""});
+    const CommandRun wrong =
+        dump(test::samplePath("leonhad__paradoxdriver/encrypt/encrypted.db"), {"pandur", ""});
     EXPECT_EQ(wrong.code, 1);
     EXPECT_NE(wrong.err.find("Fehler: encrypted.db"), std::string::npos);
     // A missing .MB: the records are printed, the unreadable memos reported.

@@ -82,8 +82,8 @@ TEST(RepairCommand, MendsWhatCheckReportsAndSaysWhat) {
 
     const CommandRun run = repair({db});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
-    EXPECT_TRUE(contains(run.out, db + ": Sicherung der Tabellenfamilie in " + dir.path() +
-                                      "/Kelmora-Reparatur/ORDERS-"))
+    EXPECT_TRUE(contains(run.out, db + ": Sicherung der Tabellenfamilie in " +
+                                      dir.file("Kelmora-Reparatur/ORDERS-")))
         << run.out;
     EXPECT_TRUE(contains(run.out, db + ": Satzanzahl im Kopf (Offset 0x06) von 1 auf ")) << run.out;
     EXPECT_FALSE(contains(run.out, "nicht reparierbar")) << run.out;

@@ -34,7 +34,7 @@ class RestoreCommandTest : public ::testing::Test {
         ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
         original_ = snapshotFiles(clientDir());
     }
-    std::string programDir() const { return dir_.path() + "/"; }
+    std::string programDir() const { return dir_.file(""); }
     std::string clientDir() const { return dir_.path() + "/9999"; }
     Outcome care(bool list = false) {
         CareOptions o;
@@ -61,7 +61,7 @@ class RestoreCommandTest : public ::testing::Test {
 TEST_F(RestoreCommandTest, ListsAndPutsBackABackup) {
     const Outcome run = care();
     ASSERT_EQ(run.code, 0) << run.err;
-    const std::string backups = programDir() + "Kelmora-Sicherung/9999/";
+    const std::string backups = dir_.file("Kelmora-Sicherung/9999/");
     // The first line of the run ("9999 | dd.MM.yyyy HH:mm:ss | ...") names the backup.
     EXPECT_EQ(run.out.find("Sicherung vor der Umstellung: " + backups), 29u) << run.out;
     ASSERT_NE(snapshotFiles(clientDir()), original_);

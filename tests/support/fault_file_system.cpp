@@ -43,7 +43,7 @@ std::string FaultFileSystem::failure(const std::string& path) const {
 
 Result<std::unique_ptr<paradox::File>> FaultFileSystem::open(const std::string& path,
                                                              paradox::OpenMode mode) {
-    if (mode != paradox::OpenMode::Read && readOnly_.count(path))
+    if (mode != paradox::OpenMode::Read && readOnly_.count(nativeSeparators(path)))
         return Status::error(
             path + ": Öffnen zum Schreiben fehlgeschlagen: " + paradox::germanSystemError(EACCES));
     if (mode == paradox::OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));

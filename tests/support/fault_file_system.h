@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "core/utf8_path.h"
 #include "paradox/file_system.h"
 
 namespace kelmora::test {
@@ -39,7 +40,7 @@ class FaultFileSystem final : public paradox::FileSystem {
     std::string failure(const std::string& path) const;
     // Opening this file for writing fails with "keine Berechtigung", as for a read-only file
     // (the tests may run as root, for whom file modes do not count).
-    void makeReadOnly(const std::string& path) { readOnly_.insert(path); }
+    void makeReadOnly(const std::string& path) { readOnly_.insert(nativeSeparators(path)); }
 
   private:
     long failAt_;  // -1: never fail

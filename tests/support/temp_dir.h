@@ -3,21 +3,27 @@
 
 #include <string>
 
+#include "core/utf8_path.h"
+
 namespace kelmora::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // A path inside, formed as the program forms paths (the platform's separator), so that
+    // expected messages and the program's agree.
+    std::string file(const std::string& name) const {
+        return joinPath(path_, nativeSeparators(name));
+    }
     // Copies every file of the sample table `relative` (DB, PX, MB, X*, Y*) into this dir and
     // returns the path of the copy of the .DB.
     std::string copySample(const std::string& relative) const;
 
-private:
+  private:
     std::string path_;
 };
 

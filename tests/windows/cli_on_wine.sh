@@ -68,6 +68,23 @@ grep -q "PDF-Dateien schreibt nur die Programmversion mit Qt" "$work/err" ||
     fail "--pdf ohne Hinweis: $(cat "$work/err")"
 [ ! -e "$work/station.pdf" ] || fail "--pdf hat eine Datei geschrieben"
 
+# A write-protected table (Wine shows a file without write permission as read-only): the
+# run is refused before it writes; a restore puts the files back and leaves it protected.
+chmod a-w "$prog/9999/GP_PSTUFEN.DB"
+set +e
+win care --program-dir "$prog" --client 9999 >"$work/out" 2>&1
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "care auf schreibgeschützter Tabelle endet mit $code statt 1"
+grep -q "schreibgeschützt: GP_PSTUFEN.DB" "$work/out" || fail "kein Hinweis: $(cat "$work/out")"
+win restore --program-dir "$prog" --client 9999 >"$work/out" 2>&1 || fail "restore: $(cat "$work/out")"
+[ ! -w "$prog/9999/GP_PSTUFEN.DB" ] || [ "$(id -u)" -eq 0 ] ||
+    fail "restore hat den Schreibschutz entfernt"
+stat -c %A "$prog/9999/GP_PSTUFEN.DB" | grep -q '^-r-.-..-..$' ||
+    fail "restore hat den Schreibschutz entfernt: $(stat -c %A "$prog/9999/GP_PSTUFEN.DB")"
+chmod u+w "$prog/9999/GP_PSTUFEN.DB"
+win restore --program-dir "$prog" --client 9999 >/dev/null 2>&1 || fail "restore zurück"
+
 # The program directory as Windows users type it: drive letter and backslashes.
 drive_path="Z:${prog//\//\\}"
 win care --program-dir "$drive_path" --client 0001 --list >"$work/list" 2>&1 ||
