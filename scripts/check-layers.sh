@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The layering of docs/architecture.md, checked against the sources: every #include "x/..."
+# of a file in src/<layer>/ must name a layer that <layer> may use. An include that points up
+# a layer (the engine reaching for the domain, the domain for a front end, the command line
+# for the wizard) fails ./test with the file and the line.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/../src}"  # another tree to check, for a test of the check
+declare -A may=(
+    [core]="core"
+    [paradox]="core paradox"
+    [data]="core paradox data"
+    [demo]="core paradox demo"
+    [care]="core paradox data care"
+    [billing]="core paradox data care billing"
+    [app]="core paradox data care billing app"
+    [reports]="core paradox data care billing app reports"
+    [cli]="core paradox data care billing demo app reports cli"
+    [gui]="core paradox data care billing app reports gui"
+)
+bad=0
+for dir in */; do
+    layer=${dir%/}
+    allowed=${may[$layer]:-}
+    if [ -z "$allowed" ]; then
+        echo "src/$layer: keine Schicht in scripts/check-layers.sh" >&2
+        bad=1
+        continue
+    fi
+    while IFS=: read -r file line text; do
+        used=$(sed -E 's/.*#include "([a-z_]+)\/.*/\1/' <<<"$text")
+        case " $allowed " in
+            *" $used "*) ;;
+            *)
+                echo "src/$file:$line: $layer darf $used nicht einbinden: $text" >&2
+                bad=1
+                ;;
+        esac
+    done < <(grep -Hn '^#include "[a-z_]*/' "$layer"/*.h "$layer"/*.cpp 2>/dev/null || true)
+done
+[ "$bad" -eq 0 ] && echo "Schichten in Ordnung: keine Einbindung zeigt nach oben"
+exit "$bad"
