@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "cli/billing_command.h"
 #include "cli/care_command.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/option_parser.h"
 #include "cli/report_command.h"
@@ -26,38 +27,8 @@ namespace {
 
 using kelmora::cli::RunOptions;
 
-const char* const kUsage =
-    "Aufruf: kelmora-cli demo VERZEICHNIS [--residents N] [--clients LISTE] [--seed S]\n"
-    "        kelmora-cli care --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
-    "[--list]\n"
-    "                 [--select proposed|all|none|invert] [--deselect ID,...] [--include "
-    "ID,...]\n"
-    "                 [--grade ID=Gn,...] [--preview [--detail] | --check-law] [--pdf DATEI]\n"
-    "                 [--ignore-locks]\n"
-    "        kelmora-cli billing --program-dir DIR [--client N|all] [--key-date TT.MM.JJJJ] "
-    "[--prefix P]\n"
-    "                 [--no-keep-texts] [--no-adjust-texts] [--list] [--select "
-    "all|none|invert]\n"
-    "                 [--deselect KBZ,...] [--include KBZ,...] [--preview [--detail] | "
-    "--check-law]\n"
-    "                 [--pdf DATEI] [--ignore-locks]\n"
-    "        kelmora-cli report compressed|detailed|station|protocol --program-dir DIR "
-    "[--client N]\n"
-    "                 [--key-date TT.MM.JJJJ] [--area care|billing] (--pdf DATEI | --text)\n"
-    "        kelmora-cli restore --program-dir DIR [--client N] [--list] [--backup NAME] "
-    "[--ignore-locks]\n"
-    "        kelmora-cli dump TABELLE [--codepage N] [--password P]\n"
-    "        kelmora-cli check PFAD... [--password P]\n"
-    "        kelmora-cli repair TABELLE... [--password P] [--ignore-locks]\n"
-    "        kelmora-cli --help\n"
-    "\n"
-    "--ignore-locks: weiter, obwohl Sperrdateien der Suite (PARADOX.LCK, PDOXUSRS.LCK) im\n"
-    "Mandantenverzeichnis liegen; nur wenn sie von einem Absturz übrig sind und niemand mit\n"
-    "den Tabellen arbeitet. Pfade in Anführungszeichen enden nicht mit \\ (\"C:\\KMV\" statt\n"
-    "\"C:\\KMV\\\").\n";
-
 int usage(const std::string& message) {
-    std::cerr << "Fehler: " << message << "\n" << kUsage;
+    std::cerr << "Fehler: " << message << "\n" << kelmora::cli::usageText();
     return 2;
 }
 
@@ -99,33 +70,7 @@ int main(int argc, char** argv) {
 #endif
     kelmora::app::prepareConsole();
     const kelmora::reports::PdfOutputScope pdfOutput;
-    kelmora::cli::OptionParser parser({
-        {"program-dir", true, ""},  // the suite's program directory
-        {"client", true, "9999"},   // exactly as typed; all: every client
-        {"key-date", true, "01.01.2017"},
-        {"list", false, ""},             // print the overview, write nothing
-        {"select", true, "proposed"},    // proposed | all | none | invert
-        {"deselect", true, ""},          // residents (INTBNR) or service types (KBZ) left out
-        {"include", true, ""},           // residents or service types to convert
-        {"grade", true, ""},             // care grades chosen per resident (ID=Gn,...)
-        {"residents", true, "120"},      // residents per client of the demo suite
-        {"clients", true, "9999"},       // clients of the demo suite
-        {"seed", true, "2017"},          // seed of the demo suite
-        {"prefix", true, "PG_"},         // prefix of the copied service types
-        {"area", true, "care"},          // program area named in the protocol print
-        {"pdf", true, ""},               // write the report as a PDF file
-        {"text", false, ""},             // print the report's lines as text
-        {"no-keep-texts", false, ""},    // the prefix in front of names and invoice texts too
-        {"no-adjust-texts", false, ""},  // billing-position texts not adjusted to care grades
-        {"codepage", true, ""},          // code page overriding the table header's
-        {"password", true, ""},          // table password (default: the configured one)
-        {"backup", true, ""},            // backup to restore (YYYYMMDD-HHMMSS)
-        {"ignore-locks", false, ""},     // go on although the suite's lock files are present
-        {"preview", false, ""},          // show what the conversion would change
-        {"detail", false, ""},           // the preview with every changed record appended
-        {"check-law", false, ""},        // the Prüfliste instead of the run
-        {"help", false, ""},
-    });
+    kelmora::cli::OptionParser parser(kelmora::cli::optionSpecs());
     if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
         return usage(s.message());
     if (kelmora::clockFixed())
@@ -134,7 +79,7 @@ int main(int argc, char** argv) {
                      "gedacht).\n";
     // Asked for, the commands are the answer, not an error.
     if (parser.isSet("help")) {
-        std::cout << kUsage;
+        std::cout << kelmora::cli::usageText();
         return 0;
     }
     const std::vector<std::string>& args = parser.positionals();
@@ -143,23 +88,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     // Each command takes its own options, no others: an option meant for another command
     // (billing --check-law once ran the conversion) is refused before anything is opened.
-    static const std::map<std::string, std::vector<std::string_view>> kOwnOptions = {
-        {"demo", {"residents", "clients", "seed", "password"}},
-        {"care",
-         {"program-dir", "client", "key-date", "list", "select", "deselect", "include", "grade",
-          "preview", "detail", "check-law", "pdf", "ignore-locks"}},
-        {"billing",
-         {"program-dir", "client", "key-date", "prefix", "no-keep-texts", "no-adjust-texts", "list",
-          "select", "deselect", "include", "preview", "detail", "check-law", "pdf",
-          "ignore-locks"}},
-        {"report", {"program-dir", "client", "key-date", "area", "pdf", "text"}},
-        {"restore", {"program-dir", "client", "list", "backup", "ignore-locks"}},
-        {"repair", {"password", "ignore-locks", "program-dir"}},
-        {"dump", {"codepage", "password", "program-dir"}},
-        {"check", {"password", "program-dir"}},
-    };
-    if (auto own = kOwnOptions.find(command); own != kOwnOptions.end()) {
-        if (const std::string other = parser.firstNotAmong(own->second); !other.empty())
+    if (const auto* own = kelmora::cli::findCommand(command)) {
+        if (const std::string other = parser.firstNotAmong(own->options); !other.empty())
             return usage("die Option --" + other + " gehört nicht zu " + command);
         if (parser.isSet("preview") && parser.isSet("check-law"))
             return usage("--preview und --check-law schließen einander aus");

@@ -44,7 +44,8 @@ TEST(ClientDirectory, NumbersAreUsedAsTypedAndMustNameADirectoryInside) {
     std::filesystem::create_directory(dir.file("0001"));
     std::filesystem::create_directory(dir.file("9999"));
     EXPECT_EQ(clientDirectory(dir.path(), "0001"), dir.file("0001"));
-    EXPECT_EQ(clientDirectory(dir.path() + "/", "9999"), dir.file("9999"));
+    // A separator typed at the end (either kind) is kept, not doubled.
+    EXPECT_EQ(clientDirectory(dir.path() + "/", "9999"), dir.path() + "/9999");
     for (const char* bad : {"1", "", ".", "..", "../x", "a/b", "C:", "99\t9", " 9999"})
         EXPECT_EQ(clientDirectory(dir.path(), bad), "") << bad;
     EXPECT_EQ(clientNotFoundMessage("0815"), "Mandant 0815 nicht gefunden!");

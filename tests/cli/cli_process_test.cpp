@@ -88,7 +88,7 @@ TEST(CliProcess, TheOptionParserSpeaksGerman) {
     // Asked for, the usage is no error.
     const Outcome help = runCli("--help");
     EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.output.rfind("Aufruf: kelmora-cli demo", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Aufruf: kelmora-cli BEFEHL", 0), 0u) << help.output;
 }
 
 TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {

@@ -2,8 +2,11 @@
 // options, the last of a repeated option, and German complaints naming the option.
 
 #include "cli/option_parser.h"
+#include "cli/command_table.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kelmora::cli {
 namespace {
@@ -56,6 +59,34 @@ TEST(OptionParser, ComplainsInGermanNamingTheOption) {
         EXPECT_FALSE(s.isOk()) << message;
         EXPECT_EQ(s.message(), message);
     }
+}
+
+}  // namespace
+}  // namespace kelmora::cli
+
+namespace kelmora::cli {
+namespace {
+
+// The usage is made from the tables: every option a command takes is one the parser knows,
+// with its help text, and shows under its command.
+TEST(CommandTable, EveryCommandsOptionsAreKnownAndInItsUsage) {
+    const std::string usage = usageText();
+    for (const auto& command : allCommands()) {
+        const auto at = usage.find("kelmora-cli " + std::string(command.name));
+        ASSERT_NE(at, std::string::npos) << command.name;
+        const auto next = usage.find("\n  kelmora-cli ", at + 1);
+        const std::string section = usage.substr(at, next - at);
+        for (const auto name : command.options) {
+            const auto& all = allOptions();
+            const bool known = std::any_of(all.begin(), all.end(), [&](const OptionHelp& o) {
+                return o.name == name && !o.help.empty();
+            });
+            EXPECT_TRUE(known) << command.name << " --" << name;
+            EXPECT_NE(section.find("--" + std::string(name)), std::string::npos)
+                << command.name << " --" << name;
+        }
+    }
+    EXPECT_EQ(findCommand("nichts"), nullptr);
 }
 
 }  // namespace

@@ -46,14 +46,12 @@ inline void mouseEvent(QWidget* widget, QEvent::Type type, Qt::MouseButton butto
     QApplication::sendEvent(widget, &event);
 }
 
-inline void mouseClick(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers,
-                       QPoint at) {
+inline void mouseClick(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
     mouseEvent(widget, QEvent::MouseButtonPress, button, at);
     mouseEvent(widget, QEvent::MouseButtonRelease, button, at);
 }
 
-inline void mouseDClick(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers,
-                        QPoint at) {
+inline void mouseDClick(QWidget* widget, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
     mouseEvent(widget, QEvent::MouseButtonPress, button, at);
     mouseEvent(widget, QEvent::MouseButtonRelease, button, at);
     mouseEvent(widget, QEvent::MouseButtonDblClick, button, at);

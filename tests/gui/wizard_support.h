@@ -27,7 +27,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include "gui/user_input.h"
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +35,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "gui/user_input.h"
 
 #include "app/backup.h"
 #include "app/environment.h"
@@ -158,7 +158,7 @@ class DemoSuite {
         const Status s = demo::writeDemoSuite(dir_.path(), options);
         EXPECT_TRUE(s.isOk()) << s.message();
     }
-    std::string programDir() const { return dir_.path() + "/"; }
+    std::string programDir() const { return dir_.file(""); }
     std::string tempDir() const { return dir_.file("tmp/KELMORA"); }
 
   private:

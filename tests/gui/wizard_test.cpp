@@ -53,9 +53,9 @@ TEST(WizardStart, ProgramAreasFollowTheSuitesFiles) {
             EXPECT_TRUE(r.messages.empty());
         } else {
             // Nothing to convert is said, with where it was looked for.
-            EXPECT_EQ(r.messages,
-                      (std::vector<Message>{
-                          {Severity::Warning, texts::noSuiteMessage(dir.path() + "/")}}));
+            EXPECT_EQ(
+                r.messages,
+                (std::vector<Message>{{Severity::Warning, texts::noSuiteMessage(dir.file(""))}}));
         }
     }
 }
@@ -66,7 +66,7 @@ TEST(WizardStart, FirstPageControlsAndCaption) {
     Recorder r;
     MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
     EXPECT_EQ(form.windowTitle().toStdString(), app::windowCaption());
-    EXPECT_EQ(form.programDir(), dir.path() + "/");
+    EXPECT_EQ(form.programDir(), dir.file(""));
     EXPECT_EQ(form.pages()->objectName(), "PageControl1");
     ASSERT_EQ(form.pages()->count(), 4);
     for (int i = 0; i < 4; ++i)
@@ -408,7 +408,7 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     EXPECT_EQ(shown, toQt(recorder_.lines));
     // The run's first line names the backup written before it; the conversion's frame follows.
     ASSERT_GE(shown.size(), 2);
-    const std::string backups = suite_.programDir() + "Kelmora-Sicherung/9999/";
+    const std::string backups = nativeSeparators(suite_.programDir() + "Kelmora-Sicherung/9999/");
     EXPECT_TRUE(
         shown[0].contains(QString::fromStdString("| Sicherung vor der Umstellung: " + backups)))
         << shown[0].toStdString();

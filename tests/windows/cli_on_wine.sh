@@ -78,9 +78,8 @@ set -e
 [ "$code" -eq 1 ] || fail "care auf schreibgeschützter Tabelle endet mit $code statt 1"
 grep -q "schreibgeschützt: GP_PSTUFEN.DB" "$work/out" || fail "kein Hinweis: $(cat "$work/out")"
 win restore --program-dir "$prog" --client 9999 >"$work/out" 2>&1 || fail "restore: $(cat "$work/out")"
-[ ! -w "$prog/9999/GP_PSTUFEN.DB" ] || [ "$(id -u)" -eq 0 ] ||
-    fail "restore hat den Schreibschutz entfernt"
-stat -c %A "$prog/9999/GP_PSTUFEN.DB" | grep -q '^-r-.-..-..$' ||
+# The owner's write bit (root may write anyway, so not "test -w").
+[ "$(stat -c %A "$prog/9999/GP_PSTUFEN.DB" | cut -c3)" = - ] ||
     fail "restore hat den Schreibschutz entfernt: $(stat -c %A "$prog/9999/GP_PSTUFEN.DB")"
 chmod u+w "$prog/9999/GP_PSTUFEN.DB"
 win restore --program-dir "$prog" --client 9999 >/dev/null 2>&1 || fail "restore zurück"
