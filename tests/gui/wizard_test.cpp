@@ -903,7 +903,8 @@ TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {
     for (const auto& m : marks()) marked += m == "Y";
     EXPECT_EQ(questions[0], std::to_string(marked) +
                                 " Betreute werden umgestellt. Vorher wird eine Sicherung nach " +
-                                backups + "/9999 geschrieben. Umstellung jetzt starten?");
+                                joinPath(backups, "9999") +
+                                " geschrieben. Umstellung jetzt starten?");
     EXPECT_FALSE(std::filesystem::exists(backups));
     EXPECT_FALSE(std::filesystem::exists(suite_.programDir() + "9999_Kelmora.log"));
     EXPECT_TRUE(child<QPushButton>(form_.get(), "WB2")->isEnabled());
