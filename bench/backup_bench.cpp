@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
         if (!conversion.loadOverview().isOk() || !conversion.checkBeforeRun().isOk()) return 1;
         kelmora::app::ConversionLog log(prog.string() + "/", "9999", quiet);
         kelmora::app::RunGuard guard(*session.value(), {prog.string() + "/", "9999", clientDir},
-                                     "Pflegestufen", log);
+                                     kelmora::app::RunKind::CareLevels, log);
         const auto done = kelmora::app::runAllOrNothing(guard, quiet, [&](kelmora::Feedback& f) {
             return conversion.run(log, f, "13.12.2026").status();
         });

@@ -159,10 +159,14 @@ Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
     return std::optional<Backup>(newest);
 }
 
-RunGuard::RunGuard(data::Session& session, ClientPlace place, std::string kind, LineLog& log)
+const char* runKindName(RunKind kind) {
+    return kind == RunKind::Billing ? "Abrechnung" : "Pflegestufen";
+}
+
+RunGuard::RunGuard(data::Session& session, ClientPlace place, RunKind kind, LineLog& log)
     : session_(session),
       place_(std::move(place)),
-      kind_(std::move(kind)),
+      kind_(kind),
       log_(log),
       store_(session.fileSystem(), place_.programDir, place_.client) {}
 
@@ -241,7 +245,8 @@ Status RunGuard::checkGround() {
     need_.backup = tables + logBytes;
     // Billing copies about 40 % of the tables it writes; the care run adds a record per
     // resident to the care levels. Both generously, and the log's lines.
-    need_.growth = (kind_ == "Abrechnung" ? tables * 6 / 10 : levels) + logBytes / 10 + (1 << 20);
+    need_.growth =
+        (kind_ == RunKind::Billing ? tables * 6 / 10 : levels) + logBytes / 10 + (1 << 20);
     need_.reserve = std::max(largest, logBytes);
     std::error_code ec;
     const auto space = std::filesystem::space(utf8Path(programDir), ec);
@@ -274,7 +279,7 @@ Status RunGuard::begin() {
     auto cutOff = store_.removeCutOffCopies();
     if (!cutOff.isOk()) return cutOff.status();
     std::vector<std::string> removed = std::move(cutOff).value();
-    auto created = store_.create(kind_, localTimeText("%Y%m%d-%H%M%S"));
+    auto created = store_.create(runKindName(kind_), localTimeText("%Y%m%d-%H%M%S"));
     if (!created.isOk()) return created.status();
     backup_ = std::move(created).value();
     // The room a rollback needs is taken now, while there is room.

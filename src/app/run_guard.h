@@ -57,10 +57,14 @@ std::string spaceRefusal(const SpaceNeed& need, std::uint64_t available, const s
 // client for writing first.
 bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place);
 
+// The two conversions a run guard protects.
+enum class RunKind { CareLevels, Billing };
+// How a backup names the run ("Pflegestufen", "Abrechnung"); stored in its state file.
+const char* runKindName(RunKind kind);
+
 class RunGuard {
   public:
-    // `kind` names the run in the backup ("Pflegestufen", "Abrechnung").
-    RunGuard(data::Session& session, ClientPlace place, std::string kind, LineLog& log);
+    RunGuard(data::Session& session, ClientPlace place, RunKind kind, LineLog& log);
 
     // Writes and verifies the backup, writes the log line that names it, marks the run
     // unfinished. On failure nothing was written; the status holds the German reason.
@@ -85,7 +89,7 @@ class RunGuard {
   private:
     data::Session& session_;
     ClientPlace place_;
-    std::string kind_;
+    RunKind kind_;
     LineLog& log_;
     BackupStore store_;
     Backup backup_;

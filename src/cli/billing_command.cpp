@@ -84,7 +84,7 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         return 1;
     }
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
-    app::RunGuard guard(*ctx.session, clientPlace(ctx), "Abrechnung", log);
+    app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::Billing, log);
     int refused = 0;
     const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) -> Status {
         if (!ctx.ignoredSuiteLocks.empty())

@@ -96,7 +96,7 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         return 1;
     }
     app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
-    app::RunGuard guard(*ctx.session, clientPlace(ctx), "Pflegestufen", log);
+    app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::CareLevels, log);
     const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) {
         if (!ctx.ignoredSuiteLocks.empty())
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));

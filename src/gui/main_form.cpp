@@ -570,7 +570,8 @@ void MainForm::WB2Click() {
                                  QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
     DeferredMessages messages(*feedback_);
     app::ConversionLog log(programDir_, client_, messages);
-    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Pflegestufen", log);
+    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::CareLevels,
+                        log);
     carePage_->suspendGrid();
     carePage_->showLog();  // the run's lines appear as they are written
     {
@@ -668,7 +669,7 @@ void MainForm::W4Click() {
     const bool listed = serviceTypes_->rows().isOpen();
     DeferredMessages messages(*feedback_);
     app::ConversionLog log(programDir_, client_, messages);
-    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, "Abrechnung", log);
+    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::Billing, log);
     serviceTypePage_->suspendGrid();
     if (listed) serviceTypePage_->showLog();  // the run's lines appear as they are written
     Status result = Status::ok();

@@ -102,7 +102,7 @@ class Client {
             care::CareLevelConversion conversion(*session, clientDir(), "01.01.2017");
             KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
             KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
-            RunGuard guard(*session, place(), "Pflegestufen", log);
+            RunGuard guard(*session, place(), RunKind::CareLevels, log);
             return runAllOrNothing(guard, feedback, [&](Feedback& held) {
                 return conversion.run(log, held, "13.12.2026").status();
             });
@@ -113,7 +113,7 @@ class Client {
         billing::BillingConversion conversion(*session, clientDir(), "9999", "01.01.2017",
                                               "13.12.2026", {});
         KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(list));
-        RunGuard guard(*session, place(), "Abrechnung", log);
+        RunGuard guard(*session, place(), RunKind::Billing, log);
         return runAllOrNothing(guard, feedback, [&](Feedback& held) {
             return conversion.run(list, log, held).status();
         });
