@@ -31,6 +31,7 @@ CommandRun check(const std::vector<std::string>& paths) {
 }
 
 TEST(DumpCommand, PrintsRfc4180WithTheAgreedValueForms) {
+    KELMORA_REQUIRE_SAMPLES();
     const CommandRun r = dump(test::samplePath("celebithil__Rparadox/TypSammlung.DB"));
     ASSERT_EQ(r.code, 0) << r.err;
     const auto rows = test::parseCsv(r.out);
@@ -49,6 +50,7 @@ TEST(DumpCommand, PrintsRfc4180WithTheAgreedValueForms) {
 }
 
 TEST(DumpCommand, BlobsBytesAndQuoting) {
+    KELMORA_REQUIRE_SAMPLES();
     const CommandRun fields = dump(test::samplePath("leonhad__paradoxdriver/db/fields.db"));
     ASSERT_EQ(fields.code, 0) << fields.err;
     EXPECT_NE(fields.out.find("[FmtMemo 169 bytes]"), std::string::npos);
@@ -61,6 +63,7 @@ TEST(DumpCommand, BlobsBytesAndQuoting) {
 }
 
 TEST(DumpCommand, CodePageOverride) {
+    KELMORA_REQUIRE_SAMPLES();
     const CommandRun r = dump(test::samplePath("grigoryvp__pyparadox/test.db"), {"", "CP1251"});
     ASSERT_EQ(r.code, 0) << r.err;
     // The header says 1252, but the text is Cyrillic.
@@ -68,6 +71,7 @@ TEST(DumpCommand, CodePageOverride) {
 }
 
 TEST(DumpCommand, ExitCodes) {
+    KELMORA_REQUIRE_SAMPLES();
     EXPECT_EQ(dump("/nonexistent/TABLE.DB").code, 2);
     const CommandRun wrong =
         dump(test::samplePath("leonhad__paradoxdriver/encrypt/encrypted.db"), {"pandur", ""});
@@ -81,6 +85,7 @@ TEST(DumpCommand, ExitCodes) {
 }
 
 TEST(CheckCommand, SoundAndDamagedTables) {
+    KELMORA_REQUIRE_SAMPLES();
     const CommandRun sound = check({test::samplePath("leonhad__paradoxdriver/db/CUSTOMER.DB")});
     EXPECT_EQ(sound.code, 0) << sound.out;
     EXPECT_NE(sound.out.find(": OK"), std::string::npos);

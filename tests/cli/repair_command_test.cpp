@@ -73,6 +73,7 @@ std::string looping(const test::TempDir& dir) {
 }
 
 TEST(RepairCommand, MendsWhatCheckReportsAndSaysWhat) {
+    KELMORA_REQUIRE_SAMPLES();
     test::TempDir dir;
     const std::string db = undercounted(dir);
     const CommandRun before = check({db});
@@ -95,6 +96,7 @@ TEST(RepairCommand, MendsWhatCheckReportsAndSaysWhat) {
 }
 
 TEST(RepairCommand, ExitCodes) {
+    KELMORA_REQUIRE_SAMPLES();
     test::TempDir dir;
     const std::string damaged = undercounted(dir);
     const Bytes damagedBytes = readFile(damaged);
@@ -123,6 +125,7 @@ TEST(RepairCommand, ExitCodes) {
 }
 
 TEST(RepairCommand, RefusesWhileTheSuitesLockFilesLieBesideTheTable) {
+    KELMORA_REQUIRE_SAMPLES();
     test::TempDir dir;
     const std::string db = undercounted(dir);
     const Bytes before = readFile(db);

@@ -95,6 +95,7 @@ TEST(Cipher, PasswordKeys) {
 }
 
 TEST(Cipher, PasswordKeyMatchesTheRealEncryptedTables) {
+    KELMORA_REQUIRE_SAMPLES();
     // Level 4+ tables keep the key at 0x5C, level 3.5 ones at 0x25.
     const std::pair<const char*, int> cases[] = {
         {"leonhad__paradoxdriver/encrypt/encrypted.db", 0x5C},
@@ -120,6 +121,7 @@ TEST(Cipher, KnownCipherBytesOfAZeroBlock) {
 }
 
 TEST(Cipher, DecryptsBlockOneOfARealTable) {
+    KELMORA_REQUIRE_SAMPLES();
     const Buffer file = readSample("leonhad__paradoxdriver/encrypt/encrypted.db");
     const std::size_t headerSize = le16(file.data() + 2);
     const std::size_t blockSize = file[5] * 1024u;
@@ -143,6 +145,7 @@ TEST(Cipher, DecryptsBlockOneOfARealTable) {
 }
 
 TEST(Cipher, DecryptsTheWholeBlobFileOfARealTable) {
+    KELMORA_REQUIRE_SAMPLES();
     const Buffer file = readSample("leonhad__paradoxdriver/encrypt/encryptedmemo.mb");
     ASSERT_GE(file.size(), 8192u);
     ASSERT_EQ(file.size() % 4096, 0u);

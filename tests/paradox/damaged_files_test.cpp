@@ -204,6 +204,7 @@ void applyEdits(const test::TempDir& dir, const std::vector<Edit>& edits) {
 // ------------------------------------------------------------------ truncation
 
 TEST(DamagedFiles, TruncatedTables) {
+    KELMORA_REQUIRE_SAMPLES();
     for (const char* sample : {kCustomer, kTypes}) {
         SCOPED_TRACE(sample);
         const Layout l = layoutOf(sample);
@@ -272,6 +273,7 @@ TEST(DamagedFiles, TruncatedTables) {
 // An encrypted table cut anywhere: its cipher scrambles the bytes that are left, so which check
 // fires is open, but the cut must never read as an intact table with different data.
 TEST(DamagedFiles, TruncatedEncryptedTables) {
+    KELMORA_REQUIRE_SAMPLES();
     struct Cuts {
         const char* sample;
         std::size_t headerStride, blockStride;
@@ -323,6 +325,7 @@ struct DamageCase {
 };
 
 TEST(DamagedFiles, HeadersAndBlockChains) {
+    KELMORA_REQUIRE_SAMPLES();
     const Layout l = layoutOf(kCustomer);
     ASSERT_GE(l.chain.size(), 4u);
     const std::string db = "CUSTOMER.DB";
@@ -544,6 +547,7 @@ struct BlobCase {
 };
 
 TEST(DamagedFiles, MissingOrDamagedBlobFile) {
+    KELMORA_REQUIRE_SAMPLES();
     const std::vector<BlobCase> cases = {
         {"missing", kCustomer, {drop("CUSTOMER.MB")}, ".MB", false},
         {"empty", kCustomer, {cut("CUSTOMER.MB", 0)}, "CUSTOMER.MB", false},
@@ -691,6 +695,7 @@ FileBytes longKeyIndex(const fs::path& dir, const Layout& l) {
 }
 
 TEST(DamagedFiles, DamagedIndexes) {
+    KELMORA_REQUIRE_SAMPLES();
     const Layout l = layoutOf(kCustomer);
     const Grid intact = intactValues(kCustomer);
     const std::string px = "CUSTOMER.PX", x = "CUSTOMER.X06", y = "CUSTOMER.Y06";
@@ -845,6 +850,7 @@ void exercise(const std::string& dbPath, const std::string& stem) {
 }
 
 TEST(DamagedFiles, ByteFlipsInRealTables) {
+    KELMORA_REQUIRE_SAMPLES();
     // Header counters, sizes and pointers densely, the rest of a header and the records sparsely;
     // in blocks the 6-byte block header always.
     const std::vector<Span> tableHeader = {

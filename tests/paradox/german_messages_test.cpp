@@ -83,6 +83,7 @@ const char* const kEnglish[] = {"failed",  "cannot",  "not found", "expected",  
                                 "header",  "missing", "No such",   "Permission", "No space"};
 
 TEST(GermanMessages, NameTheFileInGerman) {
+    KELMORA_REQUIRE_SAMPLES();
     const std::vector<MessageCase> cases = {
         {"missing file",
          [](const test::TempDir& dir) { return openStatus(dir.file("FEHLT.DB")); },

@@ -1055,6 +1055,7 @@ void PrintTo(const SampleCase& c, std::ostream* os) {
 class EditedSamples : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(EditedSamples, PxlibReadsTheSampleAfterAppendsAndEdits) {
+    KELMORA_REQUIRE_SAMPLES();
     const SampleCase& c = GetParam();
     test::TempDir dir;
     const std::string db = dir.copySample(c.path);

@@ -29,8 +29,8 @@ struct DumpCase {
 std::vector<DumpCase> allDumps() {
     std::vector<DumpCase> cases;
     std::error_code ec;
-    if (!fs::is_directory(KELMORA_SAMPLES_DIR, ec)) return cases;  // reported by the test below
-    for (const auto& e : fs::recursive_directory_iterator(KELMORA_SAMPLES_DIR)) {
+    if (!fs::is_directory(test::samplesDir(), ec)) return cases;  // skipped, said below
+    for (const auto& e : fs::recursive_directory_iterator(test::samplesDir())) {
         const std::string p = e.path().string();
         if (p.size() < 12 || p.substr(p.size() - 11) != ".pxdump.txt") continue;
         std::string base = p.substr(0, p.size() - 11);
@@ -91,6 +91,7 @@ std::string escapeNul(const std::string& s) {
 class SampleTables : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
+    KELMORA_REQUIRE_SAMPLES();
     const DumpCase& c = GetParam();
     std::ifstream in(c.dump, std::ios::binary);
     std::stringstream ss;
@@ -165,14 +166,15 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
 }
 
 TEST(SampleTablesPresent, TheSampleFolderIsThere) {
-    EXPECT_FALSE(allDumps().empty()) << "no reference dumps under " << KELMORA_SAMPLES_DIR;
+    KELMORA_REQUIRE_SAMPLES();
+    EXPECT_FALSE(allDumps().empty()) << "no reference dumps under " << test::samplesDir();
 }
 
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SampleTables);
 INSTANTIATE_TEST_SUITE_P(Samples, SampleTables, ::testing::ValuesIn(allDumps()),
                          [](const ::testing::TestParamInfo<DumpCase>& param) {
                              std::string name = param.param.dump.substr(
-                                 std::string(KELMORA_SAMPLES_DIR).size() + 1);
+                                 std::string(test::samplesDir()).size() + 1);
                              name = name.substr(0, name.size() - 11);
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

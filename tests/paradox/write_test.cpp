@@ -255,6 +255,7 @@ class SampleCopies : public ::testing::TestWithParam<SampleCase> {};
 
 // Copies of real tables stay sound after appends and edits through the engine.
 TEST_P(SampleCopies, StaySoundAfterAppendsAndEdits) {
+    KELMORA_REQUIRE_SAMPLES();
     test::TempDir dir;
     const std::string path = dir.copySample(GetParam().table);
     auto t = openTable(path, GetParam().password);

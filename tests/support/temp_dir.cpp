@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -9,8 +10,18 @@ namespace fs = std::filesystem;
 
 namespace kelmora::test {
 
+std::string samplesDir() {
+    const char* elsewhere = std::getenv("KELMORA_SAMPLES_DIR");
+    return elsewhere && *elsewhere ? std::string(elsewhere) : std::string(KELMORA_SAMPLES_DIR);
+}
+
+bool samplesPresent() {
+    std::error_code ec;
+    return fs::is_directory(samplesDir(), ec);
+}
+
 std::string samplePath(const std::string& relative) {
-    return std::string(KELMORA_SAMPLES_DIR) + "/" + relative;
+    return samplesDir() + "/" + relative;
 }
 
 TempDir::TempDir() {

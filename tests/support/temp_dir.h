@@ -27,6 +27,21 @@ class TempDir {
     std::string path_;
 };
 
+// The real tables of other programs (../shared/paradox-samples, or where the environment
+// variable KELMORA_SAMPLES_DIR points), and whether they are there.
+std::string samplesDir();
+bool samplesPresent();
 std::string samplePath(const std::string& relative);
 
 }  // namespace kelmora::test
+
+// A test that reads the sample tables is skipped, with the reason, where they are absent (a
+// clone without ../shared): everything else still runs.
+#define KELMORA_REQUIRE_SAMPLES()                                                        \
+    do {                                                                                 \
+        if (!::kelmora::test::samplesPresent())                                          \
+            GTEST_SKIP() << "Beispieltabellen fehlen (" << ::kelmora::test::samplesDir() \
+                         << "): übersprungen";                                           \
+    } while (false)
+
+namespace kelmora::test {}  // namespace kelmora::test
