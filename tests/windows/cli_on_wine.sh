@@ -84,6 +84,14 @@ win restore --program-dir "$prog" --client 9999 >"$work/out" 2>&1 || fail "resto
 chmod u+w "$prog/9999/GP_PSTUFEN.DB"
 win restore --program-dir "$prog" --client 9999 >/dev/null 2>&1 || fail "restore zurück"
 
+# Written to a console (Wine makes a terminal the program's console): the umlauts arrive
+# whole, through the console's wide-character interface.
+if command -v script >/dev/null; then
+    LANG=C.UTF-8 script -qec "'$wine' '$exe' --help" /dev/null >"$work/console" 2>&1 || true
+    grep -aq "Präfix der kopierten Leistungsarten" "$work/console" ||
+        fail "Umlaute in der Konsole: $(grep -a Pr "$work/console" | head -2)"
+fi
+
 # The program directory as Windows users type it: drive letter and backslashes.
 drive_path="Z:${prog//\//\\}"
 win care --program-dir "$drive_path" --client 0001 --list >"$work/list" 2>&1 ||
