@@ -59,7 +59,7 @@ std::string changeText(const CarePreviewRow& row, const std::vector<const Record
     if (inPlace) text += "; der Datensatz ab " + from + " wird selbst zum Pflegegrad";
     if (closed == 1) text += "; die Pflegestufe endet am " + ends;
     if (closed > 1) text += "; " + std::to_string(closed) + " Pflegestufen enden am " + ends;
-    if (!row.proposed.empty() && grade != row.proposed) text += "  [gewählt]";
+    if (grade != row.proposed) text += "  [gewählt]";  // also a grade chosen without a proposal
     if (row.differsFromLaw) text += "  [Gesetz]";
     return text;
 }

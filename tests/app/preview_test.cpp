@@ -97,6 +97,17 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
     const std::string chosen = who();
     ASSERT_TRUE(overview.edit().isOk() && overview.setText("PGrad", "G5").isOk() &&
                 overview.post().isOk());
+    // A grade chosen for a stored value the mapping does not know ("3h", no proposal at
+    // all) is a choice too.
+    std::string withoutLevel;
+    for (int row = 0; row < static_cast<int>(overview.recordCount()); ++row) {
+        overview.moveTo(row);
+        if (overview.text("PStufe").value() != "3h") continue;
+        withoutLevel = who() + "Pflegestufe \"3h\" → Pflegegrad 2 ab 01.01.2017";
+        ASSERT_TRUE(conversion.chooseGrade(row, "G2"));
+        break;
+    }
+    ASSERT_FALSE(withoutLevel.empty());
     const auto before = test::snapshotFiles(clientDir());
 
     auto preview = previewCareConversion(place(), overview, true);
@@ -134,6 +145,11 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
             EXPECT_NE(l.find("→ Pflegegrad 5 ab 01.01.2017"), std::string::npos) << l;
             EXPECT_NE(l.find("[gewählt]"), std::string::npos) << l;
         }
+    for (const auto& l : changed) {
+        if (l.find(withoutLevel) == std::string::npos) continue;
+        EXPECT_NE(l.find("[gewählt]"), std::string::npos) << l;
+    }
+    EXPECT_TRUE(anyHas(changed, withoutLevel));
     // A level with EAK reads as such, and no field name shows above the counts.
     EXPECT_TRUE(anyHas(changed, " mit EAK → Pflegegrad "));
     EXPECT_FALSE(anyHas(changed, "PSTUFE"));
