@@ -196,6 +196,8 @@ int main(int argc, char** argv) {
                 billingRun.seconds / pxlib.seconds);
     std::printf("4. billing run peak / table bytes: %.2f (target <= 1.5)\n",
                 billingRun.peakBytes / tableBytes);
-    fs::remove_all(base);
+    // KELMORA_BENCH_KEEP=1 keeps the client for a profiler:
+    //   kelmora_preview_bench --step billing-preview <copy of pristine>
+    if (!std::getenv("KELMORA_BENCH_KEEP")) fs::remove_all(base);
     return 0;
 }

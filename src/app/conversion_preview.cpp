@@ -68,24 +68,29 @@ std::vector<std::string> assemble(const std::string& heading, const Comparison& 
     return lines;
 }
 
+// After the run: the copy's session ends (its tables leave memory) before the copy is
+// compared with the client one table at a time.
 Result<Comparison> compareWithScratch(const PreviewPlace& place, ScratchClient& scratch) {
-    return compareClients(scratch.session(), place.clientDir, scratch.clientDir(), {"Uhrzeit"});
+    paradox::FileSystem& fs = scratch.session().fileSystem();
+    scratch.endSession();
+    return compareClients(fs, place.session.config().tablePassword, place.clientDir,
+                          scratch.clientDir(), {"Uhrzeit"});
 }
 
 std::string headingFor(const std::string& what, const PreviewPlace& place) {
     return "Vorschau " + what + " für Mandant " + place.client + " zum Stichtag " + place.keyDate;
 }
 
-}  // namespace
+// What a run on the copy leaves for the lines, once the conversion that made it is gone
+// (with it the cursors that kept the copy's tables loaded).
+struct CareRunOnCopy {
+    std::vector<CarePreviewRow> rows;
+    std::vector<std::string> inPlace;
+};
 
-Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
-                                                       const data::MemTable& overview,
-                                                       bool detail) {
-    const auto& config = place.session.config();
-    KELMORA_ASSIGN_OR_RETURN(auto scratch,
-                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
-                                                   config.tablePassword));
-    care::CareLevelConversion conversion(scratch->session(), scratch->clientDir(), place.keyDate);
+Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTable& overview,
+                                    ScratchClient& scratch) {
+    care::CareLevelConversion conversion(scratch.session(), scratch.clientDir(), place.keyDate);
     KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
     KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
     if (overview.isOpen())
@@ -93,7 +98,7 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
             copyMarks(overview, conversion.overview(), "INTBNR", {"PGrad", "Umstellen"}));
     KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, conversion.rowsDifferingFromLaw());
     const auto& mt = conversion.overview();
-    std::vector<CarePreviewRow> rows;
+    CareRunOnCopy done;
     for (int i = 0; i < static_cast<int>(mt.recordCount()); ++i) {
         CarePreviewRow row;
         const auto& number = mt.at(i, mt.fieldIndex("INTBNR"));
@@ -107,13 +112,60 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
         row.grade = cell(mt, i, "PGrad");
         row.marked = cell(mt, i, "Umstellen") == "Y";
         row.differsFromLaw = lawDiffers[static_cast<std::size_t>(i)];
-        rows.push_back(std::move(row));
+        done.rows.push_back(std::move(row));
     }
     Quiet quiet;
     KELMORA_RETURN_IF_ERROR(conversion.run(quiet, quiet, place.today).status());
+    done.inPlace = conversion.runNotes();
+    return done;
+}
+
+struct BillingRunOnCopy {
+    ResidentDirectory residents;
+    std::map<std::int64_t, std::string> codes;
+    std::vector<std::string> inPlace;
+};
+
+Result<BillingRunOnCopy> runBillingOnCopy(const PreviewPlace& place,
+                                          const billing::ServiceTypeList& list,
+                                          const billing::BillingOptions& options,
+                                          ScratchClient& scratch) {
+    billing::ServiceTypeList copy(scratch.session(), scratch.clientDir());
+    KELMORA_ASSIGN_OR_RETURN(const auto filled, copy.fill(options.prefix));
+    if (filled != billing::ServiceTypeList::Fill::Filled)
+        return Status::error("Die Leistungsarten von Mandant " + place.client +
+                             " lassen sich mit dem Präfix \"" + options.prefix +
+                             "\" nicht umstellen.");
+    if (list.rows().isOpen())
+        KELMORA_RETURN_IF_ERROR(copyMarks(list.rows(), copy.rows(), "INTNR", {"X"}));
+    billing::BillingConversion conversion(scratch.session(), scratch.clientDir(), place.client,
+                                          place.keyDate, place.today, options);
+    KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
+    BillingRunOnCopy done;
+    // Names and codes as they are before the run, read from the copy, whose session loads
+    // these tables for the run anyway (the caller's session would keep them loaded).
+    KELMORA_ASSIGN_OR_RETURN(done.residents,
+                             residentDirectory(scratch.session(), scratch.clientDir()));
+    KELMORA_ASSIGN_OR_RETURN(done.codes, positionCodes(scratch.session(), scratch.clientDir()));
+    Quiet quiet;
+    KELMORA_ASSIGN_OR_RETURN(auto result, conversion.run(copy, quiet, quiet));
+    done.inPlace = std::move(result.inPlace);
+    return done;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
+                                                       const data::MemTable& overview,
+                                                       bool detail) {
+    const auto& config = place.session.config();
+    KELMORA_ASSIGN_OR_RETURN(auto scratch,
+                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
+                                                   config.tablePassword));
+    KELMORA_ASSIGN_OR_RETURN(const auto done, runCareOnCopy(place, overview, *scratch));
     KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
-    return assemble(headingFor("der Umstellung der Pflegestufen", place), comparison,
-                    conversion.runNotes(), careChangeLines(rows, comparison), detail);
+    return assemble(headingFor("der Umstellung der Pflegestufen", place), comparison, done.inPlace,
+                    careChangeLines(done.rows, comparison), detail);
 }
 
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
@@ -124,25 +176,11 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
     KELMORA_ASSIGN_OR_RETURN(auto scratch,
                              ScratchClient::create(config.privateDir, place.clientDir, place.client,
                                                    config.tablePassword));
-    billing::ServiceTypeList copy(scratch->session(), scratch->clientDir());
-    KELMORA_ASSIGN_OR_RETURN(const auto filled, copy.fill(options.prefix));
-    if (filled != billing::ServiceTypeList::Fill::Filled)
-        return Status::error("Die Leistungsarten von Mandant " + place.client +
-                             " lassen sich mit dem Präfix \"" + options.prefix +
-                             "\" nicht umstellen.");
-    if (list.rows().isOpen())
-        KELMORA_RETURN_IF_ERROR(copyMarks(list.rows(), copy.rows(), "INTNR", {"X"}));
-    billing::BillingConversion conversion(scratch->session(), scratch->clientDir(), place.client,
-                                          place.keyDate, place.today, options);
-    KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
-    Quiet quiet;
-    KELMORA_ASSIGN_OR_RETURN(const auto result, conversion.run(copy, quiet, quiet));
+    KELMORA_ASSIGN_OR_RETURN(const auto done, runBillingOnCopy(place, list, options, *scratch));
     KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
-    KELMORA_ASSIGN_OR_RETURN(const auto residents,
-                             residentDirectory(place.session, place.clientDir));
-    KELMORA_ASSIGN_OR_RETURN(const auto codes, positionCodes(place.session, place.clientDir));
     return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), comparison,
-                    result.inPlace, billingChangeLines(comparison, residents, codes), detail);
+                    done.inPlace, billingChangeLines(comparison, done.residents, done.codes),
+                    detail);
 }
 
 }  // namespace kelmora::app

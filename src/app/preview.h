@@ -13,6 +13,7 @@
 #include "app/client_lock.h"
 #include "core/result.h"
 #include "data/session.h"
+#include "paradox/file_system.h"
 
 namespace kelmora::app {
 
@@ -31,6 +32,9 @@ class ScratchClient {
     const std::string& programDir() const { return programDir_; }  // with trailing separator
     const std::string& clientDir() const { return clientDir_; }
     data::Session& session() { return *session_; }
+    // Ends the copy's session once the run is done: the tables it loaded are let go of before
+    // the copy is compared with the client.
+    void endSession() { session_.reset(); }
 
   private:
     ScratchClient() = default;
@@ -69,11 +73,13 @@ struct Comparison {
     std::vector<RecordChange> changes;
 };
 
-// Compares every table of `afterDir` with the table of the same name in `beforeDir`, through
-// `session`. Fields named in `ignored` (e.g. the time of day a record was written) do not
-// count as changes and are not among a record's values.
-Result<Comparison> compareClients(data::Session& session, const std::string& beforeDir,
-                                  const std::string& afterDir,
+// Compares every table of `afterDir` with the table of the same name in `beforeDir` (found
+// without regard to letter case), one pair of tables at a time, straight from their files.
+// Fields named in `ignored` (e.g. the time of day a record was written) do not count as
+// changes and are not among a record's values. Changes come table by table in name order;
+// within a table appended and changed records by number, then the removed ones.
+Result<Comparison> compareClients(paradox::FileSystem& fs, const std::string& tablePassword,
+                                  const std::string& beforeDir, const std::string& afterDir,
                                   const std::vector<std::string>& ignored = {});
 
 // The closing table of a preview: per table of the client that changes, the records added,

@@ -12,7 +12,10 @@
 #include "app/preview.h"
 #include "billing/billing_conversion.h"
 #include "care/care_conversion.h"
+#include "core/text_case.h"
+#include "data/catalogue.h"
 #include "demo/demo_suite.h"
+#include "paradox/field_type.h"
 #include "support/dir_snapshot.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
@@ -40,7 +43,8 @@ class PreviewTest : public ::testing::Test {
     // What the preview's closing lines would have been for what a real run then changed:
     // the client as it was (copied before the run) against the client as it is.
     Comparison comparisonOfTheRun(const std::string& copyBefore) {
-        auto compared = compareClients(*session_, copyBefore, clientDir(), {"Uhrzeit"});
+        auto compared =
+            compareClients(session_->fileSystem(), "", copyBefore, clientDir(), {"Uhrzeit"});
         EXPECT_TRUE(compared.isOk()) << compared.status().message();
         return compared.isOk() ? compared.value() : Comparison{};
     }
@@ -256,6 +260,73 @@ TEST_F(PreviewTest, ScratchSpaceIsPrivateAndLeftoversOfKilledPreviewsGo) {
     const auto perms = fs::status(dir_.file("tmp")).permissions();
     EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 #endif
+}
+
+// The comparison holds one pair of tables at a time and skips tables whose files are the
+// same; what it finds must still be every change: values, a memo's text, added records and a
+// table that is new, and an untouched table counted from its header.
+TEST_F(PreviewTest, TheComparisonFindsEveryKindOfChangeTableByTable) {
+    const std::string copy = copyOfTheClient();
+    {
+        auto formulas = session_->open(clientDir(), data::tables::kFormulas);
+        ASSERT_TRUE(formulas.isOk());
+        auto& f = *formulas.value();
+        f.first();
+        const auto number = f.integer("INTNR").value();
+        std::string memoField;
+        for (const auto& def : f.fieldDefs())
+            if (paradox::isBlobType(def.type)) memoField = def.name;
+        ASSERT_FALSE(memoField.empty());
+        const std::string longText(300, 'x');  // longer than the leader: it lives in the .MB
+        ASSERT_TRUE(f.edit().isOk() && f.setText(memoField, longText).isOk() && f.post().isOk());
+        auto stations = session_->open(clientDir(), data::tables::kStations);
+        ASSERT_TRUE(stations.isOk());
+        auto& st = *stations.value();
+        st.first();
+        const auto station = st.integer("INR").value();  // numbered by its first field
+        ASSERT_TRUE(st.edit().isOk() && st.setText("KBZ", "NEU").isOk() && st.post().isOk());
+        ASSERT_TRUE(session_->combineWrites(false).isOk());
+        auto compared = compareClients(session_->fileSystem(), "", copy, clientDir());
+        ASSERT_TRUE(compared.isOk()) << compared.status().message();
+        const auto& changes = compared.value().changes;
+        auto find = [&](const std::string& table, std::int64_t n) -> const RecordChange* {
+            for (const auto& c : changes)
+                if (equalsIgnoringCase(c.table, table) && c.number == n) return &c;
+            return nullptr;
+        };
+        const RecordChange* memo = find(data::tables::kFormulas, number);
+        ASSERT_NE(memo, nullptr);
+        EXPECT_TRUE(memo->changed(memoField));
+        EXPECT_EQ(memo->field(memoField), longText);
+        const RecordChange* renamed = find(data::tables::kStations, station);
+        ASSERT_NE(renamed, nullptr);
+        EXPECT_EQ(renamed->before,
+                  (std::vector<std::pair<std::string, std::string>>{{"KBZ", renamed->old("KBZ")}}));
+        EXPECT_EQ(renamed->field("KBZ"), "NEU");
+        EXPECT_EQ(changes.size(), 2u);
+    }
+    // An untouched table: no changes, its records counted as left.
+    const auto untouched = compareClients(session_->fileSystem(), "", copy, clientDir());
+    ASSERT_TRUE(untouched.isOk());
+    const auto& tables = untouched.value().tables;
+    auto residents = std::find_if(tables.begin(), tables.end(), [](const TableSummary& t) {
+        return equalsIgnoringCase(t.table, data::tables::kResidents);
+    });
+    ASSERT_NE(residents, tables.end());
+    auto cursor = session_->open(clientDir(), data::tables::kResidents);
+    EXPECT_EQ(residents->left, static_cast<int>(cursor.value()->recordCount()));
+    EXPECT_EQ(residents->appended + residents->changed + residents->removed, 0);
+    // A table the copy does not have: every record is new.
+    fs::remove(copy + "/GP_STATIONEN.DB");
+    fs::remove(copy + "/GP_STATIONEN.PX");
+    const auto withoutStations = compareClients(session_->fileSystem(), "", copy, clientDir());
+    ASSERT_TRUE(withoutStations.isOk());
+    auto stations = std::find_if(
+        withoutStations.value().tables.begin(), withoutStations.value().tables.end(),
+        [](const TableSummary& t) { return equalsIgnoringCase(t.table, "GP_STATIONEN.DB"); });
+    ASSERT_NE(stations, withoutStations.value().tables.end());
+    EXPECT_GT(stations->appended, 0);
+    EXPECT_EQ(stations->left + stations->changed, 0);
 }
 
 TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {

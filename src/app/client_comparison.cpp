@@ -1,0 +1,300 @@
+// Comparing two states of a client table by table, holding one pair of tables at a time.
+//
+// A table whose files are byte for byte the same in both states is skipped after reading its
+// record count from the header. Otherwise both tables are opened straight from their files
+// (not through a session, which would keep them loaded), their records matched by INTNR, and
+// only records whose bytes differ are decoded into texts.
+
+#include <algorithm>
+#include <set>
+
+#include "app/preview.h"
+#include "core/text_case.h"
+#include "core/utf8_path.h"
+#include "data/field_text.h"
+#include "paradox/header.h"
+#include "paradox/table.h"
+
+namespace kelmora::app {
+
+std::string RecordChange::field(const std::string& name) const {
+    for (const auto& [f, v] : values)
+        if (equalsIgnoringCase(f, name)) return v;
+    return {};
+}
+
+bool RecordChange::changed(const std::string& name) const {
+    return std::any_of(before.begin(), before.end(),
+                       [&](const auto& b) { return equalsIgnoringCase(b.first, name); });
+}
+
+std::string RecordChange::old(const std::string& name) const {
+    for (const auto& [f, v] : before)
+        if (equalsIgnoringCase(f, name)) return v;
+    return {};
+}
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+bool isTable(const std::string& name) {
+    return name.size() > 3 && equalsIgnoringCase(name.substr(name.size() - 3), ".DB");
+}
+
+// A directory's file names by their lower-case spelling.
+using Names = std::map<std::string, std::string>;
+
+Result<Names> namesIn(paradox::FileSystem& fs, const std::string& dir) {
+    KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(dir));
+    Names names;
+    for (const auto& name : listed) names[lowerCase(name)] = name;
+    return names;
+}
+
+// The path of the family file of `dbName` with `extension` in `dir`, "" when it is not there.
+std::string familyFile(const Names& names, const std::string& dir, const std::string& dbName,
+                       const char* extension) {
+    auto found = names.find(lowerCase(dbName.substr(0, dbName.size() - 3) + extension));
+    return found == names.end() ? std::string() : joinPath(dir, found->second);
+}
+
+// Whether two files hold the same bytes ("" is a file that is not there; two of them are the
+// same). `header` gets the first chunk of `a`, where a table's header lies.
+Result<bool> sameBytes(paradox::FileSystem& fs, const std::string& a, const std::string& b,
+                       std::vector<std::uint8_t>* header = nullptr) {
+    if (a.empty() || b.empty()) return a.empty() == b.empty();
+    KELMORA_ASSIGN_OR_RETURN(auto fileA, fs.open(a, paradox::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(auto fileB, fs.open(b, paradox::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, fileA->size());
+    KELMORA_ASSIGN_OR_RETURN(const std::uint64_t sizeB, fileB->size());
+    if (size != sizeB) return false;
+    std::vector<std::uint8_t> bufA, bufB;
+    for (std::uint64_t at = 0; at < size; at += kChunk) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at));
+        bufA.resize(n);
+        bufB.resize(n);
+        KELMORA_RETURN_IF_ERROR(fileA->readAt(at, bufA));
+        KELMORA_RETURN_IF_ERROR(fileB->readAt(at, bufB));
+        if (header && at == 0) *header = bufA;
+        if (bufA != bufB) return false;
+    }
+    return true;
+}
+
+// The records of a table by number (INTNR, else the first field), ascending; records without
+// a number get -1, -2, ... in the table's order. Of two records with one number the later
+// counts, as for the run's own lookups.
+std::vector<std::pair<std::int64_t, std::size_t>> numbered(const paradox::Table& table) {
+    int numberField = table.fieldIndex("INTNR");
+    if (numberField < 0) numberField = 0;
+    std::vector<std::pair<std::int64_t, std::size_t>> rows;
+    rows.reserve(table.recordCount());
+    std::int64_t unnumbered = -1;
+    for (std::size_t row = 0; row < table.recordCount(); ++row) {
+        auto key = table.value(row, numberField);
+        std::int64_t number = unnumbered--;
+        if (key.isOk() && key.value().is<std::int64_t>())
+            number = key.value().as<std::int64_t>();
+        else if (key.isOk() && key.value().is<double>())
+            number = static_cast<std::int64_t>(key.value().as<double>());
+        rows.push_back({number, row});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Keep the last of equal numbers.
+    std::vector<std::pair<std::int64_t, std::size_t>> unique;
+    unique.reserve(rows.size());
+    for (const auto& r : rows) {
+        if (!unique.empty() && unique.back().first == r.first)
+            unique.back() = r;
+        else
+            unique.push_back(r);
+    }
+    return unique;
+}
+
+// A record's values as texts; an unreadable value (a damaged memo) reads as blank.
+std::vector<std::string> texts(const paradox::Table& table, std::size_t row) {
+    std::vector<std::string> out(table.fields().size());
+    for (std::size_t f = 0; f < out.size(); ++f) {
+        auto v = table.value(row, static_cast<int>(f));
+        if (v.isOk()) out[f] = data::valueAsText(v.value());
+    }
+    return out;
+}
+
+bool sameLayout(const paradox::Table& a, const paradox::Table& b) {
+    const auto& fa = a.fields();
+    const auto& fb = b.fields();
+    if (a.header().recordSize != b.header().recordSize || fa.size() != fb.size()) return false;
+    for (std::size_t i = 0; i < fa.size(); ++i)
+        if (fa[i].type != fb[i].type || fa[i].size != fb[i].size || paradox::isBlobType(fa[i].type))
+            return false;  // a memo's bytes may stay while its text changes
+    return true;
+}
+
+class TableComparer {
+  public:
+    TableComparer(const std::string& name, const std::vector<std::string>& ignored,
+                  Comparison& result)
+        : name_(name), ignored_(ignored), result_(result), summary_{name} {}
+
+    void compare(const paradox::Table& before, const paradox::Table& after) {
+        const auto old = numbered(before);
+        const auto now = numbered(after);
+        const bool raw = sameLayout(before, after);
+        const auto recordSize = static_cast<std::size_t>(after.header().recordSize);
+        std::vector<bool> matched(old.size(), false);
+        std::size_t o = 0;
+        for (const auto& [number, row] : now) {
+            while (o < old.size() && old[o].first < number) ++o;
+            if (o == old.size() || old[o].first != number) {
+                appended(after, row, number);
+                continue;
+            }
+            matched[o] = true;
+            const std::size_t oldRow = old[o].second;
+            if (raw && std::equal(after.data().record(row), after.data().record(row) + recordSize,
+                                  before.data().record(oldRow))) {
+                ++summary_.left;
+                continue;
+            }
+            changed(before, oldRow, after, row, number);
+        }
+        for (std::size_t i = 0; i < old.size(); ++i)
+            if (!matched[i]) removed(before, old[i].second, old[i].first);
+    }
+
+    void appendedOnly(const paradox::Table& after) {
+        for (const auto& [number, row] : numbered(after)) appended(after, row, number);
+    }
+
+    void unchanged(std::uint32_t records) { summary_.left = static_cast<int>(records); }
+
+    // Removed records follow the table's other changes.
+    void finish() {
+        result_.tables.push_back(summary_);
+        for (auto& r : removed_) result_.changes.push_back(std::move(r));
+    }
+
+  private:
+    bool ignoredField(const std::string& field) const {
+        return std::any_of(ignored_.begin(), ignored_.end(),
+                           [&](const std::string& i) { return equalsIgnoringCase(i, field); });
+    }
+    // A record's values as the lines show them; an ignored field (the time of day a run
+    // writes) is left out, as the real run will write another.
+    std::vector<std::pair<std::string, std::string>> whole(const paradox::Table& table,
+                                                           const std::vector<std::string>& t) {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (std::size_t f = 0; f < t.size(); ++f)
+            if (!t[f].empty() && !ignoredField(table.fields()[f].name))
+                values.push_back({table.fields()[f].name, t[f]});
+        return values;
+    }
+    std::vector<std::string> stamped(const paradox::Table& table,
+                                     const std::vector<std::string>& t) {
+        std::vector<std::string> fields;
+        for (std::size_t f = 0; f < t.size(); ++f)
+            if (!t[f].empty() && ignoredField(table.fields()[f].name))
+                fields.push_back(table.fields()[f].name);
+        return fields;
+    }
+    void appended(const paradox::Table& after, std::size_t row, std::int64_t number) {
+        ++summary_.appended;
+        const auto t = texts(after, row);
+        result_.changes.push_back(
+            {name_, RecordChange::Kind::Appended, number, whole(after, t), {}, stamped(after, t)});
+    }
+    void removed(const paradox::Table& before, std::size_t row, std::int64_t number) {
+        ++summary_.removed;
+        removed_.push_back({name_,
+                            RecordChange::Kind::Removed,
+                            number,
+                            whole(before, texts(before, row)),
+                            {},
+                            {}});
+    }
+    void changed(const paradox::Table& before, std::size_t oldRow, const paradox::Table& after,
+                 std::size_t row, std::int64_t number) {
+        const auto now = texts(after, row);
+        const auto old = texts(before, oldRow);
+        const auto& fields = after.fields();
+        RecordChange change{name_, RecordChange::Kind::Changed, number, {}, {}, {}};
+        bool differs = false;
+        for (std::size_t f = 0; f < now.size() && f < old.size(); ++f) {
+            if (now[f] == old[f]) continue;
+            if (ignoredField(fields[f].name)) {
+                change.runTimeFields.push_back(fields[f].name);
+                continue;
+            }
+            differs = true;
+            change.before.push_back({fields[f].name, old[f]});
+            change.values.push_back({fields[f].name, now[f]});
+        }
+        if (!differs) {
+            ++summary_.left;
+            return;
+        }
+        // The record's other values help to read the change (whose stay, whose level).
+        for (const auto& [f, v] : whole(after, now))
+            if (change.field(f).empty()) change.values.push_back({f, v});
+        ++summary_.changed;
+        result_.changes.push_back(std::move(change));
+    }
+
+    const std::string& name_;
+    const std::vector<std::string>& ignored_;
+    Comparison& result_;
+    TableSummary summary_;
+    std::vector<RecordChange> removed_;
+};
+
+}  // namespace
+
+Result<Comparison> compareClients(paradox::FileSystem& fs, const std::string& tablePassword,
+                                  const std::string& beforeDir, const std::string& afterDir,
+                                  const std::vector<std::string>& ignored) {
+    Comparison result;
+    KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(afterDir));
+    const std::set<std::string> names(listed.begin(), listed.end());  // in name order
+    KELMORA_ASSIGN_OR_RETURN(const Names afterNames, namesIn(fs, afterDir));
+    KELMORA_ASSIGN_OR_RETURN(const Names beforeNames, namesIn(fs, beforeDir));
+    const paradox::OpenOptions options{tablePassword, ""};
+    for (const auto& name : names) {
+        if (!isTable(name)) continue;
+        TableComparer comparer(name, ignored, result);
+        const std::string afterPath = joinPath(afterDir, name);
+        auto spelt = beforeNames.find(lowerCase(name));
+        if (spelt == beforeNames.end()) {
+            KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, options));
+            comparer.appendedOnly(*after);
+            comparer.finish();
+            continue;
+        }
+        const std::string beforePath = joinPath(beforeDir, spelt->second);
+        std::vector<std::uint8_t> header;
+        KELMORA_ASSIGN_OR_RETURN(const bool sameTable,
+                                 sameBytes(fs, afterPath, beforePath, &header));
+        if (sameTable) {
+            KELMORA_ASSIGN_OR_RETURN(
+                const bool sameMemos,
+                sameBytes(fs, familyFile(afterNames, afterDir, name, ".MB"),
+                          familyFile(beforeNames, beforeDir, spelt->second, ".MB")));
+            if (sameMemos) {
+                KELMORA_ASSIGN_OR_RETURN(const auto parsed, paradox::parseHeader(header, name));
+                comparer.unchanged(parsed.records);
+                comparer.finish();
+                continue;
+            }
+        }
+        KELMORA_ASSIGN_OR_RETURN(auto before, paradox::Table::open(fs, beforePath, options));
+        KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, options));
+        comparer.compare(*before, *after);
+        comparer.finish();
+    }
+    return result;
+}
+
+}  // namespace kelmora::app
