@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         cpSync.push_back(seconds(t));
         fs::remove_all(root / "cp-copy");
 
-        kelmora::app::BackupStore store(kelmora::paradox::realFileSystem(), root.string(), "9999");
+        kelmora::app::BackupStore store(kelmora::platform::realFileSystem(), root.string(), "9999");
         t = Clock::now();
         auto made = store.create("Pflegestufen", "20170101-00000" + std::to_string(r));
         backup.push_back(seconds(t));

@@ -32,14 +32,14 @@ void must(const kelmora::Status& s, const char* what) {
 }
 
 void createTable(const std::string& dir, const char* name) {
-    must(kelmora::demo::createSuiteTable(kelmora::paradox::realFileSystem(), dir,
+    must(kelmora::demo::createSuiteTable(kelmora::platform::realFileSystem(), dir,
                                          *kelmora::demo::findSuiteLayout(name), ""),
          name);
 }
 
 std::unique_ptr<kelmora::paradox::Table> open(const std::string& dir, const char* name) {
     auto t =
-        kelmora::paradox::Table::open(kelmora::paradox::realFileSystem(), dir + "/" + name, {});
+        kelmora::paradox::Table::open(kelmora::platform::realFileSystem(), dir + "/" + name, {});
     if (!t.isOk()) must(t.status(), name);
     return std::move(t).value();
 }

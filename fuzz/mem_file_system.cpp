@@ -12,10 +12,10 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class MemFile final : public paradox::File {
+class MemFile final : public platform::File {
   public:
     MemFile(std::string path, std::shared_ptr<MemFileSystem::Bytes> bytes, bool writable)
-        : File(std::move(path)), bytes_(std::move(bytes)), writable_(writable) {}
+        : platform::File(std::move(path)), bytes_(std::move(bytes)), writable_(writable) {}
 
     Result<std::uint64_t> size() override { return static_cast<std::uint64_t>(bytes_->size()); }
 
@@ -50,18 +50,18 @@ class MemFile final : public paradox::File {
 
 }  // namespace
 
-Result<std::unique_ptr<paradox::File>> MemFileSystem::open(const std::string& path,
-                                                           paradox::OpenMode mode) {
+Result<std::unique_ptr<platform::File>> MemFileSystem::open(const std::string& path,
+                                                            platform::OpenMode mode) {
     auto it = files_.find(path);
-    if (mode == paradox::OpenMode::Create) {
+    if (mode == platform::OpenMode::Create) {
         if (!isDirectory(parentOf(path))) return Status::notFound(path + ": directory not found");
         auto bytes = std::make_shared<Bytes>();
         files_[path] = bytes;  // a new inode: files still open on the old one keep theirs
-        return std::unique_ptr<paradox::File>(new MemFile(path, bytes, true));
+        return std::unique_ptr<platform::File>(new MemFile(path, bytes, true));
     }
     if (it == files_.end()) return Status::notFound(path + ": file not found");
-    return std::unique_ptr<paradox::File>(
-        new MemFile(path, it->second, mode == paradox::OpenMode::ReadWrite));
+    return std::unique_ptr<platform::File>(
+        new MemFile(path, it->second, mode == platform::OpenMode::ReadWrite));
 }
 
 bool MemFileSystem::exists(const std::string& path) {

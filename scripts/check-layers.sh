@@ -7,15 +7,16 @@ set -euo pipefail
 cd "${1:-$(dirname "$0")/../src}"  # another tree to check, for a test of the check
 declare -A may=(
     [core]="core"
-    [paradox]="core paradox"
-    [data]="core paradox data"
-    [demo]="core paradox demo"
-    [care]="core paradox data care"
-    [billing]="core paradox data care billing"
-    [app]="core paradox data care billing app"
-    [reports]="core paradox data care billing app reports"
-    [cli]="core paradox data care billing demo app reports cli"
-    [gui]="core paradox data care billing app reports gui"
+    [platform]="core platform"
+    [paradox]="core platform paradox"
+    [data]="core platform paradox data"
+    [demo]="core platform paradox demo"
+    [care]="core platform paradox data care"
+    [billing]="core platform paradox data care billing"
+    [app]="core platform paradox data care billing app"
+    [reports]="core platform paradox data care billing app reports"
+    [cli]="core platform paradox data care billing demo app reports cli"
+    [gui]="core platform paradox data care billing app reports gui"
 )
 bad=0
 for dir in */; do

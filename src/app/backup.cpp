@@ -11,8 +11,8 @@
 #include "core/german_number.h"
 #include "core/sha256.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "paradox/table_family.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 namespace {
@@ -67,7 +67,7 @@ std::string Backup::takenAt() const {
            name.substr(9, 2) + ":" + name.substr(11, 2) + ":" + name.substr(13, 2);
 }
 
-BackupStore::BackupStore(paradox::FileSystem& fs, std::string programDir, std::string client)
+BackupStore::BackupStore(platform::FileSystem& fs, std::string programDir, std::string client)
     : fs_(fs), programDir_(withSeparator(programDir)), client_(std::move(client)) {}
 
 std::string BackupStore::root() const {
@@ -306,7 +306,7 @@ Status BackupStore::discard(const Backup& backup) {
     std::filesystem::remove_all(utf8Path(backup.dir), ec);
     if (ec)
         return Status::error("Die Sicherung " + backup.dir + " kann nicht entfernt werden: " +
-                             paradox::germanSystemError(ec.value()));
+                             platform::germanSystemError(ec.value()));
     return fs_.syncDirectory(root());
 }
 
@@ -340,7 +340,7 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
         protectedFiles.push_back(path);
     }
     struct Protect {
-        paradox::FileSystem& fs;
+        platform::FileSystem& fs;
         const std::vector<std::string>& files;
         ~Protect() {
             for (const auto& path : files)

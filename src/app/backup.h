@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
@@ -64,7 +64,7 @@ struct RestoreSummary {
 class BackupStore {
   public:
     // programDir with or without trailing separator; clientDir is programDir + client.
-    BackupStore(paradox::FileSystem& fs, std::string programDir, std::string client);
+    BackupStore(platform::FileSystem& fs, std::string programDir, std::string client);
 
     // <program dir>/Kelmora-Sicherung/<client>
     std::string root() const;
@@ -98,7 +98,7 @@ class BackupStore {
     Result<Backup> read(const std::string& name) const;
     Status writeState(const Backup& backup);
 
-    paradox::FileSystem& fs_;
+    platform::FileSystem& fs_;
     std::string programDir_;  // with trailing separator
     std::string client_;
 };

@@ -10,10 +10,10 @@
 
 #include "app/preview.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "data/field_text.h"
 #include "paradox/header.h"
 #include "paradox/table.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 
@@ -45,7 +45,7 @@ bool isTable(const std::string& name) {
 // A directory's file names by their lower-case spelling.
 using Names = std::map<std::string, std::string>;
 
-Result<Names> namesIn(paradox::FileSystem& fs, const std::string& dir) {
+Result<Names> namesIn(platform::FileSystem& fs, const std::string& dir) {
     KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(dir));
     Names names;
     for (const auto& name : listed) names[lowerCase(name)] = name;
@@ -61,11 +61,11 @@ std::string familyFile(const Names& names, const std::string& dir, const std::st
 
 // Whether two files hold the same bytes ("" is a file that is not there; two of them are the
 // same). `header` gets the first chunk of `a`, where a table's header lies.
-Result<bool> sameBytes(paradox::FileSystem& fs, const std::string& a, const std::string& b,
+Result<bool> sameBytes(platform::FileSystem& fs, const std::string& a, const std::string& b,
                        std::vector<std::uint8_t>* header = nullptr) {
     if (a.empty() || b.empty()) return a.empty() == b.empty();
-    KELMORA_ASSIGN_OR_RETURN(auto fileA, fs.open(a, paradox::OpenMode::Read));
-    KELMORA_ASSIGN_OR_RETURN(auto fileB, fs.open(b, paradox::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(auto fileA, fs.open(a, platform::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(auto fileB, fs.open(b, platform::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, fileA->size());
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t sizeB, fileB->size());
     if (size != sizeB) return false;
@@ -253,7 +253,7 @@ class TableComparer {
 
 }  // namespace
 
-Result<Comparison> compareClients(paradox::FileSystem& fs, const std::string& tablePassword,
+Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& tablePassword,
                                   const std::string& beforeDir, const std::string& afterDir,
                                   const std::vector<std::string>& ignored) {
     Comparison result;

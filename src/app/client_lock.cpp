@@ -12,11 +12,11 @@
 #include <cerrno>
 
 #include "core/text_case.h"
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 
-std::vector<std::string> suiteLockFiles(paradox::FileSystem& fs, const std::string& clientDir) {
+std::vector<std::string> suiteLockFiles(platform::FileSystem& fs, const std::string& clientDir) {
     std::vector<std::string> found;
     auto names = fs.list(clientDir);
     if (!names.isOk()) return found;

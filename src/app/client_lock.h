@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
 // The suite's lock files found in the client directory (names as they are on disk).
-std::vector<std::string> suiteLockFiles(paradox::FileSystem& fs, const std::string& clientDir);
+std::vector<std::string> suiteLockFiles(platform::FileSystem& fs, const std::string& clientDir);
 // "Die Tabellen von Mandant … scheinen geöffnet zu sein (… gefunden). Bitte KMV.curo und
 // KMV.velbo auf allen Arbeitsplätzen schließen."
 std::string suiteLocksMessage(const std::string& client, const std::vector<std::string>& found);

@@ -1,10 +1,10 @@
 #include "app/conversion_log.h"
 
 #include "app/environment.h"
-#include "core/local_time.h"
 #include "core/windows1252.h"
-#include "paradox/file_system.h"
 #include "paradox/table_family.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
 
 namespace kelmora::app {
 
@@ -18,7 +18,7 @@ const std::string& ConversionLog::separator() {
 }
 
 ConversionLog::ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
-                             Clock clock, paradox::FileSystem& fs)
+                             Clock clock, platform::FileSystem& fs)
     : programDir_(std::move(programDir)),
       client_(std::move(clientNumber)),
       feedback_(feedback),
@@ -48,8 +48,8 @@ bool ConversionLog::write(const std::string& message) {
     std::string bytes = toWindows1252(line) + "\n";
     // One write per line, at the end of the file; the file is closed when the call returns.
     auto append = [&]() -> Status {
-        KELMORA_ASSIGN_OR_RETURN(auto file, fs_.open(path, existed ? paradox::OpenMode::ReadWrite
-                                                                   : paradox::OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(auto file, fs_.open(path, existed ? platform::OpenMode::ReadWrite
+                                                                   : platform::OpenMode::Create));
         KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, file->size());
         if (checkTail_ && size > 0) {
             std::uint8_t last = 0;

@@ -10,7 +10,7 @@
 
 #include "core/feedback.h"
 #include "core/line_log.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
@@ -18,7 +18,7 @@ class ConversionLog final : public LineLog {
   public:
     using Clock = std::function<std::string()>;  // "dd.MM.yyyy HH:mm:ss"
     ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
-                  Clock clock = {}, paradox::FileSystem& fs = paradox::realFileSystem());
+                  Clock clock = {}, platform::FileSystem& fs = platform::realFileSystem());
     // Calls finish().
     ~ConversionLog() override;
     ConversionLog(const ConversionLog&) = delete;
@@ -42,7 +42,7 @@ class ConversionLog final : public LineLog {
     std::string programDir_, client_;
     Feedback& feedback_;
     Clock clock_;
-    paradox::FileSystem& fs_;
+    platform::FileSystem& fs_;
     // Whether the file's last byte must be looked at before the next line: at the first
     // line, and after a write that failed and may have left part of its line.
     bool checkTail_ = true;

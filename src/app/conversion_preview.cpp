@@ -71,7 +71,7 @@ std::vector<std::string> assemble(const std::string& heading, const Comparison& 
 // After the run: the copy's session ends (its tables leave memory) before the copy is
 // compared with the client one table at a time.
 Result<Comparison> compareWithScratch(const PreviewPlace& place, ScratchClient& scratch) {
-    paradox::FileSystem& fs = scratch.session().fileSystem();
+    platform::FileSystem& fs = scratch.session().fileSystem();
     scratch.endSession();
     return compareClients(fs, place.session.config().tablePassword, place.clientDir,
                           scratch.clientDir(), {"Uhrzeit"});

@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "app/backup.h"
-#include "app/process.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
-#include "paradox/file_system.h"
 #include "paradox/table_family.h"
-#include "paradox/windows_names.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
+#include "platform/windows_names.h"
 
 namespace kelmora::app {
 
@@ -23,7 +23,7 @@ std::string privateTempDir() {
     std::string base = utf8Text(std::filesystem::temp_directory_path(ec));
     if (ec || base.empty()) base = "/tmp";
     // One per user: previews copy residents' data there.
-    return withSeparator(base) + "KELMORA" + userTag();
+    return withSeparator(base) + "KELMORA" + platform::userTag();
 }
 
 std::string versionText() {
@@ -41,7 +41,7 @@ std::vector<ProgramArea> programAreas(const std::string& programDir) {
     auto has = [&](const char* name) {
         std::string dir = programDir;
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        auto found = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
+        auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, name);
         return found.isOk() && !found.value().empty();
     };
     const bool curo = has("CURO.EXE");
@@ -62,13 +62,13 @@ std::vector<ProgramArea> programAreas(const std::string& programDir) {
 std::string clientDirectory(const std::string& programDir, const std::string& clientNumber) {
     if (clientNumber.empty() || clientNumber == "." || clientNumber == "..") return {};
     // The suite's data lives on Windows: a device name or a name Windows cuts short is none.
-    if (!paradox::windowsNameProblem(clientNumber).empty()) return {};
+    if (!platform::windowsNameProblem(clientNumber).empty()) return {};
     for (char c : clientNumber) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return {};
     }
     const std::string dir = withSeparator(programDir) + clientNumber;
-    return paradox::realFileSystem().isDirectory(dir) ? dir : std::string();
+    return platform::realFileSystem().isDirectory(dir) ? dir : std::string();
 }
 
 std::string clientNotFoundMessage(const std::string& clientNumber) {
@@ -78,7 +78,7 @@ std::string clientNotFoundMessage(const std::string& clientNumber) {
 std::vector<std::string> clientsIn(const std::string& programDir) {
     std::vector<std::string> clients;
     // Through the file system seam, which takes long and share paths on Windows.
-    paradox::FileSystem& fs = paradox::realFileSystem();
+    platform::FileSystem& fs = platform::realFileSystem();
     auto names = fs.list(programDir);
     if (!names.isOk()) return clients;
     for (const auto& name : names.value()) {

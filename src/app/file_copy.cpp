@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/sha256.h"
-#include "paradox/file_name.h"
+#include "platform/file_name.h"
 
 namespace kelmora::app {
 namespace {
@@ -20,15 +20,15 @@ constexpr std::uint64_t kChunksPerWriteBack = 4;
 }  // namespace
 
 std::string parentDirectory(const std::string& path) {
-    const auto slash = paradox::lastSeparator(path);
+    const auto slash = platform::lastSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& from,
+Result<FileDigest> copyFileVerified(platform::FileSystem& fs, const std::string& from,
                                     const std::string& to) {
-    KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(from, paradox::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(from, platform::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, in->size());
-    KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, paradox::OpenMode::Create));
+    KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, platform::OpenMode::Create));
     Sha256 hash;
     const std::size_t bufferSize = static_cast<std::size_t>(std::min(size, kChunk));
     std::vector<std::uint8_t> buffer(bufferSize);
@@ -52,7 +52,7 @@ Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& 
     return FileDigest{size, hash.finishHex()};
 }
 
-Result<std::vector<FileDigest>> copyFilesVerified(paradox::FileSystem& fs,
+Result<std::vector<FileDigest>> copyFilesVerified(platform::FileSystem& fs,
                                                   const std::vector<CopyJob>& jobs) {
     std::vector<std::size_t> order(jobs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -86,20 +86,20 @@ Result<std::vector<FileDigest>> copyFilesVerified(paradox::FileSystem& fs,
     return digests;
 }
 
-Status syncFile(paradox::FileSystem& fs, const std::string& path) {
-    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, paradox::OpenMode::ReadWrite));
+Status syncFile(platform::FileSystem& fs, const std::string& path) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::ReadWrite));
     return file->sync();
 }
 
-Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
+Result<FileDigest> copyFileDurably(platform::FileSystem& fs, const std::string& from,
                                    const std::string& to) {
     KELMORA_ASSIGN_OR_RETURN(auto digest, copyFileVerified(fs, from, to));
     KELMORA_RETURN_IF_ERROR(syncFile(fs, to));
     return digest;
 }
 
-Result<FileDigest> digestFile(paradox::FileSystem& fs, const std::string& path) {
-    KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(path, paradox::OpenMode::Read));
+Result<FileDigest> digestFile(platform::FileSystem& fs, const std::string& path) {
+    KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(path, platform::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, in->size());
     Sha256 hash;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(size, kChunk)));
@@ -112,11 +112,11 @@ Result<FileDigest> digestFile(paradox::FileSystem& fs, const std::string& path) 
     return FileDigest{size, hash.finishHex()};
 }
 
-Status replaceFileAtomically(paradox::FileSystem& fs, const std::string& path,
+Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
                              const std::string& content) {
     const std::string tmp = path + ".kelmora-neu";
     {
-        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, paradox::OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, platform::OpenMode::Create));
         KELMORA_RETURN_IF_ERROR(out->writeAt(
             0, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size())));
         KELMORA_RETURN_IF_ERROR(out->sync());

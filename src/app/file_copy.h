@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
@@ -18,7 +18,7 @@ struct FileDigest {
 
 // Copies `from` to `to` (created or replaced), reads every chunk back and compares it with
 // what was read, and returns the digest of the bytes copied. Not yet synced.
-Result<FileDigest> copyFileVerified(paradox::FileSystem& fs, const std::string& from,
+Result<FileDigest> copyFileVerified(platform::FileSystem& fs, const std::string& from,
                                     const std::string& to);
 // One copy of copyFilesVerified.
 struct CopyJob {
@@ -30,18 +30,18 @@ struct CopyJob {
 // system allows it, two files are copied at a time (largest first), as the digest costs
 // about as much as the copy. The first failure (in the jobs' order) is returned with the
 // source named; copies already made are left for the caller to remove.
-Result<std::vector<FileDigest>> copyFilesVerified(paradox::FileSystem& fs,
+Result<std::vector<FileDigest>> copyFilesVerified(platform::FileSystem& fs,
                                                   const std::vector<CopyJob>& jobs);
 // Makes a file's contents durable.
-Status syncFile(paradox::FileSystem& fs, const std::string& path);
+Status syncFile(platform::FileSystem& fs, const std::string& path);
 // copyFileVerified, then syncFile.
-Result<FileDigest> copyFileDurably(paradox::FileSystem& fs, const std::string& from,
+Result<FileDigest> copyFileDurably(platform::FileSystem& fs, const std::string& from,
                                    const std::string& to);
 // The digest of a file's bytes.
-Result<FileDigest> digestFile(paradox::FileSystem& fs, const std::string& path);
+Result<FileDigest> digestFile(platform::FileSystem& fs, const std::string& path);
 // Replaces `path` by `content` atomically: a temporary file beside it, synced, renamed over
 // it, and the directory synced.
-Status replaceFileAtomically(paradox::FileSystem& fs, const std::string& path,
+Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
                              const std::string& content);
 // The directory part of a "/"-separated path.
 std::string parentDirectory(const std::string& path);

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/utf8_path.h"
 #include "paradox/table_family.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 

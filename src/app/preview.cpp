@@ -6,13 +6,13 @@
 
 #include "app/client_lock.h"
 #include "app/file_copy.h"
-#include "app/process.h"
 #include "core/german_number.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "data/field_text.h"
 #include "paradox/table_family.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 
@@ -27,7 +27,7 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     std::unique_ptr<ScratchClient> scratch(new ScratchClient());
     std::error_code ec;
     fs::create_directories(utf8Path(privateDir), ec);
-    if (const std::string refused = makePrivate(privateDir); !refused.empty())
+    if (const std::string refused = platform::makePrivate(privateDir); !refused.empty())
         return Status::error(refused);
     // Leftovers of previews that were killed: a live preview holds the lock of its folder.
     for (const auto& entry : fs::directory_iterator(utf8Path(privateDir), ec)) {
@@ -40,13 +40,13 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     }
     // The client's table files, through the file system seam (long and share paths on
     // Windows), with their sizes.
-    paradox::FileSystem& files = paradox::realFileSystem();
+    platform::FileSystem& files = platform::realFileSystem();
     KELMORA_ASSIGN_OR_RETURN(const auto names, files.list(clientDir));
     std::vector<std::pair<std::string, std::uint64_t>> tableFiles;
     for (const auto& name : names) {
         if (!paradox::isTableFamilyFileName(name) || !files.exists(joinPath(clientDir, name)))
             continue;
-        auto file = files.open(joinPath(clientDir, name), paradox::OpenMode::Read);
+        auto file = files.open(joinPath(clientDir, name), platform::OpenMode::Read);
         auto size = file.isOk() ? file.value()->size() : Result<std::uint64_t>(file.status());
         tableFiles.push_back({name, size.isOk() ? size.value() : 0});
     }
@@ -77,7 +77,7 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& 
     std::vector<CopyJob> jobs;
     for (const auto& [name, size] : tableFiles)
         jobs.push_back({joinPath(clientDir, name), joinPath(scratch->clientDir_, name), size});
-    KELMORA_RETURN_IF_ERROR(copyFilesVerified(paradox::realFileSystem(), jobs).status());
+    KELMORA_RETURN_IF_ERROR(copyFilesVerified(platform::realFileSystem(), jobs).status());
     KELMORA_ASSIGN_OR_RETURN(
         scratch->session_,
         data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword}));

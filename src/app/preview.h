@@ -13,7 +13,7 @@
 #include "app/client_lock.h"
 #include "core/result.h"
 #include "data/session.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
@@ -78,7 +78,7 @@ struct Comparison {
 // Fields named in `ignored` (e.g. the time of day a record was written) do not count as
 // changes and are not among a record's values. Changes come table by table in name order;
 // within a table appended and changed records by number, then the removed ones.
-Result<Comparison> compareClients(paradox::FileSystem& fs, const std::string& tablePassword,
+Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& tablePassword,
                                   const std::string& beforeDir, const std::string& afterDir,
                                   const std::vector<std::string>& ignored = {});
 

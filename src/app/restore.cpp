@@ -1,10 +1,10 @@
 #include "app/restore.h"
 
-#include "core/local_time.h"
+#include "platform/local_time.h"
 
 namespace kelmora::app {
 
-Result<std::vector<Backup>> restorableBackups(paradox::FileSystem& fs, const ClientPlace& place) {
+Result<std::vector<Backup>> restorableBackups(platform::FileSystem& fs, const ClientPlace& place) {
     BackupStore store(fs, place.programDir, place.client);
     KELMORA_ASSIGN_OR_RETURN(auto all, store.list());
     std::vector<Backup> usable;
@@ -13,7 +13,7 @@ Result<std::vector<Backup>> restorableBackups(paradox::FileSystem& fs, const Cli
     return usable;
 }
 
-Result<RestoreOutcome> restoreClient(paradox::FileSystem& fs, const ClientPlace& place,
+Result<RestoreOutcome> restoreClient(platform::FileSystem& fs, const ClientPlace& place,
                                      const std::string& name, LineLog& log) {
     BackupStore store(fs, place.programDir, place.client);
     RestoreOutcome outcome;

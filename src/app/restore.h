@@ -15,7 +15,7 @@
 namespace kelmora::app {
 
 // Backups that can be put back: complete ones, newest first.
-Result<std::vector<Backup>> restorableBackups(paradox::FileSystem& fs, const ClientPlace& place);
+Result<std::vector<Backup>> restorableBackups(platform::FileSystem& fs, const ClientPlace& place);
 
 struct RestoreOutcome {
     Backup restored;    // the backup put back
@@ -24,7 +24,7 @@ struct RestoreOutcome {
 };
 
 // Puts back the backup `name` (empty: the newest restorable one) and logs a line naming it.
-Result<RestoreOutcome> restoreClient(paradox::FileSystem& fs, const ClientPlace& place,
+Result<RestoreOutcome> restoreClient(platform::FileSystem& fs, const ClientPlace& place,
                                      const std::string& name, LineLog& log);
 
 }  // namespace kelmora::app

@@ -8,11 +8,11 @@
 #include "app/environment.h"
 #include "app/file_copy.h"
 #include "core/german_number.h"
-#include "core/local_time.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
+#include "platform/local_time.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 namespace {
@@ -58,8 +58,8 @@ std::string backupRefusedMessage(const Status& why) {
 namespace {
 
 // The first problem of the tables a finished run wrote, "" when they are sound.
-std::string runTableProblem(paradox::FileSystem& fs, const ClientPlace& place, const Backup& backup,
-                            const std::string& password) {
+std::string runTableProblem(platform::FileSystem& fs, const ClientPlace& place,
+                            const Backup& backup, const std::string& password) {
     for (const auto& name : backup.runTables) {
         const std::string path = withSeparator(place.clientDir) + name;
         if (!fs.exists(path)) return name + " fehlt";
@@ -86,7 +86,7 @@ bool changedSinceFinished(const ClientPlace& place, const Backup& backup) {
 
 }  // namespace
 
-bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place) {
+bool needsRecovery(platform::FileSystem& fs, const ClientPlace& place) {
     BackupStore store(fs, place.programDir, place.client);
     auto backups = store.list();
     if (!backups.isOk()) return true;  // let the recovery say what is wrong
@@ -96,7 +96,7 @@ bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place) {
            !backups.value().front().runTables.empty() && !backups.value().front().runTablesChecked;
 }
 
-Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
+Result<std::optional<Backup>> recoverUnfinishedRun(platform::FileSystem& fs,
                                                    const ClientPlace& place, LineLog& log,
                                                    Feedback& feedback,
                                                    const std::string& tablePassword) {
@@ -180,13 +180,13 @@ std::string spaceRefusal(const SpaceNeed& need, std::uint64_t available, const s
 }
 
 Status RunGuard::probeDirectories() {
-    paradox::FileSystem& fs = session_.fileSystem();
+    platform::FileSystem& fs = session_.fileSystem();
     std::string programDir = withSeparator(place_.programDir);
     programDir.pop_back();
     // New files: the rollback writes each file beside its table and renames it.
     for (const std::string& dir : {place_.clientDir, programDir}) {
         const std::string probe = withSeparator(dir) + "Kelmora-Probe.kelmora-neu";
-        auto created = fs.open(probe, paradox::OpenMode::Create);
+        auto created = fs.open(probe, platform::OpenMode::Create);
         const Status removed =
             created.isOk() ? (created.value().reset(), fs.remove(probe)) : created.status();
         if (!removed.isOk())
@@ -204,12 +204,12 @@ std::string RunGuard::reservePath() const {
 }
 
 void RunGuard::giveUpReserve() {
-    paradox::FileSystem& fs = session_.fileSystem();
+    platform::FileSystem& fs = session_.fileSystem();
     if (!backup_.dir.empty() && fs.exists(reservePath())) (void)fs.remove(reservePath());
 }
 
 Status RunGuard::checkGround() {
-    paradox::FileSystem& fs = session_.fileSystem();
+    platform::FileSystem& fs = session_.fileSystem();
     std::string programDir = withSeparator(place_.programDir);
     programDir.pop_back();
     // Room: the backup, the growth, the reserve.
@@ -256,7 +256,7 @@ Status RunGuard::checkGround() {
             return Status::error(refused);
     // The log: a run that cannot record what it does does not start.
     if (log.isOk() && !log.value().empty()) {
-        auto opened = fs.open(log.value(), paradox::OpenMode::ReadWrite);
+        auto opened = fs.open(log.value(), platform::OpenMode::ReadWrite);
         if (!opened.isOk())
             return Status::error(
                 "Das Protokoll " + log.value() +
@@ -284,8 +284,8 @@ Status RunGuard::begin() {
     backup_ = std::move(created).value();
     // The room a rollback needs is taken now, while there is room.
     if (need_.reserve > 0) {
-        paradox::FileSystem& fs = session_.fileSystem();
-        auto reserve = fs.open(reservePath(), paradox::OpenMode::Create);
+        platform::FileSystem& fs = session_.fileSystem();
+        auto reserve = fs.open(reservePath(), platform::OpenMode::Create);
         Status held = reserve.status();
         const std::vector<std::uint8_t> zeros(1 << 20, 0);
         for (std::uint64_t at = 0; held.isOk() && at < need_.reserve; at += zeros.size()) {
@@ -325,7 +325,7 @@ Status RunGuard::finish() {
     giveUpReserve();
     // Nothing is called finished that a power cut a second later could take: every table
     // file, the log and the directories that name them reach the disk first.
-    paradox::FileSystem& fs = session_.fileSystem();
+    platform::FileSystem& fs = session_.fileSystem();
     if (Status s = session_.syncWritten(place_.clientDir); !s.isOk())
         return Status::error("Die Tabellen von Mandant " + place_.client +
                              " können nicht auf die Platte geschrieben werden: " + s.message());

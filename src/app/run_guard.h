@@ -34,7 +34,7 @@ struct ClientPlace {
 // first open after it (the disk lost what it had not written, a power cut) did not finish:
 // it is put back too, unless a table changed after it. Returns the backup put back. Fails
 // when it cannot be put back: the client must then not be used.
-Result<std::optional<Backup>> recoverUnfinishedRun(paradox::FileSystem& fs,
+Result<std::optional<Backup>> recoverUnfinishedRun(platform::FileSystem& fs,
                                                    const ClientPlace& place, LineLog& log,
                                                    Feedback& feedback,
                                                    const std::string& tablePassword = "");
@@ -55,7 +55,7 @@ std::string spaceRefusal(const SpaceNeed& need, std::uint64_t available, const s
 // Whether opening the client would put a backup back (an unfinished run, or a finished one
 // whose tables were not yet checked): then even a command that only reads must take the
 // client for writing first.
-bool needsRecovery(paradox::FileSystem& fs, const ClientPlace& place);
+bool needsRecovery(platform::FileSystem& fs, const ClientPlace& place);
 
 // The two conversions a run guard protects.
 enum class RunKind { CareLevels, Billing };

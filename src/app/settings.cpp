@@ -4,9 +4,9 @@
 
 #include "app/environment.h"
 #include "core/table_password.h"
-#include "core/utf8_path.h"
-#include "paradox/file_system.h"
 #include "paradox/table_family.h"
+#include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 
@@ -15,7 +15,7 @@ Result<Settings> loadSettings(const std::string& programDir) {
     s.tablePassword = defaultTablePassword();
     std::string dir = withSeparator(programDir);
     dir.pop_back();
-    auto path = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, "Kelmora.ini");
+    auto path = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, "Kelmora.ini");
     if (!path.isOk() || path.value().empty()) return s;
     std::ifstream in(utf8Path(path.value()));
     if (!in) return Status::error(path.value() + ": die Einstellungsdatei lässt sich nicht lesen");

@@ -8,8 +8,8 @@
 
 #include "billing/copy_support.h"
 #include "billing/service_type_copy.h"
-#include "core/local_time.h"
 #include "data/catalogue.h"
+#include "platform/local_time.h"
 
 namespace kelmora::billing {
 

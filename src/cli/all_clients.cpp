@@ -6,9 +6,9 @@
 
 #include "app/backup.h"
 #include "app/environment.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "paradox/table_family.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::cli {
 

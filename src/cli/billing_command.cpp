@@ -6,7 +6,7 @@
 #include "billing/law_check.h"
 #include "cli/console_feedback.h"
 #include "cli/preview_output.h"
-#include "core/local_time.h"
+#include "platform/local_time.h"
 
 namespace kelmora::cli {
 int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& err) {

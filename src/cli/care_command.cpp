@@ -8,7 +8,7 @@
 #include "cli/care_command.h"
 #include "cli/console_feedback.h"
 #include "cli/preview_output.h"
-#include "core/local_time.h"
+#include "platform/local_time.h"
 
 namespace kelmora::cli {
 int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {

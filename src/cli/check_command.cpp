@@ -4,11 +4,11 @@
 #include "app/client_lock.h"
 #include "cli/commands.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::cli {
 namespace {
@@ -38,7 +38,7 @@ std::string tablePathIgnoringCase(const std::string& typed) {
     const std::filesystem::path path = utf8Path(typed);
     const std::string dir = path.has_parent_path() ? utf8Text(path.parent_path()) : ".";
     auto found =
-        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, utf8Text(path.filename()));
+        paradox::findFileIgnoringCase(platform::realFileSystem(), dir, utf8Text(path.filename()));
     return found.isOk() && !found.value().empty() ? found.value() : typed;
 }
 
@@ -46,7 +46,7 @@ bool tableHeldByARun(const std::string& tablePath, std::shared_ptr<void>& held, 
     const auto where = utf8Path(tablePath).parent_path();
     const std::string dir = where.empty() ? std::string(".") : utf8Text(where);
     // A table that is not there is not held: opening it says what is wrong.
-    if (!paradox::realFileSystem().exists(tablePath)) return false;
+    if (!platform::realFileSystem().exists(tablePath)) return false;
     auto lock = app::ClientLock::acquire(dir, app::ClientLock::Mode::Shared);
     if (lock.isOk()) {
         held = std::shared_ptr<app::ClientLock>(std::move(lock).value());
@@ -64,7 +64,7 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     for (const auto& typed : paths) {
         const std::string p = tablePathIgnoringCase(typed);
         // Through the file system seam, which takes long and share paths on Windows.
-        paradox::FileSystem& fs = paradox::realFileSystem();
+        platform::FileSystem& fs = platform::realFileSystem();
         if (fs.isDirectory(p)) {
             std::vector<std::string> found;
             auto names = fs.list(p);
@@ -94,16 +94,16 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
             damaged = true;
             continue;
         }
-        auto problems = paradox::checkTable(paradox::realFileSystem(), t, options);
+        auto problems = paradox::checkTable(platform::realFileSystem(), t, options);
         // Faults that reading tolerates but that a repair mends count as damage too.
-        const auto repair = paradox::planRepair(paradox::realFileSystem(), t, options);
+        const auto repair = paradox::planRepair(platform::realFileSystem(), t, options);
         if (repair.isOk())
             problems.insert(problems.end(), repair->unreportedFaults.begin(),
                             repair->unreportedFaults.end());
         // A secondary index the suite needs (the service types' on KBZ) that is missing.
         const std::string name = utf8Text(utf8Path(t).filename());
         if (const auto fields = data::requiredIndexFields(name); !fields.empty()) {
-            auto table = paradox::Table::open(paradox::realFileSystem(), t, options);
+            auto table = paradox::Table::open(platform::realFileSystem(), t, options);
             for (const auto& field : fields)
                 if (table.isOk() && !table.value()->rowsInIndexOrder(field).isOk())
                     problems.push_back("der Sekundärindex auf dem Feld " + field +

@@ -1,6 +1,6 @@
 #include "cli/commands.h"
-#include "core/utf8_path.h"
 #include "demo/demo_suite.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::cli {
 

@@ -24,7 +24,7 @@ int dumpTable(const std::string& path, const TableAccess& access, std::ostream& 
     std::shared_ptr<void> held;
     if (tableHeldByARun(tablePathIgnoringCase(path), held, err)) return 1;
     auto opened =
-        paradox::Table::open(paradox::realFileSystem(), tablePathIgnoringCase(path), options);
+        paradox::Table::open(platform::realFileSystem(), tablePathIgnoringCase(path), options);
     if (!opened.isOk()) {
         err << "Fehler: " << opened.status().message() << "\n";
         return opened.status().code() == Status::Code::NotFound ? 2 : 1;

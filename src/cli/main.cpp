@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/environment.h"
-#include "app/process.h"
 #include "app/settings.h"
 #include "cli/billing_command.h"
 #include "cli/care_command.h"
@@ -20,7 +19,8 @@
 #include "cli/report_command.h"
 #include "cli/restore_command.h"
 #include "core/code_page.h"
-#include "core/local_time.h"
+#include "platform/local_time.h"
+#include "platform/process.h"
 #include "reports/pdf_output.h"
 
 namespace {
@@ -68,10 +68,11 @@ int main(int argc, char** argv) {
     // output to a closed pipe is simply lost.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    kelmora::app::prepareConsole();
+    kelmora::platform::prepareConsole();
     const kelmora::reports::PdfOutputScope pdfOutput;
     kelmora::cli::OptionParser parser(kelmora::cli::optionSpecs());
-    if (kelmora::Status s = parser.parse(kelmora::app::commandLineArguments(argc, argv)); !s.isOk())
+    if (kelmora::Status s = parser.parse(kelmora::platform::commandLineArguments(argc, argv));
+        !s.isOk())
         return usage(s.message());
     if (kelmora::clockFixed())
         std::cerr << "Warnung: KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und "
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
     RunOptions run;
     const std::string programDir = parser.isSet("program-dir")
                                        ? parser.value("program-dir")
-                                       : kelmora::app::executableDirectory();
-    run.programDir = kelmora::app::withSeparator(kelmora::app::absolutePath(programDir));
+                                       : kelmora::platform::executableDirectory();
+    run.programDir = kelmora::app::withSeparator(kelmora::platform::absolutePath(programDir));
     run.client = parser.value("client");
     run.keyDate = parser.value("key-date");
     run.ignoreLocks = parser.isSet("ignore-locks");

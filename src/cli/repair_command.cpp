@@ -3,14 +3,14 @@
 
 #include "app/client_lock.h"
 #include "cli/commands.h"
-#include "core/local_time.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
-#include "paradox/file_name.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
+#include "platform/file_name.h"
+#include "platform/local_time.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::cli {
 namespace {
@@ -23,16 +23,16 @@ std::string lockFilesBeside(const std::string& table) {
     std::string found;
     for (const std::string& name : {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"),
                                     utf8Text(path.stem()) + ".LCK"}) {
-        auto lock = paradox::findFileIgnoringCase(paradox::realFileSystem(), dir, name);
+        auto lock = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, name);
         if (lock.isOk() && !lock.value().empty())
-            found += (found.empty() ? "" : ", ") + paradox::baseName(lock.value());
+            found += (found.empty() ? "" : ", ") + platform::baseName(lock.value());
     }
     return found;
 }
 
 // The engine's messages start with the table's name, which the line already shows.
 std::string withoutName(const std::string& message, const std::string& table) {
-    const std::string prefix = paradox::baseName(table) + ": ";
+    const std::string prefix = platform::baseName(table) + ": ";
     return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
@@ -83,7 +83,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
         bool added = false;
         const std::string name = utf8Text(where.filename());
         for (const auto& field : data::requiredIndexFields(name)) {
-            auto table = paradox::Table::open(paradox::realFileSystem(), t, options);
+            auto table = paradox::Table::open(platform::realFileSystem(), t, options);
             if (!table.isOk() || table.value()->rowsInIndexOrder(field).isOk()) continue;
             char suffix[4];
             std::snprintf(suffix, sizeof suffix, "%02X", table.value()->fieldIndex(field) + 1);
@@ -93,7 +93,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
             std::vector<std::string> kept;
             for (const char* kind : {".X", ".Y"}) {
                 auto existing = paradox::findFileIgnoringCase(
-                    paradox::realFileSystem(), utf8Text(where.parent_path()),
+                    platform::realFileSystem(), utf8Text(where.parent_path()),
                     name.substr(0, name.find_last_of('.')) + kind + suffix);
                 if (existing.isOk() && !existing.value().empty()) kept.push_back(existing.value());
             }
@@ -112,14 +112,15 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
                 if (ec) {
                     out << t << ": nicht repariert: der beschädigte Sekundärindex auf " << field
                         << " kann nicht gesichert werden: "
-                        << paradox::germanSystemError(ec.value()) << "\n";
+                        << platform::germanSystemError(ec.value()) << "\n";
                     unmended = true;
                     continue;
                 }
                 out << t << ": beschädigter Sekundärindex auf " << field << " gesichert in "
                     << utf8Text(aside) << "\n";
             }
-            if (Status s = paradox::addSecondaryIndex(paradox::realFileSystem(), t, field, options);
+            if (Status s =
+                    paradox::addSecondaryIndex(platform::realFileSystem(), t, field, options);
                 !s.isOk()) {
                 out << t << ": nicht repariert: der Sekundärindex auf " << field
                     << " lässt sich nicht anlegen: " << withoutName(s.message(), t) << "\n";
@@ -130,7 +131,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
                 << ", den die Suite braucht, neu angelegt\n";
             added = true;
         }
-        auto repaired = paradox::repairTable(paradox::realFileSystem(), t, options);
+        auto repaired = paradox::repairTable(platform::realFileSystem(), t, options);
         if (!repaired.isOk()) {
             out << t << ": nicht repariert: " << withoutName(repaired.status().message(), t)
                 << "\n";

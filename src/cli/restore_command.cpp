@@ -9,7 +9,7 @@ namespace kelmora::cli {
 int runRestore(const RestoreOptions& o, std::ostream& out, std::ostream& err) {
     RunContext ctx;
     if (int code = prepareRun(o.run, ctx, err, o.list ? Access::Read : Access::Write)) return code;
-    paradox::FileSystem& fs = ctx.session->fileSystem();
+    platform::FileSystem& fs = ctx.session->fileSystem();
     if (o.list) {
         app::BackupStore store(fs, ctx.options.programDir, ctx.options.client);
         auto backups = store.list();

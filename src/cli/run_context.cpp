@@ -70,7 +70,7 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     // must be put back first needs the exclusive one.
     const bool reading =
         access == Access::Read &&
-        !app::needsRecovery(paradox::realFileSystem(),
+        !app::needsRecovery(platform::realFileSystem(),
                             {options.programDir, options.client, context.clientDir});
     auto lock =
         app::ClientLock::acquire(context.clientDir, reading ? app::ClientLock::Mode::Shared
@@ -81,7 +81,7 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     }
     context.lock = std::move(lock).value();
     if (access == Access::Write) {
-        const auto found = app::suiteLockFiles(paradox::realFileSystem(), context.clientDir);
+        const auto found = app::suiteLockFiles(platform::realFileSystem(), context.clientDir);
         if (!found.empty() && !options.ignoreLocks) {
             err << "Fehler: " << app::suiteLocksMessage(options.client, found)
                 << " (Wer sicher ist, dass die Dateien von einem Absturz übrig sind: "

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "paradox/table_family.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::data {
 
@@ -27,7 +27,7 @@ std::string pathPrefix(const std::string& dir) {
 }  // namespace
 
 Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
-                                                paradox::FileSystem& fs) {
+                                                platform::FileSystem& fs) {
     // The private directory lies in the system's temporary directory, outside the files a
     // run writes through `fs`.
     std::error_code ec;
@@ -35,7 +35,7 @@ Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
     if (ec || !std::filesystem::is_directory(utf8Path(config.privateDir)))
         return Status::error(config.privateDir +
                              ": das temporäre Verzeichnis kann nicht angelegt werden" +
-                             (ec ? ": " + paradox::germanSystemError(ec.value()) : std::string()));
+                             (ec ? ": " + platform::germanSystemError(ec.value()) : std::string()));
     if (!fs.isDirectory(config.controlDir))
         return Status::error(config.controlDir + ": das Programmverzeichnis gibt es nicht");
     return std::unique_ptr<Session>(new Session(config, fs));

@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "data/cursor.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::data {
 
@@ -24,7 +24,7 @@ class Session {
   public:
     // Creates the private directory (with missing parents) and checks the control directory.
     static Result<std::unique_ptr<Session>> start(
-        const SessionConfig& config, paradox::FileSystem& fs = paradox::realFileSystem());
+        const SessionConfig& config, platform::FileSystem& fs = platform::realFileSystem());
 
     // The path of `fileName` in `dir`, found without regard to letter case; empty if absent.
     std::string resolve(const std::string& dir, const std::string& fileName) const;
@@ -37,7 +37,7 @@ class Session {
                                          const std::string& orderField = "",
                                          const std::string& filter = "");
     const SessionConfig& config() const { return config_; }
-    paradox::FileSystem& fileSystem() const { return fs_; }
+    platform::FileSystem& fileSystem() const { return fs_; }
     // Drops what the session loaded or found of the tables in `dir`, after their files were
     // replaced behind its back (a restore from a backup): the next open reads them anew.
     // Cursors opened before keep the old contents and must not be used for writing.
@@ -62,9 +62,9 @@ class Session {
     Status flushWrites();
 
   private:
-    Session(SessionConfig config, paradox::FileSystem& fs) : config_(std::move(config)), fs_(fs) {}
+    Session(SessionConfig config, platform::FileSystem& fs) : config_(std::move(config)), fs_(fs) {}
     SessionConfig config_;
-    paradox::FileSystem& fs_;
+    platform::FileSystem& fs_;
     // Tables stay loaded for the session's lifetime, as the steps open the same tables again
     // and again (per resident, per service type); every write goes through them.
     std::map<std::string, std::shared_ptr<OpenTable>> open_;

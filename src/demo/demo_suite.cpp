@@ -13,16 +13,16 @@
 
 #include "core/calendar.h"
 #include "core/text_case.h"
-#include "core/utf8_path.h"
 #include "demo/billing_catalogue.h"
 #include "demo/random_source.h"
 #include "demo/resident_scenarios.h"
 #include "demo/sample_texts.h"
 #include "demo/suite_layouts.h"
 #include "paradox/bytes.h"
-#include "paradox/file_system.h"
 #include "paradox/table.h"
-#include "paradox/windows_names.h"
+#include "platform/file_system.h"
+#include "platform/utf8_path.h"
+#include "platform/windows_names.h"
 
 // The demo suite's writer: the tables of the suite from the catalogue and the residents.
 namespace kelmora::demo {
@@ -43,7 +43,7 @@ class TableWriter {
         if (!layout) return Status::error("unbekannte Tabelle " + fileName);
         KELMORA_ASSIGN_OR_RETURN(
             auto table,
-            paradox::Table::open(paradox::realFileSystem(), joinPath(dir, layout->fileName),
+            paradox::Table::open(platform::realFileSystem(), joinPath(dir, layout->fileName),
                                  paradox::OpenOptions{password, ""}));
         std::unique_ptr<TableWriter> w(new TableWriter());
         w->layout_ = layout;
@@ -465,7 +465,7 @@ Status writePayerPositions(const std::string& dir, const DemoOptions& o, std::ui
 // The header of a table or index data file notes when it was last written. The suite carries a
 // fixed date there instead of the clock's, so that the same seed gives the same bytes.
 Status stampHeaders(const std::string& clientDir) {
-    paradox::FileSystem& fs = paradox::realFileSystem();
+    platform::FileSystem& fs = platform::realFileSystem();
     const std::uint32_t stamp = static_cast<std::uint32_t>(
         (static_cast<std::int64_t>(day(30, 12, 2016) - day(1, 1, 1970)) * 86400) + 17 * 3600);
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(clientDir));
@@ -477,7 +477,7 @@ Status stampHeaders(const std::string& clientDir) {
         for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (ext != "DB" && !(ext.size() == 3 && ext[0] == 'X')) continue;
         KELMORA_ASSIGN_OR_RETURN(auto file,
-                                 fs.open(joinPath(clientDir, name), paradox::OpenMode::ReadWrite));
+                                 fs.open(joinPath(clientDir, name), platform::OpenMode::ReadWrite));
         std::array<std::uint8_t, 4> bytes{};
         paradox::putLe32(bytes.data(), stamp);
         KELMORA_RETURN_IF_ERROR(file->writeAt(paradox::hdr::kUpdateTime, bytes));
@@ -486,7 +486,7 @@ Status stampHeaders(const std::string& clientDir) {
 }
 
 Status writeClient(const std::string& clientDir, const DemoOptions& o, std::uint64_t seed) {
-    paradox::FileSystem& fs = paradox::realFileSystem();
+    platform::FileSystem& fs = platform::realFileSystem();
     for (const auto& layout : suiteLayouts())
         KELMORA_RETURN_IF_ERROR(createSuiteTable(fs, clientDir, layout, o.password));
     KELMORA_RETURN_IF_ERROR(writeStations(clientDir, o.password));
@@ -499,7 +499,7 @@ Status writeClient(const std::string& clientDir, const DemoOptions& o, std::uint
 Status checkOptions(const std::string& dir, const DemoOptions& o) {
     if (dir.empty()) return Status::invalidArgument("Kein Zielverzeichnis angegeben.");
     // Before anything is written: Windows would cut the name short or open a device.
-    if (std::string why = paradox::windowsPathProblem(dir); !why.empty())
+    if (std::string why = platform::windowsPathProblem(dir); !why.empty())
         return Status::invalidArgument("Das Zielverzeichnis " + dir + " ist nicht möglich: " + why +
                                        ".");
     if (o.residents < 1)
@@ -512,7 +512,7 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
     for (const auto& c : o.clients) {
         const bool bad = c.empty() || c.size() > 4 || c == "." || c == ".." ||
                          c.find_first_of("/\\:*?\"<>|") != std::string::npos ||
-                         !paradox::windowsNameProblem(c).empty();
+                         !platform::windowsNameProblem(c).empty();
         if (bad)
             return Status::invalidArgument("Ungültige Mandantennummer \"" + c +
                                            "\" (ein bis vier Zeichen, keine Pfadzeichen).");
@@ -525,7 +525,7 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
     if (fsys::is_directory(utf8Path(dir), ec)) {
         // Client directories are found without regard to letter case.
         std::map<std::string, std::string> present;
-        auto names = paradox::realFileSystem().list(dir);  // long and share paths too
+        auto names = platform::realFileSystem().list(dir);  // long and share paths too
         for (const auto& name : names.isOk() ? names.value() : std::vector<std::string>())
             present[lowerCase(name)] = name;
         for (const auto& c : o.clients) {
@@ -555,7 +555,7 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
     fsys::create_directories(utf8Path(dir), ec);
     if (ec)
         return Status::error(dir + ": Verzeichnis kann nicht angelegt werden: " +
-                             paradox::germanSystemError(ec.value()));
+                             platform::germanSystemError(ec.value()));
     const char* marker = "Kelmora Demo-Suite: Platzhalter, kein ausführbares Programm.\r\n";
     for (const char* name : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
         KELMORA_RETURN_IF_ERROR(writeMarker(joinPath(dir, name), marker));
@@ -564,7 +564,7 @@ Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
         fsys::create_directory(utf8Path(clientDir), ec);
         if (ec)
             return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +
-                                 paradox::germanSystemError(ec.value()));
+                                 platform::germanSystemError(ec.value()));
         const Status written = writeClient(clientDir, o, mix(o.seed, textHash(client)));
         if (!written.isOk()) {
             // A half-written client would be refused by the next attempt; it was made here.

@@ -1,6 +1,6 @@
 #include "demo/suite_layouts.h"
 
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 #include "core/text_case.h"
 
@@ -240,7 +240,7 @@ const TableLayout* findSuiteLayout(std::string_view fileName) {
     return nullptr;
 }
 
-Status createSuiteTable(paradox::FileSystem& fs, const std::string& dir, const TableLayout& layout,
+Status createSuiteTable(platform::FileSystem& fs, const std::string& dir, const TableLayout& layout,
                         const std::string& password) {
     paradox::CreateOptions o;
     o.level = 7;

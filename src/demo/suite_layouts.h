@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/status.h"
-#include "paradox/file_system.h"
 #include "paradox/table_creator.h"
+#include "platform/file_system.h"
 
 namespace kelmora::demo {
 
@@ -33,7 +33,7 @@ const TableLayout* findSuiteLayout(std::string_view fileName);
 // Creates the empty table (with .PX, .MB and secondary indexes as the layout needs) in `dir`:
 // level 7, code page 1252, sort order ANSIINTL, 4 KiB blocks, encrypted with `password`
 // (empty: not encrypted).
-Status createSuiteTable(paradox::FileSystem& fs, const std::string& dir, const TableLayout& layout,
+Status createSuiteTable(platform::FileSystem& fs, const std::string& dir, const TableLayout& layout,
                         const std::string& password);
 
 }  // namespace kelmora::demo

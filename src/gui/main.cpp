@@ -11,13 +11,13 @@
 #include <string>
 
 #include "app/environment.h"
-#include "app/process.h"
-#include "core/local_time.h"
 #include "gui/care_page.h"
 #include "gui/main_form.h"
 #include "gui/message_feedback.h"
 #include "gui/report_preview.h"
 #include "gui/wizard_texts.h"
+#include "platform/local_time.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ class ConsoleMessages final : public kelmora::Feedback {
 // page 1 to page 2 of client 9999, the compressed overview written as a PDF through the
 // report code of the print menu. Reads only; exit 0 when the PDF was written.
 int selfTest(const std::string& programDir, const std::string& pdfFile) {
-    kelmora::app::attachToParentConsole();
+    kelmora::platform::attachToParentConsole();
     ConsoleMessages messages;
     bool written = false;
     kelmora::gui::MainForm form({programDir, {}}, messages,
@@ -82,7 +82,7 @@ int selfTest(const std::string& programDir, const std::string& pdfFile) {
 
 int main(int argc, char** argv) {
     if (helpAsked(argc, argv)) {
-        kelmora::app::attachToParentConsole();  // a Windows program without its own console
+        kelmora::platform::attachToParentConsole();  // a Windows program without its own console
         std::cout
             << "Aufruf: kelmora [--program-dir VERZEICHNIS]\n"
                "Der Assistent zur Umstellung von Pflegestufen auf Pflegegrade und des\n"

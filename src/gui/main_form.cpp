@@ -29,8 +29,6 @@
 #include "billing/law_check.h"
 #include "billing/service_type_list.h"
 #include "care/care_conversion.h"
-#include "core/local_time.h"
-#include "core/utf8_path.h"
 #include "data/catalogue.h"
 #include "data/session.h"
 #include "gui/button_bar.h"
@@ -41,6 +39,8 @@
 #include "gui/service_type_page.h"
 #include "gui/start_page.h"
 #include "gui/wizard_texts.h"
+#include "platform/local_time.h"
+#include "platform/utf8_path.h"
 
 namespace {
 

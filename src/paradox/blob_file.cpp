@@ -4,8 +4,8 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
-#include "paradox/file_name.h"
 #include "paradox/wording.h"
+#include "platform/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -33,14 +33,14 @@ std::vector<std::uint8_t> emptyHeader() {
 
 }  // namespace
 
-Result<std::unique_ptr<BlobFile>> BlobFile::open(FileSystem& fs, const std::string& path,
+Result<std::unique_ptr<BlobFile>> BlobFile::open(platform::FileSystem& fs, const std::string& path,
                                                  std::uint32_t key) {
     std::unique_ptr<BlobFile> mb(new BlobFile());
-    mb->name_ = baseName(path);
+    mb->name_ = platform::baseName(path);
     mb->path_ = path;
     mb->fs_ = &fs;
     mb->key_ = key;
-    KELMORA_ASSIGN_OR_RETURN(mb->file_, fs.open(path, OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(mb->file_, fs.open(path, platform::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(mb->size_, mb->file_->size());
     if (mb->size_ < kChunk)
         return Status::corrupt(mb->name_ + ": die Memo-/Blob-Datei ist mit " +
@@ -54,10 +54,10 @@ Result<std::unique_ptr<BlobFile>> BlobFile::open(FileSystem& fs, const std::stri
     return mb;
 }
 
-Status BlobFile::create(FileSystem& fs, const std::string& path, std::uint32_t key) {
+Status BlobFile::create(platform::FileSystem& fs, const std::string& path, std::uint32_t key) {
     auto head = emptyHeader();
     if (key) encryptBlobChunks(head, key);
-    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::Create));
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::Create));
     KELMORA_RETURN_IF_ERROR(file->writeAt(0, head));
     return file->sync();
 }
@@ -147,7 +147,7 @@ Result<std::uint16_t> BlobFile::nextModNumber() {
 
 Status BlobFile::openForWrite() {
     if (writable_) return Status::ok();
-    KELMORA_ASSIGN_OR_RETURN(file_, fs_->open(path_, OpenMode::ReadWrite));
+    KELMORA_ASSIGN_OR_RETURN(file_, fs_->open(path_, platform::OpenMode::ReadWrite));
     writable_ = true;
     return Status::ok();
 }

@@ -11,18 +11,18 @@
 
 #include "core/result.h"
 #include "paradox/field_codec.h"
-#include "paradox/file_system.h"
 #include "paradox/value.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
 class BlobFile {
   public:
     // key: the table's encryption key (0 = plain); the whole .MB is encrypted with it.
-    static Result<std::unique_ptr<BlobFile>> open(FileSystem& fs, const std::string& path,
+    static Result<std::unique_ptr<BlobFile>> open(platform::FileSystem& fs, const std::string& path,
                                                   std::uint32_t key);
     // Writes the empty blob file a new table with blob fields needs.
-    static Status create(FileSystem& fs, const std::string& path, std::uint32_t key);
+    static Status create(platform::FileSystem& fs, const std::string& path, std::uint32_t key);
 
     const std::string& displayName() const { return name_; }
     std::uint64_t size() const { return size_; }
@@ -34,7 +34,7 @@ class BlobFile {
     // refuses the write up front.
     Status openForWrite();
     // Makes what was written durable (through the open file, if any).
-    Status sync() { return syncFile(*fs_, file_.get(), path_); }
+    Status sync() { return platform::syncFile(*fs_, file_.get(), path_); }
 
   private:
     BlobFile() = default;
@@ -43,8 +43,8 @@ class BlobFile {
     Result<std::uint16_t> nextModNumber();
 
     std::string name_;
-    std::unique_ptr<File> file_;
-    FileSystem* fs_ = nullptr;
+    std::unique_ptr<platform::File> file_;
+    platform::FileSystem* fs_ = nullptr;
     std::string path_;
     bool writable_ = false;
     std::uint32_t key_ = 0;

@@ -5,8 +5,8 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
-#include "paradox/file_name.h"
 #include "paradox/wording.h"
+#include "platform/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -17,10 +17,11 @@ constexpr const char* kBlockLimitReached =
 
 }  // namespace
 
-Result<std::unique_ptr<DataFile>> DataFile::load(FileSystem& fs, const std::string& path) {
+Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
+                                                 const std::string& path) {
     std::unique_ptr<DataFile> df(new DataFile());
     df->path_ = path;
-    df->name_ = baseName(path);
+    df->name_ = platform::baseName(path);
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
     KELMORA_ASSIGN_OR_RETURN(df->header_, parseHeader(bytes, df->name_));
     Header& h = df->header_;
@@ -166,9 +167,9 @@ const std::uint8_t* DataFile::record(std::size_t row) const {
 
 // ---------------------------------------------------------------- writing
 
-Status DataFile::beginWrite(FileSystem& fs) {
+Status DataFile::beginWrite(platform::FileSystem& fs) {
     if (file_) return Status::ok();
-    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
+    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, platform::OpenMode::ReadWrite));
     return Status::ok();
 }
 
@@ -440,7 +441,7 @@ Status DataFile::remove(RecordPos pos, std::vector<BlockEvent>& events) {
 
 namespace kelmora::paradox {
 
-Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
+Status DataFile::writePacked(platform::FileSystem& fs, const std::string& path, Header h,
                              const std::vector<std::vector<std::uint8_t>>& records) {
     const int recSize = h.recordSize;
     const int capacity = (h.blockSize - kBlockHeader) / recSize;
@@ -449,7 +450,7 @@ Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
     const std::size_t blocks =
         (count + static_cast<std::size_t>(perBlock) - 1) / static_cast<std::size_t>(perBlock);
     if (blocks > 65535)
-        return Status::error(baseName(path) + ": " + counted(count, "Satz", "Sätze") +
+        return Status::error(platform::baseName(path) + ": " + counted(count, "Satz", "Sätze") +
                              " sind zu viele für eine Datei (höchstens 65.535 Blöcke)");
     std::vector<std::uint8_t> data(blocks * static_cast<std::size_t>(h.blockSize), 0);
     for (std::size_t b = 0; b < blocks; ++b) {
@@ -474,7 +475,7 @@ Status DataFile::writePacked(FileSystem& fs, const std::string& path, Header h,
     h.store();
     const std::string tmp = path + ".kelmora-tmp";
     {
-        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, platform::OpenMode::Create));
         KELMORA_RETURN_IF_ERROR(out->writeAt(0, h.raw));
         if (!data.empty())
             KELMORA_RETURN_IF_ERROR(out->writeAt(static_cast<std::uint64_t>(h.headerSize), data));

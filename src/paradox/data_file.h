@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
 #include "paradox/header.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -45,7 +45,8 @@ class DataFile {
     // Reads and checks the header and the block chain. Structural damage (pointers out of
     // range, loops, impossible record offsets) fails with file, block and offset; a header
     // record count that disagrees with the chain is kept as a problem (see problems()).
-    static Result<std::unique_ptr<DataFile>> load(FileSystem& fs, const std::string& path);
+    static Result<std::unique_ptr<DataFile>> load(platform::FileSystem& fs,
+                                                  const std::string& path);
 
     const Header& header() const { return header_; }
     Header& header() { return header_; }
@@ -65,16 +66,16 @@ class DataFile {
     // Writes a new file of `records` packed into blocks in the given order (each block filled
     // but for one slot), with `header` for everything but the counters; written to a
     // temporary file and renamed over `path`.
-    static Status writePacked(FileSystem& fs, const std::string& path, Header header,
+    static Status writePacked(platform::FileSystem& fs, const std::string& path, Header header,
                               const std::vector<std::vector<std::uint8_t>>& records);
 
     // --- writing (after beginWrite) ---
-    Status beginWrite(FileSystem& fs);
+    Status beginWrite(platform::FileSystem& fs);
     bool writable() const { return file_ != nullptr; }
     // Lets go of the file (its contents stay in memory); beginWrite opens it again.
     void closeFile() { file_.reset(); }
     // Makes what was written durable (through the open file, if any).
-    Status sync(FileSystem& fs) { return syncFile(fs, file_.get(), path_); }
+    Status sync(platform::FileSystem& fs) { return platform::syncFile(fs, file_.get(), path_); }
     // Appends after the last record of the chain (unkeyed tables).
     Result<RecordPos> append(std::span<const std::uint8_t> record, std::vector<BlockEvent>& events);
     // Inserts in the order given by `less` (keyed tables and X files).
@@ -89,7 +90,7 @@ class DataFile {
     std::size_t lowerBound(const std::uint8_t* key, const RecordLess& less) const;
     // Writes the header (after counters elsewhere in it changed).
     Status writeHeader();
-    File* file() { return file_.get(); }
+    platform::File* file() { return file_.get(); }
 
     // While on, block and header writes wait for flush(); switching off flushes.
     Status combineWrites(bool on);
@@ -116,7 +117,7 @@ class DataFile {
     std::vector<int> chain_;
     std::vector<int> chainIndex_;  // block -> index in chain_, -1 when not in the chain
     std::vector<std::string> problems_;
-    std::unique_ptr<File> file_;
+    std::unique_ptr<platform::File> file_;
     mutable std::vector<RecordPos> rows_;
     mutable bool rowsValid_ = false;
     bool combining_ = false;

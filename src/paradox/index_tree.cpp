@@ -5,8 +5,8 @@
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
-#include "paradox/file_name.h"
 #include "paradox/wording.h"
+#include "platform/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -50,21 +50,21 @@ std::string IndexTree::firstKey(const DataFile& data, int block) const {
     return std::string(reinterpret_cast<const char*>(r), static_cast<std::size_t>(keyLen_));
 }
 
-Result<Header> IndexTree::readHeader(FileSystem& fs, const std::string& path) {
-    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::Read));
+Result<Header> IndexTree::readHeader(platform::FileSystem& fs, const std::string& path) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::Read));
     KELMORA_ASSIGN_OR_RETURN(auto size, file->size());
     std::vector<std::uint8_t> head(std::min<std::uint64_t>(size, 0x1000));
     KELMORA_RETURN_IF_ERROR(file->readAt(0, head));
-    KELMORA_ASSIGN_OR_RETURN(Header h, parseHeader(head, baseName(path)));
-    if (!h.isIndexTree()) return notAnIndex(baseName(path), h);
+    KELMORA_ASSIGN_OR_RETURN(Header h, parseHeader(head, platform::baseName(path)));
+    if (!h.isIndexTree()) return notAnIndex(platform::baseName(path), h);
     return h;
 }
 
-Result<std::unique_ptr<IndexTree>> IndexTree::load(FileSystem& fs, const std::string& path,
-                                                   const DataFile& data) {
+Result<std::unique_ptr<IndexTree>> IndexTree::load(platform::FileSystem& fs,
+                                                   const std::string& path, const DataFile& data) {
     std::unique_ptr<IndexTree> t(new IndexTree());
     t->path_ = path;
-    t->name_ = baseName(path);
+    t->name_ = platform::baseName(path);
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
     KELMORA_ASSIGN_OR_RETURN(t->header_, parseHeader(bytes, t->name_));
     Header& h = t->header_;
@@ -206,7 +206,7 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
                                                     const DataFile& data) {
     std::unique_ptr<IndexTree> t(new IndexTree());
     t->path_ = path;
-    t->name_ = baseName(path);
+    t->name_ = platform::baseName(path);
     t->header_ = std::move(header);
     for (const auto& f : t->header_.fields) t->keyLen_ += f.size;
     if (t->keyLen_ > data.header().recordSize) return keysTooLong(t->name_, t->keyLen_, data);
@@ -435,17 +435,17 @@ std::vector<std::uint8_t> IndexTree::serialize(int block) const {
     return out;
 }
 
-Status IndexTree::writeChanges(FileSystem& fs) {
+Status IndexTree::writeChanges(platform::FileSystem& fs) {
     return combining_ ? Status::ok() : flush(fs);
 }
 
-Status IndexTree::combineWrites(FileSystem& fs, bool on) {
+Status IndexTree::combineWrites(platform::FileSystem& fs, bool on) {
     if (!on && combining_) KELMORA_RETURN_IF_ERROR(flush(fs));
     combining_ = on;
     return Status::ok();
 }
 
-Status IndexTree::flush(FileSystem& fs) {
+Status IndexTree::flush(platform::FileSystem& fs) {
     updateHeader();
     // The counters all lie in the fixed part of the header; it is written when they changed
     // (a record that only raises a count leaves the header as it was).
@@ -475,17 +475,17 @@ Status IndexTree::flush(FileSystem& fs) {
     return Status::ok();
 }
 
-Status IndexTree::openForWrite(FileSystem& fs) {
+Status IndexTree::openForWrite(platform::FileSystem& fs) {
     if (file_) return Status::ok();
-    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, OpenMode::ReadWrite));
+    KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, platform::OpenMode::ReadWrite));
     return Status::ok();
 }
 
-Status IndexTree::writeWhole(FileSystem& fs) {
+Status IndexTree::writeWhole(platform::FileSystem& fs) {
     updateHeader();
     const std::string tmp = path_ + ".kelmora-tmp";
     {
-        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(tmp, platform::OpenMode::Create));
         KELMORA_RETURN_IF_ERROR(out->writeAt(0, header_.raw));
         for (const auto& [b, node] : nodes_)
             KELMORA_RETURN_IF_ERROR(out->writeAt(

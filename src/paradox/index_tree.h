@@ -15,8 +15,8 @@
 
 #include "core/result.h"
 #include "paradox/data_file.h"
-#include "paradox/file_system.h"
 #include "paradox/header.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -24,14 +24,14 @@ class IndexTree {
   public:
     // Loads an index file and checks it against its data file: every data block in chain
     // order, first keys, counts. A mismatch fails with a message naming the index block.
-    static Result<std::unique_ptr<IndexTree>> load(FileSystem& fs, const std::string& path,
-                                                   const DataFile& data);
+    static Result<std::unique_ptr<IndexTree>> load(platform::FileSystem& fs,
+                                                   const std::string& path, const DataFile& data);
     // A fresh tree over `data`, keeping `header` (read from the old file or made by the
     // creator) for everything but the counters.
     static Result<std::unique_ptr<IndexTree>> build(Header header, const std::string& path,
                                                     const DataFile& data);
     // Reads only the header of an index file (to rebuild a damaged one with its settings).
-    static Result<Header> readHeader(FileSystem& fs, const std::string& path);
+    static Result<Header> readHeader(platform::FileSystem& fs, const std::string& path);
 
     const Header& header() const { return header_; }
     const std::string& path() const { return path_; }
@@ -41,19 +41,19 @@ class IndexTree {
     Status apply(const std::vector<BlockEvent>& events, const DataFile& data);
     // Writes new and changed index blocks, then the header, to the open file; while writes
     // are combined, they wait for flush().
-    Status writeChanges(FileSystem& fs);
+    Status writeChanges(platform::FileSystem& fs);
     // While on, writeChanges() only collects; switching off flushes.
-    Status combineWrites(FileSystem& fs, bool on);
-    Status flush(FileSystem& fs);
+    Status combineWrites(platform::FileSystem& fs, bool on);
+    Status flush(platform::FileSystem& fs);
     // Writes the whole index to a new file and renames it over the old one.
-    Status writeWhole(FileSystem& fs);
+    Status writeWhole(platform::FileSystem& fs);
     // Lets go of the file (the tree stays in memory); openForWrite opens it again.
     void closeFile() { file_.reset(); }
     // Makes what was written durable (through the open file, if any).
-    Status sync(FileSystem& fs) { return syncFile(fs, file_.get(), path_); }
+    Status sync(platform::FileSystem& fs) { return platform::syncFile(fs, file_.get(), path_); }
     // Opens the index file for writing now, so that a file that cannot be written refuses
     // before the table itself changes.
-    Status openForWrite(FileSystem& fs);
+    Status openForWrite(platform::FileSystem& fs);
     void setCounter(int value) {
         header_.raw[hdr::kIndexCounter] = static_cast<std::uint8_t>(value);
     }
@@ -94,7 +94,7 @@ class IndexTree {
     std::vector<std::uint8_t> writtenHeader_;  // the header's fixed part as last written
     std::set<int> dirty_;
     bool combining_ = false;
-    std::unique_ptr<File> file_;
+    std::unique_ptr<platform::File> file_;
 };
 
 }  // namespace kelmora::paradox

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "paradox/bytes.h"
-#include "paradox/file_name.h"
 #include "paradox/wording.h"
+#include "platform/file_name.h"
 
 namespace kelmora::paradox {
 namespace {}  // namespace
@@ -15,7 +15,7 @@ bool SecondaryIndex::maintained() const {
     return t == FileType::SecondaryDataMaint || t == FileType::SecondaryDataGMaint;
 }
 
-Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
+Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(platform::FileSystem& fs,
                                                              const std::string& xPath,
                                                              const std::string& yPath,
                                                              const DataFile& table,
@@ -23,7 +23,7 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
     std::unique_ptr<SecondaryIndex> si(new SecondaryIndex());
     si->xPath_ = xPath;
     si->yPath_ = yPath;
-    si->name_ = baseName(xPath);
+    si->name_ = platform::baseName(xPath);
     si->table_ = &table;
     KELMORA_ASSIGN_OR_RETURN(si->x_, DataFile::load(fs, xPath));
     const Header& xh = si->x_->header();
@@ -87,7 +87,7 @@ Result<std::unique_ptr<SecondaryIndex>> SecondaryIndex::load(FileSystem& fs,
         else
             si->yStatus_ = y.status();
     } else {
-        si->yStatus_ = Status::notFound(baseName(yPath) + ": die Datei fehlt");
+        si->yStatus_ = Status::notFound(platform::baseName(yPath) + ": die Datei fehlt");
     }
     return si;
 }
@@ -174,7 +174,7 @@ Status SecondaryIndex::check(const DataFile& table) const {
     return Status::ok();
 }
 
-Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
+Status SecondaryIndex::prepareForWrite(platform::FileSystem& fs, const DataFile& table) {
     if (!order_) {
         if (maintained())
             return Status::unsupported(name_ +
@@ -188,7 +188,7 @@ Status SecondaryIndex::prepareForWrite(FileSystem& fs, const DataFile& table) {
     return y_ ? y_->openForWrite(fs) : Status::ok();
 }
 
-Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
+Status SecondaryIndex::rebuild(platform::FileSystem& fs, const DataFile& table) {
     const auto records = expectedRecords(table);
     Header xh = x_->header();
     // The old files are let go before the new ones replace them (Windows does not replace a
@@ -216,7 +216,7 @@ Status SecondaryIndex::rebuild(FileSystem& fs, const DataFile& table) {
     return y_->combineWrites(fs, combining_);
 }
 
-Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block) {
+Status SecondaryIndex::insert(platform::FileSystem& fs, const std::uint8_t* rec, int block) {
     if (!order_ || !y_ || rebuildPending_) return Status::ok();
     const auto xrec = indexRecord(rec, block);
     std::vector<BlockEvent> events;
@@ -227,8 +227,8 @@ Status SecondaryIndex::insert(FileSystem& fs, const std::uint8_t* rec, int block
     return y_->writeChanges(fs);
 }
 
-Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
-                               const std::uint8_t* after, int block) {
+Status SecondaryIndex::replace(platform::FileSystem& fs, const DataFile& table,
+                               const std::uint8_t* before, const std::uint8_t* after, int block) {
     if (!order_ || !y_ || rebuildPending_) return Status::ok();
     // A rebuild writes the whole index from the table's records in memory: while writes are
     // combined it must wait until the table's own blocks are on disk.
@@ -257,7 +257,7 @@ Status SecondaryIndex::replace(FileSystem& fs, const DataFile& table, const std:
     return y_->writeChanges(fs);
 }
 
-Status SecondaryIndex::combineWrites(FileSystem& fs, bool on) {
+Status SecondaryIndex::combineWrites(platform::FileSystem& fs, bool on) {
     if (!on) KELMORA_RETURN_IF_ERROR(flush(fs));
     combining_ = on;
     if (!order_ || !y_) return Status::ok();  // not maintained by this program
@@ -265,7 +265,7 @@ Status SecondaryIndex::combineWrites(FileSystem& fs, bool on) {
     return y_->combineWrites(fs, on);
 }
 
-Status SecondaryIndex::flush(FileSystem& fs) {
+Status SecondaryIndex::flush(platform::FileSystem& fs) {
     if (!order_ || !y_) return Status::ok();  // not maintained by this program
     if (rebuildPending_) {
         // Supersedes whatever the old files had waiting.

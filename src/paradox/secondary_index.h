@@ -14,15 +14,16 @@
 #include "core/code_page.h"
 #include "core/result.h"
 #include "paradox/data_file.h"
-#include "paradox/file_system.h"
 #include "paradox/index_tree.h"
 #include "paradox/key_order.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
 class SecondaryIndex {
   public:
-    static Result<std::unique_ptr<SecondaryIndex>> load(FileSystem& fs, const std::string& xPath,
+    static Result<std::unique_ptr<SecondaryIndex>> load(platform::FileSystem& fs,
+                                                        const std::string& xPath,
                                                         const std::string& yPath,
                                                         const DataFile& table,
                                                         std::shared_ptr<const CodePage> cp);
@@ -31,12 +32,12 @@ class SecondaryIndex {
 
     // Checks order and content; rebuilds a stale index. Fails when the stored order does
     // not follow the collation model.
-    Status prepareForWrite(FileSystem& fs, const DataFile& table);
+    Status prepareForWrite(platform::FileSystem& fs, const DataFile& table);
     // The index record for a table record that lies in data block `block`.
     std::vector<std::uint8_t> indexRecord(const std::uint8_t* tableRecord, int block) const;
-    Status insert(FileSystem& fs, const std::uint8_t* tableRecord, int block);
+    Status insert(platform::FileSystem& fs, const std::uint8_t* tableRecord, int block);
     // Replaces the index record of `before` by the one of `after` (after an edit).
-    Status replace(FileSystem& fs, const DataFile& table, const std::uint8_t* before,
+    Status replace(platform::FileSystem& fs, const DataFile& table, const std::uint8_t* before,
                    const std::uint8_t* after, int block);
     // The table fields the index orders by, in their order (the primary key that follows them
     // in every index record is not among them). Empty for an index of an unkeyed table.
@@ -50,17 +51,17 @@ class SecondaryIndex {
     void setCounter(int value);
     // While on, the .X and .Y writes wait for flush(); switching off flushes. A rebuild that
     // an edit needs waits for the flush too, so that it follows the table's own writes.
-    Status combineWrites(FileSystem& fs, bool on);
-    Status flush(FileSystem& fs);
+    Status combineWrites(platform::FileSystem& fs, bool on);
+    Status flush(platform::FileSystem& fs);
     // Makes the .X and .Y writes durable.
-    Status sync(FileSystem& fs) {
+    Status sync(platform::FileSystem& fs) {
         if (x_) KELMORA_RETURN_IF_ERROR(x_->sync(fs));
         return y_ ? y_->sync(fs) : Status::ok();
     }
 
   private:
     SecondaryIndex() = default;
-    Status rebuild(FileSystem& fs, const DataFile& table);
+    Status rebuild(platform::FileSystem& fs, const DataFile& table);
     std::vector<std::vector<std::uint8_t>> expectedRecords(const DataFile& table) const;
     Status checkOrder() const;
 

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/local_time.h"
 #include "core/text_case.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/field_codec.h"
 #include "paradox/wording.h"
+#include "platform/local_time.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -41,7 +41,7 @@ Table::~Table() {
     if (combining_ && writing_ && broken_.isOk()) (void)flush();
 }
 
-Result<std::unique_ptr<Table>> Table::open(FileSystem& fs, const std::string& dbPath,
+Result<std::unique_ptr<Table>> Table::open(platform::FileSystem& fs, const std::string& dbPath,
                                            const OpenOptions& options) {
     std::unique_ptr<Table> t(new Table());
     t->fs_ = &fs;
@@ -271,7 +271,7 @@ Status Table::checkWritable() const {
                                                  "oder ist unlesbar"
                                            : blobStatus_.message());
     for (const auto& path : files) {
-        auto file = fs_->open(path, OpenMode::ReadWrite);
+        auto file = fs_->open(path, platform::OpenMode::ReadWrite);
         if (!file.isOk())
             return Status::error("Die Datei " + path +
                                  " kann nicht zum Schreiben geöffnet werden (" +

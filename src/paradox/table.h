@@ -18,13 +18,13 @@
 #include "paradox/blob_file.h"
 #include "paradox/data_file.h"
 #include "paradox/field_type.h"
-#include "paradox/file_system.h"
 #include "paradox/index_tree.h"
 #include "paradox/key_order.h"
 #include "paradox/secondary_index.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_family.h"
 #include "paradox/value.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -38,7 +38,7 @@ struct OpenOptions {
 
 class Table {
   public:
-    static Result<std::unique_ptr<Table>> open(FileSystem& fs, const std::string& dbPath,
+    static Result<std::unique_ptr<Table>> open(platform::FileSystem& fs, const std::string& dbPath,
                                                const OpenOptions& options);
     ~Table();
 
@@ -99,7 +99,7 @@ class Table {
     Status afterChange(const std::vector<BlockEvent>& events);
     Status applyCombining();
 
-    FileSystem* fs_ = nullptr;
+    platform::FileSystem* fs_ = nullptr;
     std::unique_ptr<DataFile> data_;
     std::shared_ptr<const CodePage> cp_;
     std::vector<FieldDef> fields_;  // names in UTF-8

@@ -6,7 +6,7 @@
 
 namespace kelmora::paradox {
 
-std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
+std::vector<std::string> checkTable(platform::FileSystem& fs, const std::string& dbPath,
                                     const OpenOptions& options) {
     std::vector<std::string> problems;
     auto opened = Table::open(fs, dbPath, options);

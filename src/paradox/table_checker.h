@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "paradox/file_system.h"
 #include "paradox/table.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
 // What is wrong with the table at dbPath; empty when it is sound.
-std::vector<std::string> checkTable(FileSystem& fs, const std::string& dbPath,
+std::vector<std::string> checkTable(platform::FileSystem& fs, const std::string& dbPath,
                                     const OpenOptions& options);
 
 }  // namespace kelmora::paradox

@@ -4,13 +4,13 @@
 #include <ctime>
 
 #include "core/code_page.h"
-#include "core/local_time.h"
 #include "paradox/blob_file.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/data_file.h"
-#include "paradox/file_name.h"
 #include "paradox/table.h"
+#include "platform/file_name.h"
+#include "platform/local_time.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -114,7 +114,7 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
 }
 
 std::string fileNameOf(const std::string& path) {
-    auto slash = lastSeparator(path);
+    auto slash = platform::lastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -122,14 +122,14 @@ std::string stemOf(const std::string& path) {
     return path.substr(0, path.find_last_of('.'));
 }
 
-Status writeEmpty(FileSystem& fs, const std::string& path, const Header& h) {
-    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, OpenMode::Create));
+Status writeEmpty(platform::FileSystem& fs, const std::string& path, const Header& h) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::Create));
     KELMORA_RETURN_IF_ERROR(file->writeAt(0, h.raw));
     return file->sync();
 }
 
 // Writes the empty .Xnn/.Ynn pair of one secondary index of the table with header `h`.
-Status writeSecondary(FileSystem& fs, const std::string& stem, const Header& h,
+Status writeSecondary(platform::FileSystem& fs, const std::string& stem, const Header& h,
                       const std::vector<RawField>& raw, const CreateOptions& o,
                       const std::string& tableName, const SecondarySpec& spec, int& composite) {
     auto refuse = [&](const std::string& why) {
@@ -226,8 +226,8 @@ Header makeIndexHeader(const Header& table, FileType type) {
     return parsed.isOk() ? std::move(parsed).value() : Header{};
 }
 
-Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<FieldSpec>& fields,
-                   const CreateOptions& o) {
+Status createTable(platform::FileSystem& fs, const std::string& dbPath,
+                   const std::vector<FieldSpec>& fields, const CreateOptions& o) {
     const std::string tableName = fileNameOf(dbPath);
     auto refuse = [&](const std::string& why) {
         return Status::invalidArgument(tableName + ": " + why);
@@ -277,8 +277,8 @@ Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<
     return Status::ok();
 }
 
-Status addSecondaryIndex(FileSystem& fs, const std::string& dbPath, const std::string& fieldName,
-                         const OpenOptions& options) {
+Status addSecondaryIndex(platform::FileSystem& fs, const std::string& dbPath,
+                         const std::string& fieldName, const OpenOptions& options) {
     KELMORA_ASSIGN_OR_RETURN(auto table, Table::open(fs, dbPath, options));
     const Header& h = table->header();
     const std::string tableName = fileNameOf(dbPath);

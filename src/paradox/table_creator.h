@@ -8,8 +8,8 @@
 
 #include "core/result.h"
 #include "paradox/field_type.h"
-#include "paradox/file_system.h"
 #include "paradox/header.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -39,15 +39,15 @@ struct CreateOptions {
 // Parses "A20", "N", "#2", "M10" into a field spec.
 Result<FieldSpec> parseFieldSpec(const std::string& name, const std::string& typeText);
 
-Status createTable(FileSystem& fs, const std::string& dbPath, const std::vector<FieldSpec>& fields,
-                   const CreateOptions& options);
+Status createTable(platform::FileSystem& fs, const std::string& dbPath,
+                   const std::vector<FieldSpec>& fields, const CreateOptions& options);
 
 // Adds an empty secondary index on one field to an existing keyed table (.Xnn and .Ynn, named
 // by the field's position), with the table's own block size, code page and sort order; a
 // repair then fills it from the records. For an index the suite needs whose files are gone.
 struct OpenOptions;
-Status addSecondaryIndex(FileSystem& fs, const std::string& dbPath, const std::string& fieldName,
-                         const OpenOptions& options);
+Status addSecondaryIndex(platform::FileSystem& fs, const std::string& dbPath,
+                         const std::string& fieldName, const OpenOptions& options);
 
 // A fresh index-tree header (.PX or .Y) for the given table or X-file header.
 Header makeIndexHeader(const Header& table, FileType type);

@@ -1,18 +1,18 @@
 #include "paradox/table_family.h"
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "core/text_case.h"
-#include "paradox/file_name.h"
+#include "platform/file_name.h"
 
 namespace kelmora::paradox {
 namespace {
 
 void splitPath(const std::string& path, std::string& dir, std::string& file) {
-    auto slash = lastSeparator(path);
+    auto slash = platform::lastSeparator(path);
     dir = slash == std::string::npos ? "." : path.substr(0, slash);
     file = slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -49,7 +49,7 @@ std::string TableFamily::pathFor(const std::string& extension) const {
     return stem + "." + ext;
 }
 
-Result<std::string> findFileIgnoringCase(FileSystem& fs, const std::string& dir,
+Result<std::string> findFileIgnoringCase(platform::FileSystem& fs, const std::string& dir,
                                          const std::string& name) {
     if (fs.exists(join(dir, name))) return join(dir, name);
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
@@ -59,7 +59,7 @@ Result<std::string> findFileIgnoringCase(FileSystem& fs, const std::string& dir,
     return std::string();
 }
 
-Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath) {
+Result<TableFamily> findTableFamily(platform::FileSystem& fs, const std::string& dbPath) {
     std::string dir, file;
     splitPath(dbPath, dir, file);
     TableFamily fam;

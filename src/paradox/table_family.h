@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -27,10 +27,10 @@ struct TableFamily {
 // .XGn, .YGn, any case): the files a backup of a client's tables must hold.
 bool isTableFamilyFileName(const std::string& name);
 
-Result<TableFamily> findTableFamily(FileSystem& fs, const std::string& dbPath);
+Result<TableFamily> findTableFamily(platform::FileSystem& fs, const std::string& dbPath);
 
 // Finds `name` in `dir` without regard to letter case; empty when absent.
-Result<std::string> findFileIgnoringCase(FileSystem& fs, const std::string& dir,
+Result<std::string> findFileIgnoringCase(platform::FileSystem& fs, const std::string& dir,
                                          const std::string& name);
 
 }  // namespace kelmora::paradox

@@ -1,22 +1,22 @@
 #include "paradox/table_repair.h"
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
-#include "core/local_time.h"
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
 #include "paradox/collation.h"
 #include "paradox/field_codec.h"
-#include "paradox/file_name.h"
 #include "paradox/header.h"
 #include "paradox/index_tree.h"
 #include "paradox/key_order.h"
 #include "paradox/secondary_index.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_family.h"
+#include "platform/file_name.h"
+#include "platform/local_time.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 constexpr int kBlockLimit = 65535;
 
 std::string directoryOf(const std::string& path) {
-    const auto slash = lastSeparator(path);
+    const auto slash = platform::lastSeparator(path);
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
@@ -301,7 +301,7 @@ bool describesKey(const Header& index, const Header& table) {
     return true;
 }
 
-void planPrimaryIndex(Plan& plan, FileSystem& fs, const Table& t) {
+void planPrimaryIndex(Plan& plan, platform::FileSystem& fs, const Table& t) {
     if (!t.keyed()) return;
     RepairReport& r = plan.report;
     const DataFile& data = t.data();
@@ -334,20 +334,20 @@ void planPrimaryIndex(Plan& plan, FileSystem& fs, const Table& t) {
     const std::string path = plan.family.px.empty() ? plan.family.pathFor("PX") : plan.family.px;
     auto built = IndexTree::build(std::move(indexHeader), path, data);
     if (!built.isOk()) {
-        r.unmendable.push_back(baseName(path) +
+        r.unmendable.push_back(platform::baseName(path) +
                                ": der Primärindex lässt sich nicht neu aufbauen (" +
                                built.status().message() + ")");
         return;
     }
     plan.primary = std::move(built).value();
-    r.changes.push_back("Primärindex " + baseName(path) + " neu aufgebaut (" + why + ")");
+    r.changes.push_back("Primärindex " + platform::baseName(path) + " neu aufgebaut (" + why + ")");
 }
 
-void planSecondaryIndexes(Plan& plan, FileSystem& fs, const Table& t) {
+void planSecondaryIndexes(Plan& plan, platform::FileSystem& fs, const Table& t) {
     RepairReport& r = plan.report;
     const std::shared_ptr<const CodePage> cp(&t.codePage(), [](const CodePage*) {});
     for (const auto& pair : plan.family.secondary) {
-        const std::string xName = baseName(pair.x), yName = baseName(pair.y);
+        const std::string xName = platform::baseName(pair.x), yName = platform::baseName(pair.y);
         auto loaded = SecondaryIndex::load(fs, pair.x, pair.y, t.data(), cp);
         if (!loaded.isOk()) {
             r.unmendable.push_back(
@@ -399,12 +399,12 @@ void noteUnreadableBlobs(RepairReport& r, const Table& t) {
                            " unverändert (" + first + ")");
 }
 
-Result<Plan> makePlan(FileSystem& fs, const std::string& dbPath, const OpenOptions& options,
-                      bool readBlobs) {
+Result<Plan> makePlan(platform::FileSystem& fs, const std::string& dbPath,
+                      const OpenOptions& options, bool readBlobs) {
     Plan plan;
     auto opened = Table::open(fs, dbPath, options);
     if (!opened.isOk()) {
-        plan.report.unmendable.push_back(cannotOpen(baseName(dbPath), opened.status()));
+        plan.report.unmendable.push_back(cannotOpen(platform::baseName(dbPath), opened.status()));
         return plan;
     }
     const Table& t = *opened.value();
@@ -436,25 +436,26 @@ Result<Plan> makePlan(FileSystem& fs, const std::string& dbPath, const OpenOptio
 }
 
 // Copies a file, syncs the copy and reads both back; returns the bytes both hold.
-Result<std::vector<std::uint8_t>> copyVerified(FileSystem& fs, const std::string& from,
+Result<std::vector<std::uint8_t>> copyVerified(platform::FileSystem& fs, const std::string& from,
                                                const std::string& to) {
     KELMORA_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> original, fs.readAll(from));
     {
-        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, OpenMode::Create));
+        KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, platform::OpenMode::Create));
         if (!original.empty()) KELMORA_RETURN_IF_ERROR(out->writeAt(0, original));
         KELMORA_RETURN_IF_ERROR(out->sync());
     }
     KELMORA_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> copy, fs.readAll(to));
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> again, fs.readAll(from));
     if (copy != again)
-        return Status::error(baseName(to) + ": die Kopie stimmt nicht mit dem Original überein");
+        return Status::error(platform::baseName(to) +
+                             ": die Kopie stimmt nicht mit dem Original überein");
     return again;
 }
 
 // Copies every file of the family into a new directory beside the table.
-Result<std::string> backUpFamily(FileSystem& fs, const Plan& plan) {
+Result<std::string> backUpFamily(platform::FileSystem& fs, const Plan& plan) {
     const TableFamily& family = plan.family;
-    const std::string name = baseName(family.db);
+    const std::string name = platform::baseName(family.db);
     const std::string parent = join(directoryOf(family.db), kRepairBackupDir);
     const std::string stamped = joinPath(parent, name.substr(0, name.find_last_of('.'))) + "-" +
                                 localTimeText("%Y%m%d-%H%M%S");
@@ -475,7 +476,7 @@ Result<std::string> backUpFamily(FileSystem& fs, const Plan& plan) {
         if (fs.exists(pair.y)) files.push_back(pair.y);
     }
     for (const auto& from : files) {
-        auto copied = copyVerified(fs, from, joinPath(target, baseName(from)));
+        auto copied = copyVerified(fs, from, joinPath(target, platform::baseName(from)));
         if (!copied.isOk()) return failed(copied.status());
         if (from == family.db && copied.value() != plan.dbBytes)
             return failed(Status::error(name + " hat sich seit dem Lesen geändert; schreibt ein "
@@ -487,13 +488,13 @@ Result<std::string> backUpFamily(FileSystem& fs, const Plan& plan) {
     return target;
 }
 
-Status applyPlan(FileSystem& fs, const std::string& dbPath, const OpenOptions& options,
+Status applyPlan(platform::FileSystem& fs, const std::string& dbPath, const OpenOptions& options,
                  Plan& plan) {
-    const std::string name = baseName(dbPath);
+    const std::string name = platform::baseName(dbPath);
     if (!plan.blockWrites.empty() || !plan.header.empty()) {
         // Blocks outside the chain and previous-block pointers first (readers follow
         // neither), then the header that makes the counts and the free list valid.
-        KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(dbPath, OpenMode::ReadWrite));
+        KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(dbPath, platform::OpenMode::ReadWrite));
         for (const auto& [block, bytes] : plan.blockWrites) {
             const std::uint64_t at =
                 static_cast<std::uint64_t>(plan.headerSize) +
@@ -541,13 +542,13 @@ Status applyPlan(FileSystem& fs, const std::string& dbPath, const OpenOptions& o
 
 }  // namespace
 
-Result<RepairReport> planRepair(FileSystem& fs, const std::string& dbPath,
+Result<RepairReport> planRepair(platform::FileSystem& fs, const std::string& dbPath,
                                 const OpenOptions& options) {
     KELMORA_ASSIGN_OR_RETURN(Plan plan, makePlan(fs, dbPath, options, false));
     return std::move(plan.report);
 }
 
-Result<RepairReport> repairTable(FileSystem& fs, const std::string& dbPath,
+Result<RepairReport> repairTable(platform::FileSystem& fs, const std::string& dbPath,
                                  const OpenOptions& options) {
     KELMORA_ASSIGN_OR_RETURN(Plan plan, makePlan(fs, dbPath, options, true));
     RepairReport& report = plan.report;
@@ -555,8 +556,8 @@ Result<RepairReport> repairTable(FileSystem& fs, const std::string& dbPath,
     KELMORA_ASSIGN_OR_RETURN(report.backupDir, backUpFamily(fs, plan));
     const Status applied = applyPlan(fs, dbPath, options, plan);
     if (!applied.isOk())
-        return Status::error(baseName(dbPath) + ": die Reparatur brach ab (" + applied.message() +
-                             "). Die Sicherung in " + report.backupDir +
+        return Status::error(platform::baseName(dbPath) + ": die Reparatur brach ab (" +
+                             applied.message() + "). Die Sicherung in " + report.backupDir +
                              " hält die Tabellenfamilie wie vor der Reparatur; die Tabelle "
                              "bleibt lesbar, und die Reparatur lässt sich wiederholen");
     return std::move(report);

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/result.h"
-#include "paradox/file_system.h"
 #include "paradox/table.h"
+#include "platform/file_system.h"
 
 namespace kelmora::paradox {
 
@@ -40,14 +40,14 @@ struct RepairReport {
 
 // What repairTable would change and leave alone, without writing anything (memos and blobs
 // are not read).
-Result<RepairReport> planRepair(FileSystem& fs, const std::string& dbPath,
+Result<RepairReport> planRepair(platform::FileSystem& fs, const std::string& dbPath,
                                 const OpenOptions& options);
 
 // Mends the table at dbPath. A failed status means the repair itself failed: either the
 // backup could not be written (then nothing changed), or a write after it failed (then the
 // backup holds the family as it was, the table still reads, and the repair can run again).
 // The messages are German and name the table.
-Result<RepairReport> repairTable(FileSystem& fs, const std::string& dbPath,
+Result<RepairReport> repairTable(platform::FileSystem& fs, const std::string& dbPath,
                                  const OpenOptions& options);
 
 // Name of the directory beside a table that holds the backups repairs write.

@@ -6,9 +6,9 @@
 
 #include "app/conversion_log.h"
 #include "core/code_page.h"
-#include "core/utf8_path.h"
-#include "paradox/file_system.h"
 #include "paradox/table_family.h"
+#include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::reports {
 namespace {
@@ -46,8 +46,8 @@ std::string protocolName(app::ProgramArea::Kind area) {
 
 std::vector<std::string> readLogLines(const std::string& dir, const std::string& fileName,
                                       Feedback& feedback) {
-    auto found =
-        paradox::findFileIgnoringCase(paradox::realFileSystem(), dir.empty() ? "." : dir, fileName);
+    auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), dir.empty() ? "." : dir,
+                                               fileName);
     if (!found.isOk() || found.value().empty()) return {};
     const std::string& path = found.value();
     std::error_code ec;

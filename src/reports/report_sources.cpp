@@ -1,8 +1,8 @@
 #include "reports/report_sources.h"
 
 #include "care/grade_mapping.h"
-#include "paradox/file_system.h"
 #include "paradox/table_family.h"
+#include "platform/file_system.h"
 
 namespace kelmora::reports {
 
@@ -12,7 +12,7 @@ bool checkTablesPresent(const std::string& clientDir,
     bool all = true;
     for (const auto& [file, role] : fileAndRole) {
         // Asked of the disk each time: the session may remember where a table was found.
-        auto found = paradox::findFileIgnoringCase(paradox::realFileSystem(), clientDir, file);
+        auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), clientDir, file);
         if (found.isOk() && !found.value().empty()) continue;
         feedback.message(Severity::Warning,
                          std::string("Die Datei ") + role + " wurde nicht gefunden. Abbruch.");

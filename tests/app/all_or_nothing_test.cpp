@@ -19,10 +19,10 @@
 #include "app/run_guard.h"
 #include "billing/billing_conversion.h"
 #include "care/care_conversion.h"
-#include "core/utf8_path.h"
 #include "data/table_needs.h"
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
+#include "platform/utf8_path.h"
 #include "support/byte_text.h"
 #include "support/dir_snapshot.h"
 #include "support/fault_file_system.h"
@@ -93,7 +93,7 @@ class Client {
         return lines;
     }
 
-    Status run(Kind kind, paradox::FileSystem& fsys, test::Recorder& feedback) {
+    Status run(Kind kind, platform::FileSystem& fsys, test::Recorder& feedback) {
         auto started = data::Session::start({root_.file("tmp"), programDir(), ""}, fsys);
         if (!started.isOk()) return started.status();
         auto session = std::move(started).value();
@@ -122,7 +122,7 @@ class Client {
     // What the next open of the client does: put back an unfinished run.
     Result<std::optional<Backup>> open(test::Recorder& feedback) {
         ConversionLog log(programDir(), "9999", feedback);
-        return recoverUnfinishedRun(paradox::realFileSystem(), place(), log, feedback);
+        return recoverUnfinishedRun(platform::realFileSystem(), place(), log, feedback);
     }
 
   private:
@@ -140,7 +140,7 @@ std::string lastWords(const std::vector<std::string>& lines) {
 bool everyTableChecks(const std::string& dir) {
     for (const auto& [name, bytes] : snapshot(dir)) {
         if (name.size() < 3 || name.substr(name.size() - 3) != ".DB") continue;
-        auto problems = paradox::checkTable(paradox::realFileSystem(), dir + "/" + name, {});
+        auto problems = paradox::checkTable(platform::realFileSystem(), dir + "/" + name, {});
         if (!problems.empty()) {
             ADD_FAILURE() << name << ": " << problems.front();
             return false;
@@ -178,7 +178,7 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
         EXPECT_TRUE(stateWritten) << "the run is marked unfinished before its first write";
 
         // The backup holds every table-family file and the log as they were, by manifest.
-        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
         auto listed = store.list();
         ASSERT_TRUE(listed.isOk());
         ASSERT_EQ(listed.value().size(), 1u);
@@ -193,9 +193,10 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
             ASSERT_NE(found, backup.files.end()) << name;
             EXPECT_EQ(found->size, bytes.size());
             EXPECT_EQ(fileBytes(backup.dir + "/9999/" + name), bytes) << name;
-            EXPECT_EQ(
-                found->sha256,
-                digestFile(paradox::realFileSystem(), backup.dir + "/9999/" + name).value().sha256);
+            EXPECT_EQ(found->sha256,
+                      digestFile(platform::realFileSystem(), backup.dir + "/9999/" + name)
+                          .value()
+                          .sha256);
         }
         // The run's first log line names the backup.
         const auto lines = client.newLogLines();
@@ -234,7 +235,7 @@ TEST(AllOrNothing, AFailedBackupWritesNothing) {
                   0u)
             << feedback.messages[0];
         // Nothing of the failed backup is left to be mistaken for a usable one.
-        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
         const auto left = store.list();
         ASSERT_TRUE(left.isOk());
         for (const auto& b : left.value()) EXPECT_EQ(b.state, BackupState::Incomplete);
@@ -252,17 +253,17 @@ TEST(AllOrNothing, CopiesMadeTwoAtATimeKeepTheirOrderAndNameTheFailure) {
             << std::string(1000 + (i * 700001) % 3000000, static_cast<char>('a' + i));
         jobs.push_back({from, dir.path() + "/z" + std::to_string(i), fs::file_size(from)});
     }
-    auto copied = copyFilesVerified(paradox::realFileSystem(), jobs);
+    auto copied = copyFilesVerified(platform::realFileSystem(), jobs);
     ASSERT_TRUE(copied.isOk()) << copied.status().message();
     ASSERT_EQ(copied.value().size(), jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         EXPECT_EQ(copied.value()[i].sha256,
-                  digestFile(paradox::realFileSystem(), jobs[i].from).value().sha256);
+                  digestFile(platform::realFileSystem(), jobs[i].from).value().sha256);
         EXPECT_EQ(fileBytes(jobs[i].to), fileBytes(jobs[i].from));
     }
 
     jobs[3].from = dir.path() + "/fehlt";
-    auto failed = copyFilesVerified(paradox::realFileSystem(), jobs);
+    auto failed = copyFilesVerified(platform::realFileSystem(), jobs);
     ASSERT_FALSE(failed.isOk());
     EXPECT_NE(failed.status().message().find(jobs[3].from + " konnte nicht nach " + jobs[3].to),
               std::string::npos)
@@ -312,7 +313,7 @@ TEST_P(WholeRunFaults, LeaveTheFilesAsTheyWereOrTheRunComplete) {
                 << "write " << n << ": " << s.message();
             EXPECT_FALSE(reopened.value().has_value()) << "write " << n;
             EXPECT_TRUE(everyTableChecks(client.clientDir())) << "write " << n;
-            BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+            BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
             EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished) << "write " << n;
         }
     }
@@ -343,7 +344,7 @@ TEST(AllOrNothing, ATableAnotherProgramWritesRefusesTheRunBeforeAnyWrite) {
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     test::Recorder feedback;
-    const Status s = client.run(Kind::Care, paradox::realFileSystem(), feedback);
+    const Status s = client.run(Kind::Care, platform::realFileSystem(), feedback);
     ::CloseHandle(held);
     ASSERT_FALSE(s.isOk());
     EXPECT_NE(s.message().find("wird von einem anderen Programm benutzt"), std::string::npos)
@@ -381,7 +382,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     EXPECT_TRUE(std::any_of(feedback.messages.begin(), feedback.messages.end(), [](const auto& m) {
         return m.rfind("I:Die Umstellung wurde abgebrochen. Alle Tabellen wurden", 0) == 0;
     }));
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     EXPECT_EQ(store.list().value().at(0).state, BackupState::RolledBack);
     test::Recorder reopening;
     auto reopened = client.open(reopening);
@@ -393,7 +394,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
 TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
     ASSERT_NE(snapshot(client.clientDir()), client.before());
     // Files that came later: a table family of its own, an index in another letter case, a
     // leftover of an interrupted write, and a file that is no table at all.
@@ -402,7 +403,7 @@ TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
         std::ofstream(client.clientDir() + "/" + name) << "neu";
     std::ofstream(client.clientDir() + "/Notiz.txt") << "bleibt";
 
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     auto restored = store.restore(backup);
     ASSERT_TRUE(restored.isOk()) << restored.status().message();
@@ -417,9 +418,9 @@ TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
 TEST(Restore, ADamagedBackupPutsNothingBack) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
     const Snapshot converted = snapshot(client.clientDir());
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     {
         std::fstream f(backup.dir + "/9999/GP_PSTUFEN.DB",
@@ -540,7 +541,7 @@ TEST(AllOrNothing, AFinishedRunSurvivesAPowerCut) {
         ASSERT_TRUE(reopened.isOk()) << reopened.status().message();
         EXPECT_FALSE(reopened.value().has_value());
         EXPECT_TRUE(everyTableChecks(client.clientDir()));
-        BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
         EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished);
     }
 }
@@ -550,8 +551,8 @@ TEST(AllOrNothing, AFinishedRunSurvivesAPowerCut) {
 TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
     Client client;
     test::Recorder during;
-    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), during).isOk());
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), during).isOk());
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     EXPECT_EQ(backup.runTables, std::vector<std::string>{"GP_PSTUFEN.DB"});
     // The index as it was before the run: what a lost write leaves behind.
@@ -561,7 +562,7 @@ TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
     const auto finished = fs::last_write_time(utf8Path(backup.dir + "/Zustand.txt"));
     fs::last_write_time(utf8Path(index), finished - std::chrono::seconds(5));
     ASSERT_FALSE(
-        paradox::checkTable(paradox::realFileSystem(), client.clientDir() + "/GP_PSTUFEN.DB", {})
+        paradox::checkTable(platform::realFileSystem(), client.clientDir() + "/GP_PSTUFEN.DB", {})
             .empty());
 
     test::Recorder reopening;
@@ -579,8 +580,8 @@ TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
 TEST(Restore, AManifestThatDoesNotProveItselfIsRefusedBeforeAnythingIsWritten) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     // A line taken out of the manifest: the restore once deleted the live file it no longer named.
     const std::string manifest = backup.dir + "/Manifest.tsv";
@@ -593,7 +594,7 @@ TEST(Restore, AManifestThatDoesNotProveItselfIsRefusedBeforeAnythingIsWritten) {
     const std::size_t backups = store.list().value().size();
 
     ConversionLog log(client.programDir(), "9999", feedback);
-    auto restored = restoreClient(paradox::realFileSystem(), client.place(), "", log);
+    auto restored = restoreClient(platform::realFileSystem(), client.place(), "", log);
     ASSERT_FALSE(restored.isOk());
     EXPECT_NE(restored.status().message().find("Prüfsumme"), std::string::npos)
         << restored.status().message();
@@ -608,10 +609,10 @@ TEST(AllOrNothing, ABackupCutOffWhileCopyingIsRemovedAtTheNextRun) {
         client.programDir() + std::string(kBackupFolder) + "/9999/20260101-120000";
     fs::create_directories(cutOff + "/9999");
     std::ofstream(cutOff + "/9999/GP_PSTUFEN.DB") << "halb";
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     ASSERT_EQ(store.list().value().at(0).state, BackupState::Incomplete);
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, paradox::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
     EXPECT_FALSE(fs::exists(cutOff));
     const auto lines = client.newLogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -738,7 +739,7 @@ TEST(RunChecks, ADirectoryThatTakesNoNewFilesIsFoundBeforeTheFirstTableWrite) {
     for (const auto& p : fsys.written())
         EXPECT_NE(p.rfind(client.clientDir() + "/GP_", 0), 0u) << p << " written";
     EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
-    BackupStore store(paradox::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
     EXPECT_TRUE(store.list().value().empty());  // the backup made for the run is gone again
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].rfind("E:Die Umstellung wurde nicht gestartet: ", 0), 0u);

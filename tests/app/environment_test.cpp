@@ -6,9 +6,9 @@
 #include <fstream>
 
 #include "app/environment.h"
-#include "app/process.h"
 #include "app/settings.h"
-#include "core/utf8_path.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::app {
@@ -58,7 +58,7 @@ TEST(Environment, VersionTextAndTempDir) {
         0u);
     const std::string t = privateTempDir();
     // One per user (on POSIX, where /tmp is shared): previews copy residents' data there.
-    const std::string tail = std::string(1, kPathSeparator) + "KELMORA" + userTag();
+    const std::string tail = std::string(1, kPathSeparator) + "KELMORA" + platform::userTag();
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
 }
 

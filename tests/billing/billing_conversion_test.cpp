@@ -397,7 +397,7 @@ TEST(ServiceTypeListOrder, FollowsTheTablesOwnKbzIndexAndNeedsIt) {
         o.sortCode = 0x4C;
         o.keyFields = layout.keyFields;
         if (withIndex) o.secondary = layout.secondary;
-        ASSERT_TRUE(paradox::createTable(paradox::realFileSystem(),
+        ASSERT_TRUE(paradox::createTable(platform::realFileSystem(),
                                          fx.clientDir() + "/GP_ANWFormen.DB", layout.fields, o)
                         .isOk());
         for (const char* kbz : {"pg_Z", "UV", "Zeit", "ANW", "anw"})
@@ -669,7 +669,7 @@ TEST_F(BillingTest, NoStayNamesTheCopyOfARefusedServiceType) {
 // whose `field` reads `value`.
 std::size_t onDisk(const std::string& clientDir, const std::string& file, const std::string& field,
                    const std::string& value) {
-    auto table = paradox::Table::open(paradox::realFileSystem(), clientDir + "/" + file, {});
+    auto table = paradox::Table::open(platform::realFileSystem(), clientDir + "/" + file, {});
     if (!table.isOk()) return 0;
     const int f = table.value()->fieldIndex(field);
     std::size_t n = 0;
@@ -710,7 +710,7 @@ TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
     for (const char* file : {"ABR_BTR_LA.DB", "ABR_BTR_ABS.DB", "GP_EAZeiten.DB", "ABR_BERPOS.DB",
                              "ABR_BTR_BERPOS.DB", "GP_ANWFormen.DB"}) {
         auto table =
-            paradox::Table::open(paradox::realFileSystem(), fx_.clientDir() + "/" + file, {});
+            paradox::Table::open(platform::realFileSystem(), fx_.clientDir() + "/" + file, {});
         ASSERT_TRUE(table.isOk()) << file;
         EXPECT_EQ(table.value()->recordCount(), fx_.rows(file).size()) << file;
     }
@@ -719,7 +719,7 @@ TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
 // The values of one field of every record of a table on disk, as text.
 std::vector<std::string> columnOnDisk(const std::string& clientDir, const std::string& file,
                                       const std::string& field) {
-    auto table = paradox::Table::open(paradox::realFileSystem(), clientDir + "/" + file, {});
+    auto table = paradox::Table::open(platform::realFileSystem(), clientDir + "/" + file, {});
     EXPECT_TRUE(table.isOk()) << file << ": " << table.status().message();
     std::vector<std::string> out;
     if (!table.isOk()) return out;
@@ -737,7 +737,7 @@ TEST_F(BillingTest, AProcessDyingDuringTheRunLeavesNoDanglingReferences) {
     // disk must read, and every reference must name a record that is there: the service
     // types and positions a step creates reach the disk before what refers to them.
     namespace sfs = std::filesystem;
-    auto runOn = [](const std::string& programDir, paradox::FileSystem& fs) {
+    auto runOn = [](const std::string& programDir, platform::FileSystem& fs) {
         auto session = data::Session::start({programDir + "/tmp", programDir, ""}, fs).value();
         const std::string clientDir = programDir + "/9999";
         ServiceTypeList list(*session, clientDir);

@@ -273,7 +273,7 @@ TEST(CareOverview, AFailingCareLevelQueryStopsLoading) {
     demo::TableLayout levels = *demo::findSuiteLayout("GP_PSTUFEN.DB");
     std::erase_if(levels.fields, [](const auto& f) { return f.name == "BIS"; });
     ASSERT_TRUE(
-        demo::createSuiteTable(paradox::realFileSystem(), fx.clientDir(), levels, "").isOk());
+        demo::createSuiteTable(platform::realFileSystem(), fx.clientDir(), levels, "").isOk());
     fx.add("GP_BTRStamm.DB",
            {{"BNR", "1001"}, {"Name", "Anna"}, {"AKTIV", "J"}, {"EDAT", "01.01.2010"}});
     fx.add("GP_PSTUFEN.DB", {{"BNR", "1"}, {"PSTUFE", "2"}, {"VON", "01.01.2016"}});

@@ -20,7 +20,7 @@ class CursorTest : public ::testing::Test {
         paradox::CreateOptions o;
         o.keyFields = 1;
         o.blockSizeKiB = 1;
-        ASSERT_TRUE(paradox::createTable(paradox::realFileSystem(), dir_.file("gp_pstufen.db"),
+        ASSERT_TRUE(paradox::createTable(platform::realFileSystem(), dir_.file("gp_pstufen.db"),
                                          {{"INTNR", FieldType::AutoInc, 0},
                                           {"BNR", FieldType::Long, 0},
                                           {"PSTUFE", FieldType::Alpha, 10},
@@ -234,7 +234,7 @@ TEST_F(CursorTest, ReopenedFilterSeesChangesMadeMeanwhile) {
 
 TEST(Session, FileNamesIgnoreLetterCase) {
     test::TempDir dir;
-    ASSERT_TRUE(paradox::createTable(paradox::realFileSystem(), dir.file("gp_btrstamm.db"),
+    ASSERT_TRUE(paradox::createTable(platform::realFileSystem(), dir.file("gp_btrstamm.db"),
                                      {{"INTNR", FieldType::AutoInc, 0}}, {})
                     .isOk());
     auto s = Session::start({dir.file("tmp/a/b/KELMORA"), dir.path(), ""}).value();

@@ -78,13 +78,13 @@ TEST_P(SoundSuite, EveryTableIsSoundAndEncryptedWithTheGivenPassword) {
             const std::string path = dir.path() + "/" + client + "/" + layout.fileName;
             ASSERT_TRUE(fsys::is_regular_file(path)) << path;
             const auto problems =
-                paradox::checkTable(paradox::realFileSystem(), path, {kPassword, ""});
+                paradox::checkTable(platform::realFileSystem(), path, {kPassword, ""});
             EXPECT_TRUE(problems.empty()) << path << ": " << problems.front();
 
-            auto wrong = paradox::Table::open(paradox::realFileSystem(), path, {"pandur", ""});
+            auto wrong = paradox::Table::open(platform::realFileSystem(), path, {"pandur", ""});
             ASSERT_FALSE(wrong.isOk()) << path << " opens without its password";
             EXPECT_EQ(wrong.status().code(), Status::Code::WrongPassword);
-            auto t = paradox::Table::open(paradox::realFileSystem(), path, {kPassword, ""});
+            auto t = paradox::Table::open(platform::realFileSystem(), path, {kPassword, ""});
             ASSERT_TRUE(t.isOk()) << t.status().message();
             const auto& h = t.value()->header();
             EXPECT_EQ(h.level(), 7) << path;
@@ -239,7 +239,7 @@ struct Loaded {
 
 Loaded load(const std::string& dir, const std::string& file) {
     Loaded l;
-    auto t = paradox::Table::open(paradox::realFileSystem(), dir + "/" + file, {kPassword, ""});
+    auto t = paradox::Table::open(platform::realFileSystem(), dir + "/" + file, {kPassword, ""});
     if (!t.isOk()) {
         ADD_FAILURE() << t.status().message();
         return l;

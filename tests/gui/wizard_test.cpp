@@ -120,7 +120,7 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
     fs::create_directories(dir.file("1"));
     for (const char* table : {"GP_BTRStamm.DB", "GP_ANWFormen.DB"})
-        ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("1"),
+        ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("1"),
                                            *demo::findSuiteLayout(table), "")
                         .isOk());
     struct Case {
@@ -174,7 +174,7 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
               (std::vector<Message>{{Severity::Error, texts::noServiceTypeTableMessage(
                                                           dir.file("4711"), "GP_ANWFormen.DB")}}));
     // With the table, page 3 comes, and "zurück" leads back to page 1.
-    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("4711"),
+    ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("4711"),
                                        *demo::findSuiteLayout("GP_ANWFormen.DB"), "")
                     .isOk());
     r.messages.clear();
@@ -197,7 +197,7 @@ TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
     fs::create_directories(dir.file("4711"));  // a client whose resident table is empty
-    ASSERT_TRUE(demo::createSuiteTable(paradox::realFileSystem(), dir.file("4711"),
+    ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("4711"),
                                        *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
                     .isOk());
     Recorder r;

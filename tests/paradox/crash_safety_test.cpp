@@ -50,7 +50,7 @@ void createFixture(const std::string& path) {
     o.sortName = "ascii";
     o.sortCode = 0;
     o.secondary = {{{1}, "", false}};
-    ASSERT_TRUE(createTable(realFileSystem(), path,
+    ASSERT_TRUE(createTable(platform::realFileSystem(), path,
                             {{"Nr", FieldType::Long, 0},
                              {"Name", FieldType::Alpha, 60},
                              {"Text", FieldType::Memo, 12},
@@ -58,7 +58,7 @@ void createFixture(const std::string& path) {
                             o)
                     .isOk());
     // Some records before the sequence, so that it works on a table with history.
-    auto t = Table::open(realFileSystem(), path, {}).value();
+    auto t = Table::open(platform::realFileSystem(), path, {}).value();
     for (int k = 100; k < 120; ++k)
         ASSERT_TRUE(
             t->append({Value(k), Value("Alt " + std::to_string(k)), Value(std::string(k, 'a'))})
@@ -67,8 +67,8 @@ void createFixture(const std::string& path) {
 
 // Runs the sequence until a write fails; returns how many steps are surely on disk. With
 // `batch` > 0 the writes are combined and flushed after every `batch` steps.
-std::size_t replay(FileSystem& fsys, const std::string& path, const std::vector<Step>& steps,
-                   std::size_t batch) {
+std::size_t replay(platform::FileSystem& fsys, const std::string& path,
+                   const std::vector<Step>& steps, std::size_t batch) {
     auto opened = Table::open(fsys, path, {});
     if (!opened.isOk()) return 0;
     auto& t = *opened.value();
@@ -121,7 +121,7 @@ TEST_P(CrashSafety, EveryInterruptedWriteLeavesAReadableTable) {
         ASSERT_LT(durable, steps.size());
 
         // What the disk holds now must open and read completely.
-        auto opened = Table::open(realFileSystem(), path, {});
+        auto opened = Table::open(platform::realFileSystem(), path, {});
         ASSERT_TRUE(opened.isOk()) << opened.status().message();
         const Table& t = *opened.value();
         std::map<std::int64_t, Record> stored;

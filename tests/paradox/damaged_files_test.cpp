@@ -95,7 +95,7 @@ Grid readEverything(const Table& t) {
 }
 
 Grid intactValues(const std::string& relative) {
-    auto t = Table::open(realFileSystem(), test::samplePath(relative), kOptions);
+    auto t = Table::open(platform::realFileSystem(), test::samplePath(relative), kOptions);
     EXPECT_TRUE(t.isOk()) << t.status().message();
     return t.isOk() ? readEverything(*t.value()) : Grid{};
 }
@@ -126,7 +126,7 @@ struct Layout {
 
 Layout layoutOf(const std::string& relative) {
     Layout l;
-    auto df = DataFile::load(realFileSystem(), test::samplePath(relative));
+    auto df = DataFile::load(platform::realFileSystem(), test::samplePath(relative));
     EXPECT_TRUE(df.isOk()) << df.status().message();
     if (!df.isOk()) return l;
     const Header& h = df.value()->header();
@@ -229,7 +229,7 @@ TEST(DamagedFiles, TruncatedTables) {
             test::TempDir dir;
             const std::string db = dir.copySample(sample);
             applyEdits(dir, {cut(name, cutAt)});
-            auto t = Table::open(realFileSystem(), db, kOptions);
+            auto t = Table::open(platform::realFileSystem(), db, kOptions);
 
             // The first block of the chain whose records the cut reaches, and its predecessor.
             int damaged = 0, before = 0;
@@ -263,7 +263,7 @@ TEST(DamagedFiles, TruncatedTables) {
                 expectSameValues(readEverything(*t.value()), intact);
             }
             if (!t.isOk()) {
-                for (const auto& p : checkTable(realFileSystem(), db, kOptions))
+                for (const auto& p : checkTable(platform::realFileSystem(), db, kOptions))
                     expectNamesFamily(p, stemOf(sample));
             }
         }
@@ -291,7 +291,7 @@ TEST(DamagedFiles, TruncatedEncryptedTables) {
             test::TempDir dir;
             const std::string db = dir.copySample(c.sample);
             applyEdits(dir, {cut(name, cutAt)});
-            auto t = Table::open(realFileSystem(), db, kOptions);
+            auto t = Table::open(platform::realFileSystem(), db, kOptions);
             if (!t.isOk()) {
                 expectNamesFamily(t.status().message(), stemOf(c.sample));
                 continue;
@@ -502,7 +502,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         const std::string path = dir.copySample(kCustomer);
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
-        auto t = Table::open(realFileSystem(), path, kOptions);
+        auto t = Table::open(platform::realFileSystem(), path, kOptions);
         std::string message;
         if (!t.isOk()) {
             message = t.status().message();
@@ -529,7 +529,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
                     if (!v.isOk()) expectNamesFamily(v.status().message(), "CUSTOMER");
             if (!t.value()->data().problems().empty()) expectWritesRefused(*t.value(), dir.path());
         }
-        const auto problems = checkTable(realFileSystem(), path, kOptions);
+        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
         EXPECT_FALSE(problems.empty()) << "check found nothing";
         for (const auto& p : problems) expectNamesFamily(p, "CUSTOMER");
         EXPECT_TRUE(snapshot(dir.path()) == damaged) << "reading or checking wrote to the files";
@@ -611,7 +611,7 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
         const std::string path = dir.copySample(c.sample);
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
-        auto opened = Table::open(realFileSystem(), path, kOptions);
+        auto opened = Table::open(platform::realFileSystem(), path, kOptions);
         ASSERT_TRUE(opened.isOk())
             << "a damaged .MB must not stop the table: " << opened.status().message();
         Table& t = *opened.value();
@@ -654,7 +654,7 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
                     }
                 }
         }
-        const auto problems = checkTable(realFileSystem(), path, kOptions);
+        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
         EXPECT_FALSE(problems.empty());
         for (const auto& p : problems) expectNamesFamily(p, stemOf(c.sample));
         if (!c.opens) expectWritesRefused(t, dir.path());
@@ -789,11 +789,11 @@ TEST(DamagedFiles, DamagedIndexes) {
         const auto damaged = snapshot(dir.path());
 
         // The table reads without its indexes.
-        auto t = Table::open(realFileSystem(), path, kOptions);
+        auto t = Table::open(platform::realFileSystem(), path, kOptions);
         ASSERT_TRUE(t.isOk()) << t.status().message();
         expectSameValues(readEverything(*t.value()), intact);
 
-        const auto problems = checkTable(realFileSystem(), path, kOptions);
+        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
         std::string all;
         for (const auto& p : problems) {
             expectNamesFamily(p, "CUSTOMER");
@@ -837,7 +837,7 @@ std::vector<std::size_t> offsetsOf(const FlipTarget& t, std::size_t size) {
 
 // Reads everything and checks the table; failures must be messages naming the family.
 void exercise(const std::string& dbPath, const std::string& stem) {
-    auto t = Table::open(realFileSystem(), dbPath, kOptions);
+    auto t = Table::open(platform::realFileSystem(), dbPath, kOptions);
     if (!t.isOk()) {
         expectNamesFamily(t.status().message(), stem);
     } else {
@@ -846,7 +846,8 @@ void exercise(const std::string& dbPath, const std::string& stem) {
             for (const auto& v : row)
                 if (!v.isOk()) expectNamesFamily(v.status().message(), stem);
     }
-    for (const auto& p : checkTable(realFileSystem(), dbPath, kOptions)) expectNamesFamily(p, stem);
+    for (const auto& p : checkTable(platform::realFileSystem(), dbPath, kOptions))
+        expectNamesFamily(p, stem);
 }
 
 TEST(DamagedFiles, ByteFlipsInRealTables) {

@@ -20,8 +20,8 @@
 namespace kelmora::paradox {
 namespace {
 
-FileSystem& disk() {
-    return realFileSystem();
+platform::FileSystem& disk() {
+    return platform::realFileSystem();
 }
 
 std::unique_ptr<Table> openTable(const std::string& path) {

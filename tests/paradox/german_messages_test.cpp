@@ -21,8 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FileSystem& disk() {
-    return realFileSystem();
+platform::FileSystem& disk() {
+    return platform::realFileSystem();
 }
 
 const char* const kTable = "GP_PSTUFEN.DB";
@@ -56,7 +56,7 @@ void writeAt(const std::string& path, std::size_t offset, const std::vector<std:
 }
 
 // The status of appending a record to the table, opened through `fs`.
-Status appendThrough(FileSystem& fs, const std::string& path) {
+Status appendThrough(platform::FileSystem& fs, const std::string& path) {
     auto t = Table::open(fs, path, {});
     if (!t.isOk()) return t.status();
     auto row = t.value()->append({Value(4), Value("PS4")});
@@ -206,7 +206,7 @@ TEST(GermanMessages, SystemErrorsInGermanWords) {
         {4711, "Systemfehler 4711"},
     };
     for (const auto& [errnoValue, words] : cases)
-        EXPECT_EQ(germanSystemError(errnoValue), words) << "errno " << errnoValue;
+        EXPECT_EQ(platform::germanSystemError(errnoValue), words) << "errno " << errnoValue;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
         GTEST_SKIP() << "pxlib decodes the BLROM800 table as CP437; this engine reads it as "
                         "HP Roman-8, which the corrected dump beside it confirms";
     OpenOptions options{"123", c.codePage};
-    auto opened = Table::open(realFileSystem(), c.table, options);
+    auto opened = Table::open(platform::realFileSystem(), c.table, options);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     const Table& t = *opened.value();
     ASSERT_EQ(rows.size() - 1, t.recordCount()) << c.table;

@@ -41,8 +41,8 @@ using Files = std::map<std::string, Bytes>;  // file name -> content
 constexpr int kBlock = 1024;     // the fixture's block size
 constexpr int kRecordSize = 60;  // Nr (4) + Name (40) + Text (12) + Lfd (4): 16 per block
 
-FileSystem& disk() {
-    return realFileSystem();
+platform::FileSystem& disk() {
+    return platform::realFileSystem();
 }
 
 Bytes readFile(const std::string& path) {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/utf8_path.h"
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
-#include "paradox/windows_names.h"
+#include "platform/utf8_path.h"
+#include "platform/windows_names.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -25,7 +25,7 @@ namespace {
 Status createCareLevels(const std::string& path) {
     CreateOptions o;
     o.keyFields = 1;
-    return createTable(realFileSystem(), path,
+    return createTable(platform::realFileSystem(), path,
                        {{"BNR", FieldType::Long, 0}, {"PSTUFE", FieldType::Alpha, 4}}, o);
 }
 
@@ -37,14 +37,15 @@ TEST(WindowsNames, DeviceNamesAndNamesWindowsCutsShortAreRefused) {
         {"CONTO.DB", true}, {"COM10", true},        {"NULL.DB", true},      {"Süd", true},
         {".", true},        {"GP_PSTUFEN.DB", true}};
     for (const auto& [name, usable] : names)
-        EXPECT_EQ(windowsNameProblem(name).empty(), usable) << name;
-    EXPECT_NE(windowsNameProblem("CON").find("Gerätename"), std::string::npos);
-    EXPECT_NE(windowsNameProblem("A.DB.").find("Punkt oder Leerzeichen"), std::string::npos);
+        EXPECT_EQ(platform::windowsNameProblem(name).empty(), usable) << name;
+    EXPECT_NE(platform::windowsNameProblem("CON").find("Gerätename"), std::string::npos);
+    EXPECT_NE(platform::windowsNameProblem("A.DB.").find("Punkt oder Leerzeichen"),
+              std::string::npos);
     // Every part of a path counts; the drive does not.
-    EXPECT_TRUE(windowsPathProblem("C:\\KMV\\9999\\GP_PSTUFEN.DB").empty());
-    EXPECT_TRUE(windowsPathProblem("\\\\server\\share\\KMV/9999").empty());
-    EXPECT_FALSE(windowsPathProblem("C:\\KMV\\NUL\\GP_PSTUFEN.DB").empty());
-    EXPECT_FALSE(windowsPathProblem("/srv/KMV/9999./A.DB").empty());
+    EXPECT_TRUE(platform::windowsPathProblem("C:\\KMV\\9999\\GP_PSTUFEN.DB").empty());
+    EXPECT_TRUE(platform::windowsPathProblem("\\\\server\\share\\KMV/9999").empty());
+    EXPECT_FALSE(platform::windowsPathProblem("C:\\KMV\\NUL\\GP_PSTUFEN.DB").empty());
+    EXPECT_FALSE(platform::windowsPathProblem("/srv/KMV/9999./A.DB").empty());
 }
 
 // A table in a directory with a name outside the ANSI code page, more than 260 characters deep.
@@ -52,25 +53,25 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
     test::TempDir dir;
     std::string deep = dir.path() + "/Pflegeheim Süd – Łódź";
     while (deep.size() < 300) deep += "/Verzeichnis-mit-langem-Namen";
-    const Status made = realFileSystem().createDirectories(deep);
+    const Status made = platform::realFileSystem().createDirectories(deep);
     ASSERT_TRUE(made.isOk()) << made.message();
-    ASSERT_TRUE(realFileSystem().isDirectory(deep));
+    ASSERT_TRUE(platform::realFileSystem().isDirectory(deep));
     const std::string path = deep + "/GP_PSTUFEN.DB";
     const Status created = createCareLevels(path);
     ASSERT_TRUE(created.isOk()) << created.message();
     {
-        auto t = Table::open(realFileSystem(), path, {});
+        auto t = Table::open(platform::realFileSystem(), path, {});
         ASSERT_TRUE(t.isOk()) << t.status().message();
         ASSERT_TRUE(t.value()->append({Value(1), Value("PS1")}).isOk());
     }
-    auto t = Table::open(realFileSystem(), path, {});
+    auto t = Table::open(platform::realFileSystem(), path, {});
     ASSERT_TRUE(t.isOk()) << t.status().message();
     EXPECT_EQ(t.value()->recordCount(), 1u);
     // A file in the way of a directory: refused, with the path named.
-    const Status blocked = realFileSystem().createDirectories(path + "/x");
+    const Status blocked = platform::realFileSystem().createDirectories(path + "/x");
     EXPECT_FALSE(blocked.isOk());
     EXPECT_NE(blocked.message().find(path + "/x"), std::string::npos) << blocked.message();
-    auto names = realFileSystem().list(deep);
+    auto names = platform::realFileSystem().list(deep);
     ASSERT_TRUE(names.isOk()) << names.status().message();
     EXPECT_EQ(names.value().size(), 2u);  // the .DB and its .PX
 }
@@ -79,7 +80,7 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
 TEST(WindowsPaths, ADeviceNameIsNeverOpened) {
     test::TempDir dir;
     for (const std::string name : {"NUL.DB", "con.px", "LPT1"}) {
-        auto file = realFileSystem().open(dir.file(name), OpenMode::Create);
+        auto file = platform::realFileSystem().open(dir.file(name), platform::OpenMode::Create);
         ASSERT_FALSE(file.isOk()) << name;
         EXPECT_NE(file.status().message().find("Gerätename"), std::string::npos);
         EXPECT_NE(file.status().message().find(name), std::string::npos);
@@ -99,7 +100,7 @@ TEST(WindowsPaths, ATableAnotherProgramHoldsWithoutSharingIsLeftAsItWas) {
     HANDLE held = ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    auto t = Table::open(realFileSystem(), path, {});
+    auto t = Table::open(platform::realFileSystem(), path, {});
     Status s = t.isOk() ? Status::ok() : t.status();
     if (t.isOk()) {
         auto row = t.value()->append({Value(1), Value("PS1")});

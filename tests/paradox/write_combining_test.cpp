@@ -19,8 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-FileSystem& disk() {
-    return realFileSystem();
+platform::FileSystem& disk() {
+    return platform::realFileSystem();
 }
 
 std::vector<std::uint8_t> bytesOf(const std::string& path) {

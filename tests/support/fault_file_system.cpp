@@ -5,10 +5,10 @@
 namespace kelmora::test {
 namespace {
 
-class FaultFile final : public paradox::File {
+class FaultFile final : public platform::File {
   public:
-    FaultFile(std::unique_ptr<paradox::File> inner, FaultFileSystem& fs)
-        : File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
+    FaultFile(std::unique_ptr<platform::File> inner, FaultFileSystem& fs)
+        : platform::File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
     Result<std::uint64_t> size() override { return inner_->size(); }
     Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         return inner_->readAt(offset, out);
@@ -20,7 +20,7 @@ class FaultFile final : public paradox::File {
     Status sync() override { return inner_->sync(); }
 
   private:
-    std::unique_ptr<paradox::File> inner_;
+    std::unique_ptr<platform::File> inner_;
     FaultFileSystem& fs_;
 };
 
@@ -37,50 +37,51 @@ bool FaultFileSystem::allowWrite(const std::string& path) {
 std::string FaultFileSystem::failure(const std::string& path) const {
     // Worded as the real file system words a failed write.
     return path + (fault_ == Fault::DiskFull
-                       ? ": Schreiben fehlgeschlagen: " + paradox::germanSystemError(ENOSPC)
+                       ? ": Schreiben fehlgeschlagen: " + platform::germanSystemError(ENOSPC)
                        : std::string(": Schreiben abgebrochen (Absturz im Test)"));
 }
 
-Result<std::unique_ptr<paradox::File>> FaultFileSystem::open(const std::string& path,
-                                                             paradox::OpenMode mode) {
-    if (mode != paradox::OpenMode::Read && readOnly_.count(nativeSeparators(path)))
+Result<std::unique_ptr<platform::File>> FaultFileSystem::open(const std::string& path,
+                                                              platform::OpenMode mode) {
+    if (mode != platform::OpenMode::Read && readOnly_.count(nativeSeparators(path)))
         return Status::error(
-            path + ": Öffnen zum Schreiben fehlgeschlagen: " + paradox::germanSystemError(EACCES));
-    if (mode == paradox::OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));
-    KELMORA_ASSIGN_OR_RETURN(auto inner, paradox::realFileSystem().open(path, mode));
-    return std::unique_ptr<paradox::File>(new FaultFile(std::move(inner), *this));
+            path + ": Öffnen zum Schreiben fehlgeschlagen: " + platform::germanSystemError(EACCES));
+    if (mode == platform::OpenMode::Create && !allowWrite(path))
+        return Status::error(failure(path));
+    KELMORA_ASSIGN_OR_RETURN(auto inner, platform::realFileSystem().open(path, mode));
+    return std::unique_ptr<platform::File>(new FaultFile(std::move(inner), *this));
 }
 
 bool FaultFileSystem::exists(const std::string& path) {
-    return paradox::realFileSystem().exists(path);
+    return platform::realFileSystem().exists(path);
 }
 
 Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
     if (!allowWrite(to)) return Status::error(failure(to));
-    return paradox::realFileSystem().rename(from, to);
+    return platform::realFileSystem().rename(from, to);
 }
 
 Status FaultFileSystem::remove(const std::string& path) {
     if (!allowWrite(path)) return Status::error(failure(path));
-    return paradox::realFileSystem().remove(path);
+    return platform::realFileSystem().remove(path);
 }
 
 Result<std::vector<std::string>> FaultFileSystem::list(const std::string& dir) {
-    return paradox::realFileSystem().list(dir);
+    return platform::realFileSystem().list(dir);
 }
 
 Status FaultFileSystem::createDirectories(const std::string& dir) {
-    if (paradox::realFileSystem().isDirectory(dir)) return Status::ok();
+    if (platform::realFileSystem().isDirectory(dir)) return Status::ok();
     if (!allowWrite(dir)) return Status::error(failure(dir));
-    return paradox::realFileSystem().createDirectories(dir);
+    return platform::realFileSystem().createDirectories(dir);
 }
 
 bool FaultFileSystem::isDirectory(const std::string& path) {
-    return paradox::realFileSystem().isDirectory(path);
+    return platform::realFileSystem().isDirectory(path);
 }
 
 Status FaultFileSystem::syncDirectory(const std::string& dir) {
-    return paradox::realFileSystem().syncDirectory(dir);
+    return platform::realFileSystem().syncDirectory(dir);
 }
 
 }  // namespace kelmora::test

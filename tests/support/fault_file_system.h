@@ -7,18 +7,18 @@
 
 #include <set>
 
-#include "core/utf8_path.h"
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::test {
 
-class FaultFileSystem final : public paradox::FileSystem {
+class FaultFileSystem final : public platform::FileSystem {
   public:
     enum class Fault { Stop, DiskFull };
     explicit FaultFileSystem(long failAt, Fault fault = Fault::Stop)
         : failAt_(failAt), fault_(fault) {}
-    Result<std::unique_ptr<paradox::File>> open(const std::string& path,
-                                                paradox::OpenMode mode) override;
+    Result<std::unique_ptr<platform::File>> open(const std::string& path,
+                                                 platform::OpenMode mode) override;
     bool exists(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;
@@ -27,7 +27,7 @@ class FaultFileSystem final : public paradox::FileSystem {
     bool isDirectory(const std::string& path) override;
     Status syncDirectory(const std::string& dir) override;
     void closeFilesIn(const std::string& dir) override {
-        paradox::realFileSystem().closeFilesIn(dir);
+        platform::realFileSystem().closeFilesIn(dir);
     }
 
     long writes() const { return writes_; }

@@ -7,8 +7,8 @@
 namespace kelmora::test {
 namespace {
 
-paradox::FileSystem& real() {
-    return paradox::realFileSystem();
+platform::FileSystem& real() {
+    return platform::realFileSystem();
 }
 
 std::string parentOf(const std::string& path) {
@@ -16,10 +16,10 @@ std::string parentOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-class TrackedFile final : public paradox::File {
+class TrackedFile final : public platform::File {
   public:
-    TrackedFile(std::unique_ptr<paradox::File> inner, PowerCutFileSystem& fs)
-        : File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
+    TrackedFile(std::unique_ptr<platform::File> inner, PowerCutFileSystem& fs)
+        : platform::File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
     Result<std::uint64_t> size() override { return inner_->size(); }
     Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         return inner_->readAt(offset, out);
@@ -35,7 +35,7 @@ class TrackedFile final : public paradox::File {
     }
 
   private:
-    std::unique_ptr<paradox::File> inner_;
+    std::unique_ptr<platform::File> inner_;
     PowerCutFileSystem& fs_;
 };
 
@@ -72,14 +72,14 @@ void PowerCutFileSystem::put(const std::string& path, const Content& content) {
               static_cast<std::streamsize>(content->size()));
 }
 
-Result<std::unique_ptr<paradox::File>> PowerCutFileSystem::open(const std::string& path,
-                                                                paradox::OpenMode mode) {
-    if (mode != paradox::OpenMode::Read) {
+Result<std::unique_ptr<platform::File>> PowerCutFileSystem::open(const std::string& path,
+                                                                 platform::OpenMode mode) {
+    if (mode != platform::OpenMode::Read) {
         track(path);
-        if (mode == paradox::OpenMode::Create) dirty_[path] = true;
+        if (mode == platform::OpenMode::Create) dirty_[path] = true;
     }
     KELMORA_ASSIGN_OR_RETURN(auto inner, real().open(path, mode));
-    return std::unique_ptr<paradox::File>(new TrackedFile(std::move(inner), *this));
+    return std::unique_ptr<platform::File>(new TrackedFile(std::move(inner), *this));
 }
 
 bool PowerCutFileSystem::exists(const std::string& path) {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 namespace kelmora::test {
 
-class PowerCutFileSystem final : public paradox::FileSystem {
+class PowerCutFileSystem final : public platform::FileSystem {
   public:
-    Result<std::unique_ptr<paradox::File>> open(const std::string& path,
-                                                paradox::OpenMode mode) override;
+    Result<std::unique_ptr<platform::File>> open(const std::string& path,
+                                                 platform::OpenMode mode) override;
     bool exists(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;

@@ -21,7 +21,7 @@ void SuiteFixture::create(const std::vector<std::string>& tables) {
     for (const auto& name : tables) {
         const auto* layout = demo::findSuiteLayout(name);
         ASSERT_NE(layout, nullptr) << name;
-        Status s = demo::createSuiteTable(paradox::realFileSystem(), clientDir_, *layout, "");
+        Status s = demo::createSuiteTable(platform::realFileSystem(), clientDir_, *layout, "");
         ASSERT_TRUE(s.isOk()) << s.message();
     }
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace kelmora::test {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/process.h"
-#include "core/utf8_path.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 std::vector<std::string> commandLineArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -39,4 +39,4 @@ std::string makePrivate(const std::string& dir) {
     return {};
 }
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

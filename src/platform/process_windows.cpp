@@ -11,11 +11,11 @@
 #include <iostream>
 #include <streambuf>
 
-#include "app/console_text.h"
-#include "app/process.h"
-#include "core/utf8_path.h"
+#include "platform/console_text.h"
+#include "platform/process.h"
+#include "platform/utf8_path.h"
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string makePrivate(const std::string&) {
     return {};  // the profile's folders are the user's already
 }
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

@@ -1,15 +1,15 @@
 // What both platforms share of the process seam.
 
-#include "app/process.h"
+#include "platform/process.h"
 
 #include <vector>
 
 #include <filesystem>
 #include <system_error>
 
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::string absolutePath(const std::string& path) {
     return utf8Text(absolute);
 }
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

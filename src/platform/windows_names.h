@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 
 // Why one file or directory name cannot be used on Windows; empty when it can.
 std::string windowsNameProblem(const std::string& name);
 // The same for every part of a path (after its drive or share); the first problem found.
 std::string windowsPathProblem(const std::string& path);
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

@@ -1,8 +1,8 @@
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
 #include <cerrno>
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 
 Result<std::vector<std::uint8_t>> FileSystem::readAll(const std::string& path) {
     KELMORA_ASSIGN_OR_RETURN(auto file, open(path, OpenMode::Read));
@@ -62,4 +62,4 @@ Status syncFile(FileSystem& fs, File* open, const std::string& path) {
     return file->sync();
 }
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

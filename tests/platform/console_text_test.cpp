@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/console_text.h"
+#include "platform/console_text.h"
 
-namespace kelmora::app {
+namespace kelmora::platform {
 namespace {
 
 TEST(Utf8Pieces, CharactersCutBetweenWritesWaitForTheirRest) {
@@ -26,4 +26,4 @@ TEST(Utf8Pieces, CharactersCutBetweenWritesWaitForTheirRest) {
 }
 
 }  // namespace
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 // The arguments after the program name, as UTF-8.
 std::vector<std::string> commandLineArguments(int argc, char** argv);
@@ -31,4 +31,4 @@ std::string userTag();
 // A German message naming the directory when it cannot be.
 std::string makePrivate(const std::string& dir);
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 
 #ifdef _WIN32
 inline constexpr const char* kPathSeparators = "/\\";
@@ -28,4 +28,4 @@ inline std::string directoryName(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

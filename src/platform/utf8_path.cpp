@@ -1,4 +1,4 @@
-#include "core/utf8_path.h"
+#include "platform/utf8_path.h"
 
 #include <system_error>
 

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "paradox/file_system.h"
+#include "platform/file_system.h"
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 namespace {
 
 // The German words for a failed std::filesystem call; its own texts are English.
@@ -201,4 +201,4 @@ FileSystem& realFileSystem() {
     return fs;
 }
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 
 class File {
   public:
@@ -86,4 +86,4 @@ Status syncFile(FileSystem& fs, File* open, const std::string& path);
 // Datenträger"); values without words of their own read "Systemfehler <n>".
 std::string germanSystemError(int errnoValue);
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

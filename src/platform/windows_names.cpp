@@ -1,8 +1,8 @@
-#include "paradox/windows_names.h"
+#include "platform/windows_names.h"
 
 #include "core/text_case.h"
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::string windowsPathProblem(const std::string& path) {
     return {};
 }
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

@@ -10,11 +10,11 @@
 #include <set>
 
 #include "core/text_case.h"
-#include "core/utf8_path.h"
-#include "paradox/file_system.h"
-#include "paradox/windows_names.h"
+#include "platform/file_system.h"
+#include "platform/utf8_path.h"
+#include "platform/windows_names.h"
 
-namespace kelmora::paradox {
+namespace kelmora::platform {
 namespace {
 
 // The path as Windows takes it: UTF-16, marked as long where it passes the old limit.
@@ -338,4 +338,4 @@ FileSystem& realFileSystem() {
     return fs;
 }
 
-}  // namespace kelmora::paradox
+}  // namespace kelmora::platform

@@ -1,6 +1,6 @@
-#include "app/console_text.h"
+#include "platform/console_text.h"
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::string Utf8Pieces::take(const std::string& bytes) {
     return done;
 }
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform

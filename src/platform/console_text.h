@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kelmora::app {
+namespace kelmora::platform {
 
 class Utf8Pieces {
   public:
@@ -19,4 +19,4 @@ class Utf8Pieces {
     std::string pending_;
 };
 
-}  // namespace kelmora::app
+}  // namespace kelmora::platform
