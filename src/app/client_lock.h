@@ -12,12 +12,12 @@
 // Commands that only read take a shared lock, which creates no file: they are refused while
 // a writer holds the client, and a writer is refused while they read.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/result.h"
+#include "platform/directory_lock.h"
 #include "platform/file_system.h"
 
 namespace kelmora::app {
@@ -45,11 +45,10 @@ class ClientLock {
     const std::string& path() const { return path_; }
 
   private:
-    ClientLock(std::string path, std::intptr_t file, std::intptr_t dir)
-        : path_(std::move(path)), file_(file), dir_(dir) {}
+    ClientLock(std::string path, std::unique_ptr<platform::DirectoryLock> lock)
+        : path_(std::move(path)), lock_(std::move(lock)) {}
     std::string path_;
-    std::intptr_t file_;  // a descriptor, or a HANDLE on Windows; -1 for none
-    std::intptr_t dir_;   // POSIX: the client directory's descriptor; -1 for none
+    std::unique_ptr<platform::DirectoryLock> lock_;
 };
 
 // The message for a client that a run holds, for commands that only read.

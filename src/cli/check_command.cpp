@@ -8,6 +8,7 @@
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
+#include "platform/process.h"
 #include "platform/utf8_path.h"
 
 namespace kelmora::cli {
@@ -15,19 +16,6 @@ namespace {
 
 bool isTableFile(const std::filesystem::path& p) {
     return equalsIgnoringCase(utf8Text(p.extension()), ".db");
-}
-
-// A path as one word of a command line to copy: for the Windows command prompt in double
-// quotes where it holds a blank or a sign the prompt reads, for a POSIX shell in single ones.
-std::string shellWord(const std::string& path) {
-#ifdef _WIN32
-    if (path.find_first_of(" \t&|<>^()%!,;=") == std::string::npos) return path;
-    return "\"" + path + "\"";
-#endif
-    if (path.find_first_of(" \t'\"$`\\") == std::string::npos) return path;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 }  // namespace
@@ -117,7 +105,7 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
         out << t << ": " << problems.front();
         for (std::size_t i = 1; i < problems.size(); ++i) out << "; " << problems[i];
         if (repair.isOk() && !repair->changes.empty())
-            out << " (Reparatur: kelmora-cli repair " << shellWord(t) << ")";
+            out << " (Reparatur: kelmora-cli repair " << platform::commandLineWord(t) << ")";
         out << "\n";
     }
     return damaged ? 1 : 0;

@@ -30,5 +30,9 @@ std::string userTag();
 // a real directory owned by the user, and gets the mode 0700 (residents' data lie there).
 // A German message naming the directory when it cannot be.
 std::string makePrivate(const std::string& dir);
+// A path as one word of a command line for the user to copy: for the Windows command prompt in
+// double quotes where it holds a blank or a sign the prompt reads, for a POSIX shell in single
+// quotes where it holds a blank or a sign the shell reads.
+std::string commandLineWord(const std::string& path);
 
 }  // namespace kelmora::platform

@@ -39,4 +39,11 @@ std::string makePrivate(const std::string& dir) {
     return {};
 }
 
+std::string commandLineWord(const std::string& path) {
+    if (path.find_first_of(" \t'\"$`\\") == std::string::npos) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 }  // namespace kelmora::platform

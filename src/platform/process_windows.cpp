@@ -113,4 +113,9 @@ std::string makePrivate(const std::string&) {
     return {};  // the profile's folders are the user's already
 }
 
+std::string commandLineWord(const std::string& path) {
+    if (path.find_first_of(" \t&|<>^()%!,;=") == std::string::npos) return path;
+    return "\"" + path + "\"";
+}
+
 }  // namespace kelmora::platform
