@@ -17,6 +17,7 @@
 #include "app/backup.h"
 #include "app/conversion_log.h"
 #include "app/run_guard.h"
+#include "bench_disk.h"
 #include "care/care_conversion.h"
 #include "core/table_password.h"
 #include "demo/demo_suite.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     kelmora::demo::DemoOptions options;
     options.residents = residents;
     std::printf("Demo-Mandant mit %d Betreuten wird geschrieben ...\n", residents);
-    if (auto s = kelmora::demo::writeDemoSuite(root.string(), options); !s.isOk()) {
+    if (auto s = kelmora::demo::writeDemoSuite(benchDisk(), root.string(), options); !s.isOk()) {
         std::fprintf(stderr, "Fehler: %s\n", s.message().c_str());
         return 1;
     }
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         cpSync.push_back(seconds(t));
         fs::remove_all(root / "cp-copy");
 
-        kelmora::app::BackupStore store(kelmora::platform::realFileSystem(), root.string(), "9999");
+        kelmora::app::BackupStore store(benchDisk(), root.string(), "9999");
         t = Clock::now();
         auto made = store.create("Pflegestufen", "20170101-00000" + std::to_string(r));
         backup.push_back(seconds(t));
@@ -105,13 +106,14 @@ int main(int argc, char** argv) {
             fs::create_directories(prog);
             fs::copy(root / "9999", prog / "9999", fs::copy_options::recursive);
             auto session = kelmora::data::Session::start(
-                {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()});
+                {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()},
+                benchDisk());
             if (!session.isOk()) return 1;
             auto t = Clock::now();
             kelmora::care::CareLevelConversion conversion(*session.value(),
                                                           (prog / "9999").string(), "01.01.2017");
             if (!conversion.loadOverview().isOk()) return 1;
-            kelmora::app::ConversionLog log(prog.string() + "/", "9999", quiet);
+            kelmora::app::ConversionLog log(benchDisk(), prog.string() + "/", "9999", quiet);
             if (!conversion.run(log, quiet, "13.12.2026").isOk()) return 1;
             bare.push_back(seconds(t));
             fs::remove_all(prog);
@@ -120,13 +122,14 @@ int main(int argc, char** argv) {
         fs::create_directories(prog);
         fs::copy(root / "9999", prog / "9999", fs::copy_options::recursive);
         auto session = kelmora::data::Session::start(
-            {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()});
+            {(prog / "tmp").string(), prog.string() + "/", kelmora::defaultTablePassword()},
+            benchDisk());
         if (!session.isOk()) return 1;
         const std::string clientDir = (prog / "9999").string();
         auto t = Clock::now();
         kelmora::care::CareLevelConversion conversion(*session.value(), clientDir, "01.01.2017");
         if (!conversion.loadOverview().isOk() || !conversion.checkBeforeRun().isOk()) return 1;
-        kelmora::app::ConversionLog log(prog.string() + "/", "9999", quiet);
+        kelmora::app::ConversionLog log(benchDisk(), prog.string() + "/", "9999", quiet);
         kelmora::app::RunGuard guard(*session.value(), {prog.string() + "/", "9999", clientDir},
                                      kelmora::app::RunKind::CareLevels, log);
         const auto done = kelmora::app::runAllOrNothing(guard, quiet, [&](kelmora::Feedback& f) {

@@ -15,6 +15,7 @@ extern "C" {
 #include <vector>
 
 #include "app/conversion_log.h"
+#include "bench_disk.h"
 #include "billing/billing_conversion.h"
 #include "core/feedback.h"
 #include "data/catalogue.h"
@@ -62,8 +63,9 @@ std::size_t pxlibRead(const std::string& path) {
 
 // One conversion of every service type of `client` in a fresh session; seconds, or < 0.
 double convert(const fs::path& root, const std::string& client, Quiet& quiet) {
-    auto session =
-        kelmora::data::Session::start({(root / "tmp").string(), root.string() + "/", ""}).value();
+    auto session = kelmora::data::Session::start({(root / "tmp").string(), root.string() + "/", ""},
+                                                 benchDisk())
+                       .value();
     kelmora::billing::ServiceTypeList list(*session, client);
     const auto t0 = Clock::now();
     if (list.fill("PG_").value() != kelmora::billing::ServiceTypeList::Fill::Filled) return -1;
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
     options.residents = residents;
     options.password = "";
     auto t0 = Clock::now();
-    if (auto s = kelmora::demo::writeDemoSuite(pristine.string(), options); !s.isOk()) {
+    if (auto s = kelmora::demo::writeDemoSuite(benchDisk(), pristine.string(), options);
+        !s.isOk()) {
         std::fprintf(stderr, "demo: %s\n", s.message().c_str());
         return 1;
     }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_disk.h"
 #include "care/care_conversion.h"
 #include "data/session.h"
 #include "demo/suite_layouts.h"
@@ -32,14 +33,13 @@ void must(const kelmora::Status& s, const char* what) {
 }
 
 void createTable(const std::string& dir, const char* name) {
-    must(kelmora::demo::createSuiteTable(kelmora::platform::realFileSystem(), dir,
-                                         *kelmora::demo::findSuiteLayout(name), ""),
+    must(kelmora::demo::createSuiteTable(benchDisk(), dir, *kelmora::demo::findSuiteLayout(name),
+                                         ""),
          name);
 }
 
 std::unique_ptr<kelmora::paradox::Table> open(const std::string& dir, const char* name) {
-    auto t =
-        kelmora::paradox::Table::open(kelmora::platform::realFileSystem(), dir + "/" + name, {});
+    auto t = kelmora::paradox::Table::open(benchDisk(), dir + "/" + name, {});
     if (!t.isOk()) must(t.status(), name);
     return std::move(t).value();
 }
@@ -69,7 +69,7 @@ void filterScaling(const std::string& root) {
             auto t = open(dir, "GP_PSTUFEN.DB");
             fill(*t, records, records / 4, 1);
         }
-        auto session = kelmora::data::Session::start({root + "/tmp", dir, ""}).value();
+        auto session = kelmora::data::Session::start({root + "/tmp", dir, ""}, benchDisk()).value();
         auto c = session->open(dir, "GP_PSTUFEN.DB").value();
         auto t0 = Clock::now();
         must(c->setFilter("BNR=1"), "filter");
@@ -145,7 +145,7 @@ void overviewLoad(const std::string& root) {
         auto levels = open(client, "GP_PSTUFEN.DB");
         fill(*levels, 2 * residents, residents, 1);
     }
-    auto session = kelmora::data::Session::start({root + "/tmp", program, ""}).value();
+    auto session = kelmora::data::Session::start({root + "/tmp", program, ""}, benchDisk()).value();
     kelmora::care::CareLevelConversion conversion(*session, client, "01.01.2017");
     const auto t0 = Clock::now();
     must(conversion.loadOverview(), "overview");

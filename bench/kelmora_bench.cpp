@@ -25,6 +25,7 @@ extern "C" {
 #include <paradox.h>
 }
 
+#include "bench_disk.h"
 #include "paradox/data_file.h"
 #include "paradox/field_codec.h"
 #include "paradox/index_tree.h"
@@ -79,7 +80,7 @@ std::vector<px::Value> recordValues(std::uint64_t n) {
 }
 
 void createBulk(const std::string& db, std::size_t count) {
-    auto& fsys = kelmora::platform::realFileSystem();
+    auto& fsys = benchDisk();
     std::vector<px::FieldSpec> fields;
     const std::pair<const char*, const char*> defs[] = {
         {"Id", "+"},      {"Surname", "A30"}, {"Forename", "A20"}, {"City", "A25"},
@@ -133,7 +134,7 @@ struct ReadResult {
 };
 
 ReadResult engineFullRead(const std::string& db) {
-    auto opened = px::Table::open(kelmora::platform::realFileSystem(), db, {});
+    auto opened = px::Table::open(benchDisk(), db, {});
     if (!opened.isOk()) fail(opened.status().message());
     const px::Table& t = *opened.value();
     ReadResult r;
@@ -216,7 +217,7 @@ ReadResult pxlibFullRead(const std::string& db) {
 }
 
 double appendRecords(const std::string& db, std::size_t from, std::size_t count) {
-    auto opened = px::Table::open(kelmora::platform::realFileSystem(), db, {});
+    auto opened = px::Table::open(benchDisk(), db, {});
     if (!opened.isOk()) fail(opened.status().message());
     px::Table& t = *opened.value();
     std::vector<std::vector<px::Value>> values;

@@ -24,6 +24,7 @@ extern "C" {
 #include <vector>
 
 #include "app/conversion_preview.h"
+#include "bench_disk.h"
 #include "billing/billing_conversion.h"
 #include "care/care_conversion.h"
 #include "core/feedback.h"
@@ -85,8 +86,8 @@ int step(const std::string& name, const fs::path& root) {
         return 0;
     }
     const auto t0 = Clock::now();
-    auto started =
-        kelmora::data::Session::start({(root / "privat").string(), root.string() + "/", ""});
+    auto started = kelmora::data::Session::start(
+        {(root / "privat").string(), root.string() + "/", ""}, benchDisk());
     if (!started.isOk()) return fail("session", started.status());
     auto& session = *started.value();
     Quiet quiet;
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
     kelmora::demo::DemoOptions options;
     options.residents = residents;
     options.password = "";
-    if (auto s = kelmora::demo::writeDemoSuite(pristine.string(), options); !s.isOk())
+    if (auto s = kelmora::demo::writeDemoSuite(benchDisk(), pristine.string(), options); !s.isOk())
         return fail("demo", s);
     double tableBytes = 0;
     for (const auto& entry : fs::directory_iterator(pristine / kClient))

@@ -54,15 +54,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string out = argv[1];
+    const auto disk = kelmora::platform::makeLocalFileSystem();
     for (int path = 0; path < 2; ++path) {
         const std::string dir =
             (std::filesystem::temp_directory_path() / ("kelmora-shots-" + std::to_string(path)))
                 .string();
         std::filesystem::remove_all(dir);
         kelmora::demo::DemoOptions o;
-        if (!kelmora::demo::writeDemoSuite(dir, o).isOk()) return 1;
+        if (!kelmora::demo::writeDemoSuite(*disk, dir, o).isOk()) return 1;
         Quiet q;
-        kelmora::gui::MainForm form({dir, dir + "/tmp"}, q);
+        kelmora::gui::MainForm form(*disk, {dir, dir + "/tmp"}, q);
         form.setAsk(yes);
         form.setAskBeforeRun(run);
         form.show();

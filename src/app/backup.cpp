@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -12,7 +11,7 @@
 #include "core/sha256.h"
 #include "core/text_case.h"
 #include "paradox/table_family.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 namespace {
@@ -71,7 +70,7 @@ BackupStore::BackupStore(platform::FileSystem& fs, std::string programDir, std::
     : fs_(fs), programDir_(withSeparator(programDir)), client_(std::move(client)) {}
 
 std::string BackupStore::root() const {
-    return programDir_ + joinPath(kBackupFolder, client_);
+    return programDir_ + platform::joinPath(kBackupFolder, client_);
 }
 
 std::string BackupStore::clientDir() const {
@@ -81,8 +80,8 @@ std::string BackupStore::clientDir() const {
 Result<Backup> BackupStore::read(const std::string& name) const {
     Backup backup;
     backup.name = name;
-    backup.dir = joinPath(root(), name);
-    auto state = fs_.readAll(joinPath(backup.dir, kStateFile));
+    backup.dir = platform::joinPath(root(), name);
+    auto state = fs_.readAll(platform::joinPath(backup.dir, kStateFile));
     if (!state.isOk()) return backup;  // written no further than its files: not usable
     std::istringstream lines(toText(state.value()));
     // Lines may end in CR LF: a Windows editor saves them so.
@@ -102,7 +101,7 @@ Result<Backup> BackupStore::read(const std::string& name) const {
                 if (value == stateKey(s)) backup.state = s;
         }
     }
-    auto manifest = fs_.readAll(joinPath(backup.dir, kManifest));
+    auto manifest = fs_.readAll(platform::joinPath(backup.dir, kManifest));
     if (!manifest.isOk())
         return Status::corrupt("Die Sicherung " + backup.dir + " hat kein Verzeichnis " +
                                kManifest + ".");
@@ -133,8 +132,8 @@ Result<Backup> BackupStore::read(const std::string& name) const {
             std::from_chars(row.data() + tab1 + 1, sizeEnd, f.size).ptr == sizeEnd &&
             row.size() - tab2 - 1 == 64;
         if (!readable)
-            return Status::corrupt(joinPath(backup.dir, kManifest) + ": unlesbare Zeile \"" + row +
-                                   "\"");
+            return Status::corrupt(platform::joinPath(backup.dir, kManifest) +
+                                   ": unlesbare Zeile \"" + row + "\"");
         f.path = row.substr(0, tab1);
         f.sha256 = row.substr(tab2 + 1);
         // A manifest names files of this client only; anything else would lead a restore
@@ -144,8 +143,8 @@ Result<Backup> BackupStore::read(const std::string& name) const {
         const bool isLog = f.path == client_ + "_Kelmora.log" ||
                            lowerCase(f.path) == lowerCase(client_ + "_Kelmora.log");
         if ((!inClient && !isLog) || f.path.find("..") != std::string::npos)
-            return Status::corrupt(joinPath(backup.dir, kManifest) + ": fremder Pfad \"" + f.path +
-                                   "\"");
+            return Status::corrupt(platform::joinPath(backup.dir, kManifest) + ": fremder Pfad \"" +
+                                   f.path + "\"");
         backup.files.push_back(std::move(f));
     }
     return backup;
@@ -157,14 +156,14 @@ Result<std::vector<Backup>> BackupStore::list() const {
     KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(root()));
     std::sort(names.begin(), names.end(), std::greater<>());
     for (const auto& name : names) {
-        if (!fs_.isDirectory(joinPath(root(), name))) continue;
+        if (!fs_.isDirectory(platform::joinPath(root(), name))) continue;
         auto backup = read(name);
         if (backup.isOk()) {
             backups.push_back(std::move(backup).value());
         } else {
             Backup broken;
             broken.name = name;
-            broken.dir = joinPath(root(), name);
+            broken.dir = platform::joinPath(root(), name);
             broken.problem = backup.status().message();
             backups.push_back(std::move(broken));
         }
@@ -181,7 +180,7 @@ Result<std::vector<Backup>> BackupStore::list() const {
 Result<Backup> BackupStore::find(const std::string& name) const {
     if (name.empty() || name.find('/') != std::string::npos ||
         name.find('\\') != std::string::npos || name == "." || name == ".." ||
-        !fs_.isDirectory(joinPath(root(), name)))
+        !fs_.isDirectory(platform::joinPath(root(), name)))
         return Status::notFound("Die Sicherung \"" + name + "\" gibt es in " + root() + " nicht.");
     return read(name);
 }
@@ -190,17 +189,18 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     Backup backup;
     backup.kind = kind;
     backup.name = stamp;
-    for (int n = 2; fs_.isDirectory(joinPath(root(), backup.name)); ++n)
+    for (int n = 2; fs_.isDirectory(platform::joinPath(root(), backup.name)); ++n)
         backup.name = stamp + "-" + std::to_string(n);
-    backup.dir = joinPath(root(), backup.name);
+    backup.dir = platform::joinPath(root(), backup.name);
 
     // What to save: every table-family file of the client directory, and the client's log.
     KELMORA_ASSIGN_OR_RETURN(auto names, fs_.list(clientDir()));
     std::sort(names.begin(), names.end());
     std::vector<std::pair<std::string, std::string>> sources;  // absolute path, relative path
     for (const auto& name : names)
-        if (paradox::isTableFamilyFileName(name) && fs_.exists(joinPath(clientDir(), name)))
-            sources.push_back({joinPath(clientDir(), name), client_ + "/" + name});
+        if (paradox::isTableFamilyFileName(name) &&
+            fs_.exists(platform::joinPath(clientDir(), name)))
+            sources.push_back({platform::joinPath(clientDir(), name), client_ + "/" + name});
     std::string programDir = programDir_;
     programDir.pop_back();
     auto log = paradox::findFileIgnoringCase(fs_, programDir, client_ + "_Kelmora.log");
@@ -211,25 +211,24 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     std::vector<CopyJob> jobs;
     std::uint64_t needed = 0;
     for (const auto& [from, rel] : sources) {
-        std::error_code ec;
-        const std::uint64_t size = std::filesystem::file_size(utf8Path(from), ec);
-        jobs.push_back({from, joinPath(backup.dir, nativeSeparators(rel)), ec ? 0 : size});
+        const auto size = fs_.fileSize(from);
+        jobs.push_back({from, platform::joinPath(backup.dir, platform::nativeSeparators(rel)),
+                        size.isOk() ? size.value() : 0});
         needed += jobs.back().size;
     }
-    std::error_code ec;
-    const auto space = std::filesystem::space(utf8Path(programDir), ec);
+    const auto space = fs_.availableSpace(programDir);
     const std::uint64_t withMargin = needed + needed / 20 + (1 << 20);
-    if (!ec && space.available < withMargin)
+    if (space.isOk() && space.value() < withMargin)
         return Status::error("Zu wenig freier Speicher für die Sicherung in " + programDir +
                              ": nötig sind " + megabytesUp(withMargin) + ", frei sind " +
-                             megabytesDown(space.available) + ".");
+                             megabytesDown(space.value()) + ".");
 
     auto fail = [&](const Status& why) -> Status {
         // Nothing of a failed backup stays behind; it was never used.
-        if (fs_.isDirectory(backup.dir)) std::filesystem::remove_all(utf8Path(backup.dir), ec);
+        (void)fs_.removeAll(backup.dir);
         return why;
     };
-    if (Status s = fs_.createDirectories(joinPath(backup.dir, client_)); !s.isOk())
+    if (Status s = fs_.createDirectories(platform::joinPath(backup.dir, client_)); !s.isOk())
         return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
                                   " kann nicht angelegt werden: " + s.message()));
     auto copied = copyFilesVerified(fs_, jobs);
@@ -240,14 +239,17 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     // All copies are synced together at the end: the disk writes the earlier ones while the
     // later ones are copied.
     for (const auto& f : backup.files)
-        if (Status s = syncFile(fs_, joinPath(backup.dir, nativeSeparators(f.path))); !s.isOk())
+        if (Status s =
+                syncFile(fs_, platform::joinPath(backup.dir, platform::nativeSeparators(f.path)));
+            !s.isOk())
             return fail(
-                Status::error(joinPath(backup.dir, nativeSeparators(f.path)) +
+                Status::error(platform::joinPath(backup.dir, platform::nativeSeparators(f.path)) +
                               " kann nicht auf die Platte geschrieben werden: " + s.message()));
     std::string manifest = std::string(kManifestHeading) + "\n";
     for (const auto& f : backup.files)
         manifest += f.path + "\t" + std::to_string(f.size) + "\t" + f.sha256 + "\n";
-    if (Status s = replaceFileAtomically(fs_, joinPath(backup.dir, kManifest), manifest); !s.isOk())
+    if (Status s = replaceFileAtomically(fs_, platform::joinPath(backup.dir, kManifest), manifest);
+        !s.isOk())
         return fail(Status::error("Das Verzeichnis der Sicherung " + backup.dir +
                                   " kann nicht geschrieben werden: " + s.message()));
     Sha256 proof;
@@ -256,7 +258,7 @@ Result<Backup> BackupStore::create(const std::string& kind, const std::string& s
     backup.manifestSha256 = proof.finishHex();
     backup.manifestLines = backup.files.size();
     // The new folders are entries of their parents: those must reach the disk as well.
-    for (const std::string& dir : {joinPath(backup.dir, client_), backup.dir, root(),
+    for (const std::string& dir : {platform::joinPath(backup.dir, client_), backup.dir, root(),
                                    programDir_ + kBackupFolder, programDir})
         if (Status s = fs_.syncDirectory(dir); !s.isOk()) return fail(s);
     // Every copy was read back chunk by chunk against the bytes its digest was taken from.
@@ -270,7 +272,7 @@ Status BackupStore::writeState(const Backup& backup) {
                 "\n";
     for (const auto& table : backup.runTables) text += "Tabelle des Laufs: " + table + "\n";
     if (backup.runTablesChecked) text += "Tabellen geprüft: ja\n";
-    Status s = replaceFileAtomically(fs_, joinPath(backup.dir, kStateFile), text);
+    Status s = replaceFileAtomically(fs_, platform::joinPath(backup.dir, kStateFile), text);
     if (!s.isOk())
         return Status::error("Der Zustand der Sicherung " + backup.dir +
                              " kann nicht geschrieben werden: " + s.message());
@@ -289,7 +291,8 @@ Status BackupStore::verify(const Backup& backup) const {
     if (!backup.problem.empty())
         return Status::corrupt(backup.problem + " Es wurde nichts zurückgespielt.");
     for (const auto& f : backup.files) {
-        auto saved = digestFile(fs_, joinPath(backup.dir, nativeSeparators(f.path)));
+        auto saved =
+            digestFile(fs_, platform::joinPath(backup.dir, platform::nativeSeparators(f.path)));
         if (!saved.isOk() || saved.value().size != f.size || saved.value().sha256 != f.sha256)
             return Status::corrupt("Die Sicherung " + backup.dir + " ist beschädigt: " + f.path +
                                    " stimmt nicht mit ihrem Verzeichnis " + kManifest +
@@ -302,11 +305,9 @@ Status BackupStore::verify(const Backup& backup) const {
 }
 
 Status BackupStore::discard(const Backup& backup) {
-    std::error_code ec;
-    std::filesystem::remove_all(utf8Path(backup.dir), ec);
-    if (ec)
-        return Status::error("Die Sicherung " + backup.dir + " kann nicht entfernt werden: " +
-                             platform::germanSystemError(ec.value()));
+    if (Status removed = fs_.removeAll(backup.dir); !removed.isOk())
+        return Status::error("Die Sicherung " + backup.dir +
+                             " kann nicht entfernt werden: " + removed.message());
     return fs_.syncDirectory(root());
 }
 
@@ -314,7 +315,8 @@ Result<std::vector<std::string>> BackupStore::removeCutOffCopies() {
     std::vector<std::string> removed;
     KELMORA_ASSIGN_OR_RETURN(const auto all, list());
     for (const Backup& b : all) {
-        if (b.state != BackupState::Incomplete || fs_.exists(joinPath(b.dir, kManifest))) continue;
+        if (b.state != BackupState::Incomplete || fs_.exists(platform::joinPath(b.dir, kManifest)))
+            continue;
         KELMORA_RETURN_IF_ERROR(discard(b));
         removed.push_back(b.dir);
     }
@@ -331,7 +333,7 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
     KELMORA_ASSIGN_OR_RETURN(const auto present, fs_.list(clientDir()));
     std::vector<std::string> protectedFiles;
     for (const auto& name : present) {
-        const std::string path = joinPath(clientDir(), name);
+        const std::string path = platform::joinPath(clientDir(), name);
         if (!fs_.isReadOnly(path)) continue;
         if (Status s = fs_.setReadOnly(path, false); !s.isOk()) {
             for (const auto& done : protectedFiles) (void)fs_.setReadOnly(done, true);
@@ -354,7 +356,7 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
         if (f.path.rfind(client_ + "/", 0) != 0) continue;  // the log stays as it is
         const std::string name = f.path.substr(client_.size() + 1);
         saved.insert(name);
-        const std::string target = joinPath(clientDir(), name);
+        const std::string target = platform::joinPath(clientDir(), name);
         auto current = fs_.exists(target) ? digestFile(fs_, target)
                                           : Result<FileDigest>(Status::notFound(target));
         if (current.isOk() && current.value().size == f.size &&
@@ -363,7 +365,8 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
             continue;
         }
         const std::string tmp = target + ".kelmora-neu";
-        auto copied = copyFileDurably(fs_, joinPath(backup.dir, nativeSeparators(f.path)), tmp);
+        auto copied = copyFileDurably(
+            fs_, platform::joinPath(backup.dir, platform::nativeSeparators(f.path)), tmp);
         if (!copied.isOk() || copied.value().sha256 != f.sha256)
             return Status::error(
                 target + " konnte nicht aus der Sicherung zurückgespielt werden: " +
@@ -386,10 +389,10 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
         const bool created = paradox::isTableFamilyFileName(name) && !saved.count(name) &&
                              (!backup.manifestSha256.empty() || !savedTables.count(baseOf(name)));
         if (!created && !isInterruptedWrite(name)) continue;
-        if (!fs_.exists(joinPath(clientDir(), name))) continue;  // not a plain file
-        if (Status s = fs_.remove(joinPath(clientDir(), name)); !s.isOk())
+        if (!fs_.exists(platform::joinPath(clientDir(), name))) continue;  // not a plain file
+        if (Status s = fs_.remove(platform::joinPath(clientDir(), name)); !s.isOk())
             return Status::error(
-                joinPath(clientDir(), name) +
+                platform::joinPath(clientDir(), name) +
                 " (nach der Sicherung angelegt) konnte nicht entfernt werden: " + s.message());
         if (created) ++summary.removed;
     }
@@ -397,9 +400,9 @@ Result<RestoreSummary> BackupStore::restore(const Backup& backup) {
     // What is on disk now must be what was saved.
     for (const auto& f : backup.files) {
         if (f.path.rfind(client_ + "/", 0) != 0) continue;
-        auto now = digestFile(fs_, programDir_ + nativeSeparators(f.path));
+        auto now = digestFile(fs_, programDir_ + platform::nativeSeparators(f.path));
         if (!now.isOk() || now.value().sha256 != f.sha256)
-            return Status::error(programDir_ + nativeSeparators(f.path) +
+            return Status::error(programDir_ + platform::nativeSeparators(f.path) +
                                  " stimmt nach dem Zurückspielen nicht mit der Sicherung überein.");
     }
     return summary;

@@ -13,7 +13,7 @@
 #include "data/field_text.h"
 #include "paradox/header.h"
 #include "paradox/table.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 
@@ -56,7 +56,7 @@ Result<Names> namesIn(platform::FileSystem& fs, const std::string& dir) {
 std::string familyFile(const Names& names, const std::string& dir, const std::string& dbName,
                        const char* extension) {
     auto found = names.find(lowerCase(dbName.substr(0, dbName.size() - 3) + extension));
-    return found == names.end() ? std::string() : joinPath(dir, found->second);
+    return found == names.end() ? std::string() : platform::joinPath(dir, found->second);
 }
 
 // Whether two files hold the same bytes ("" is a file that is not there; two of them are the
@@ -265,7 +265,7 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
     for (const auto& name : names) {
         if (!isTable(name)) continue;
         TableComparer comparer(name, ignored, result);
-        const std::string afterPath = joinPath(afterDir, name);
+        const std::string afterPath = platform::joinPath(afterDir, name);
         auto spelt = beforeNames.find(lowerCase(name));
         if (spelt == beforeNames.end()) {
             KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, options));
@@ -273,7 +273,7 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
             comparer.finish();
             continue;
         }
-        const std::string beforePath = joinPath(beforeDir, spelt->second);
+        const std::string beforePath = platform::joinPath(beforeDir, spelt->second);
         std::vector<std::uint8_t> header;
         KELMORA_ASSIGN_OR_RETURN(const bool sameTable,
                                  sameBytes(fs, afterPath, beforePath, &header));

@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "core/text_case.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 

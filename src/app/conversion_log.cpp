@@ -9,7 +9,7 @@
 namespace kelmora::app {
 
 std::string localTimestamp() {
-    return localTimeText("%d.%m.%Y %H:%M:%S");
+    return platform::localTimeText("%d.%m.%Y %H:%M:%S");
 }
 
 const std::string& ConversionLog::separator() {
@@ -17,8 +17,8 @@ const std::string& ConversionLog::separator() {
     return line;
 }
 
-ConversionLog::ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
-                             Clock clock, platform::FileSystem& fs)
+ConversionLog::ConversionLog(platform::FileSystem& fs, std::string programDir,
+                             std::string clientNumber, Feedback& feedback, Clock clock)
     : programDir_(std::move(programDir)),
       client_(std::move(clientNumber)),
       feedback_(feedback),

@@ -17,8 +17,8 @@ namespace kelmora::app {
 class ConversionLog final : public LineLog {
   public:
     using Clock = std::function<std::string()>;  // "dd.MM.yyyy HH:mm:ss"
-    ConversionLog(std::string programDir, std::string clientNumber, Feedback& feedback,
-                  Clock clock = {}, platform::FileSystem& fs = platform::realFileSystem());
+    ConversionLog(platform::FileSystem& fs, std::string programDir, std::string clientNumber,
+                  Feedback& feedback, Clock clock = {});
     // Calls finish().
     ~ConversionLog() override;
     ConversionLog(const ConversionLog&) = delete;

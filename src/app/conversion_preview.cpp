@@ -159,9 +159,9 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
                                                        const data::MemTable& overview,
                                                        bool detail) {
     const auto& config = place.session.config();
-    KELMORA_ASSIGN_OR_RETURN(auto scratch,
-                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
-                                                   config.tablePassword));
+    KELMORA_ASSIGN_OR_RETURN(
+        auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
+                                            place.clientDir, place.client, config.tablePassword));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runCareOnCopy(place, overview, *scratch));
     KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
     return assemble(headingFor("der Umstellung der Pflegestufen", place), comparison, done.inPlace,
@@ -173,9 +173,9 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
                                                           const billing::BillingOptions& options,
                                                           bool detail) {
     const auto& config = place.session.config();
-    KELMORA_ASSIGN_OR_RETURN(auto scratch,
-                             ScratchClient::create(config.privateDir, place.clientDir, place.client,
-                                                   config.tablePassword));
+    KELMORA_ASSIGN_OR_RETURN(
+        auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
+                                            place.clientDir, place.client, config.tablePassword));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runBillingOnCopy(place, list, options, *scratch));
     KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
     return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), comparison,

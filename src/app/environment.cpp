@@ -1,27 +1,27 @@
 #include "app/environment.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "app/backup.h"
 #include "data/catalogue.h"
 #include "paradox/table_family.h"
 #include "platform/file_system.h"
+#include "platform/path.h"
 #include "platform/process.h"
-#include "platform/utf8_path.h"
 #include "platform/windows_names.h"
 
 namespace kelmora::app {
 
 std::string withSeparator(const std::string& dir) {
-    if (dir.empty()) return std::string(".") + kPathSeparator;
-    return dir.back() == '/' || dir.back() == kPathSeparator ? dir : dir + kPathSeparator;
+    if (dir.empty()) return std::string(".") + platform::kPathSeparator;
+    return dir.back() == '/' || dir.back() == platform::kPathSeparator
+               ? dir
+               : dir + platform::kPathSeparator;
 }
 
 std::string privateTempDir() {
-    std::error_code ec;
-    std::string base = utf8Text(std::filesystem::temp_directory_path(ec));
-    if (ec || base.empty()) base = "/tmp";
+    std::string base = platform::temporaryDirectory();
+    if (base.empty()) base = "/tmp";
     // One per user: previews copy residents' data there.
     return withSeparator(base) + "KELMORA" + platform::userTag();
 }
@@ -37,11 +37,11 @@ std::string windowCaption() {
            " BDE) - Umstellung von Pflegestufen auf Pflegegrade - Kelmora-Team";
 }
 
-std::vector<ProgramArea> programAreas(const std::string& programDir) {
+std::vector<ProgramArea> programAreas(platform::FileSystem& fs, const std::string& programDir) {
     auto has = [&](const char* name) {
         std::string dir = programDir;
         while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-        auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, name);
+        auto found = paradox::findFileIgnoringCase(fs, dir, name);
         return found.isOk() && !found.value().empty();
     };
     const bool curo = has("CURO.EXE");
@@ -59,7 +59,8 @@ std::vector<ProgramArea> programAreas(const std::string& programDir) {
     return areas;
 }
 
-std::string clientDirectory(const std::string& programDir, const std::string& clientNumber) {
+std::string clientDirectory(platform::FileSystem& fs, const std::string& programDir,
+                            const std::string& clientNumber) {
     if (clientNumber.empty() || clientNumber == "." || clientNumber == "..") return {};
     // The suite's data lives on Windows: a device name or a name Windows cuts short is none.
     if (!platform::windowsNameProblem(clientNumber).empty()) return {};
@@ -68,21 +69,19 @@ std::string clientDirectory(const std::string& programDir, const std::string& cl
         if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) return {};
     }
     const std::string dir = withSeparator(programDir) + clientNumber;
-    return platform::realFileSystem().isDirectory(dir) ? dir : std::string();
+    return fs.isDirectory(dir) ? dir : std::string();
 }
 
 std::string clientNotFoundMessage(const std::string& clientNumber) {
     return "Mandant " + clientNumber + " nicht gefunden!";
 }
 
-std::vector<std::string> clientsIn(const std::string& programDir) {
+std::vector<std::string> clientsIn(platform::FileSystem& fs, const std::string& programDir) {
     std::vector<std::string> clients;
-    // Through the file system seam, which takes long and share paths on Windows.
-    platform::FileSystem& fs = platform::realFileSystem();
     auto names = fs.list(programDir);
     if (!names.isOk()) return clients;
     for (const auto& name : names.value()) {
-        const std::string dir = joinPath(programDir, name);
+        const std::string dir = platform::joinPath(programDir, name);
         if (name == kBackupFolder || !fs.isDirectory(dir)) continue;
         auto table = paradox::findFileIgnoringCase(fs, dir, data::tables::kResidents);
         if (table.isOk() && !table.value().empty()) clients.push_back(name);
@@ -91,11 +90,11 @@ std::vector<std::string> clientsIn(const std::string& programDir) {
     return clients;
 }
 
-std::string clientNotFoundDetail(const std::string& programDir) {
+std::string clientNotFoundDetail(platform::FileSystem& fs, const std::string& programDir) {
     std::string dir = programDir;
     while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
     std::string text = "Gesucht in " + dir;
-    const auto clients = clientsIn(programDir);
+    const auto clients = clientsIn(fs, programDir);
     if (clients.empty()) {
         text += std::string("; dort liegt kein Mandant (kein Verzeichnis mit ") +
                 data::tables::kResidents + ").";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace kelmora::app {
 
 // The directory with a trailing separator.
@@ -24,19 +26,20 @@ struct ProgramArea {
 };
 // The areas offered, in order, from CURO.EXE, VELBO.EXE and KelmoraTool.DLL in the program
 // directory (names matched without regard to letter case).
-std::vector<ProgramArea> programAreas(const std::string& programDir);
+std::vector<ProgramArea> programAreas(platform::FileSystem& fs, const std::string& programDir);
 
 // The client directory for a client number, or empty when the number cannot name one (empty,
 // ".", "..", path separators, a drive colon, control characters) or the directory is missing.
-std::string clientDirectory(const std::string& programDir, const std::string& clientNumber);
+std::string clientDirectory(platform::FileSystem& fs, const std::string& programDir,
+                            const std::string& clientNumber);
 // "Mandant <number> nicht gefunden!"
 std::string clientNotFoundMessage(const std::string& clientNumber);
 // The clients of a program directory: its subdirectories that hold the residents table, in
 // name order.
-std::vector<std::string> clientsIn(const std::string& programDir);
+std::vector<std::string> clientsIn(platform::FileSystem& fs, const std::string& programDir);
 // What follows "Mandant … nicht gefunden!": where it was looked for and which clients are
 // there ("Gesucht in /prog; vorhandene Mandanten: 0001, 9999."), with a hint when the
 // directory ends in the quote a Windows command line left there.
-std::string clientNotFoundDetail(const std::string& programDir);
+std::string clientNotFoundDetail(platform::FileSystem& fs, const std::string& programDir);
 
 }  // namespace kelmora::app

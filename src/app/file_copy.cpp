@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/sha256.h"
-#include "platform/file_name.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 namespace {
@@ -18,11 +18,6 @@ constexpr std::uint64_t kChunk = 1 << 20;
 constexpr std::uint64_t kChunksPerWriteBack = 4;
 
 }  // namespace
-
-std::string parentDirectory(const std::string& path) {
-    const auto slash = platform::lastSeparator(path);
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
 
 Result<FileDigest> copyFileVerified(platform::FileSystem& fs, const std::string& from,
                                     const std::string& to) {
@@ -122,7 +117,7 @@ Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
         KELMORA_RETURN_IF_ERROR(out->sync());
     }
     KELMORA_RETURN_IF_ERROR(fs.rename(tmp, path));
-    return fs.syncDirectory(parentDirectory(path));
+    return fs.syncDirectory(platform::parentDirectory(path));
 }
 
 }  // namespace kelmora::app

@@ -43,7 +43,5 @@ Result<FileDigest> digestFile(platform::FileSystem& fs, const std::string& path)
 // it, and the directory synced.
 Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
                              const std::string& content);
-// The directory part of a "/"-separated path.
-std::string parentDirectory(const std::string& path);
 
 }  // namespace kelmora::app

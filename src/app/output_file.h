@@ -6,10 +6,11 @@
 #include <string>
 
 #include "core/status.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
 // Ok, or a German message naming the file and why it is not overwritten.
-Status checkPdfTarget(const std::string& path);
+Status checkPdfTarget(platform::FileSystem& fs, const std::string& path);
 
 }  // namespace kelmora::app

@@ -1,7 +1,6 @@
 #include "app/preview.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "app/client_lock.h"
@@ -11,84 +10,80 @@
 #include "data/catalogue.h"
 #include "data/field_text.h"
 #include "paradox/table_family.h"
+#include "platform/path.h"
 #include "platform/process.h"
-#include "platform/utf8_path.h"
 
 namespace kelmora::app {
 
-namespace fs = std::filesystem;
-
 // ------------------------------------------------------------------ the scratch copy
 
-Result<std::unique_ptr<ScratchClient>> ScratchClient::create(const std::string& privateDir,
+Result<std::unique_ptr<ScratchClient>> ScratchClient::create(platform::FileSystem& files,
+                                                             const std::string& privateDir,
                                                              const std::string& clientDir,
                                                              const std::string& client,
                                                              const std::string& tablePassword) {
-    std::unique_ptr<ScratchClient> scratch(new ScratchClient());
-    std::error_code ec;
-    fs::create_directories(utf8Path(privateDir), ec);
+    std::unique_ptr<ScratchClient> scratch(new ScratchClient(files));
+    (void)files.createDirectories(privateDir);  // makePrivate names a directory it cannot use
     if (const std::string refused = platform::makePrivate(privateDir); !refused.empty())
         return Status::error(refused);
     // Leftovers of previews that were killed: a live preview holds the lock of its folder.
-    for (const auto& entry : fs::directory_iterator(utf8Path(privateDir), ec)) {
-        const std::string name = utf8Text(entry.path().filename());
-        if (name.rfind("Vorschau-", 0) != 0 || !entry.is_directory(ec)) continue;
-        auto unused = ClientLock::acquire(utf8Text(entry.path()));
-        if (!unused.isOk()) continue;
-        unused.value().reset();
-        fs::remove_all(entry.path(), ec);
-    }
-    // The client's table files, through the file system seam (long and share paths on
-    // Windows), with their sizes.
-    platform::FileSystem& files = platform::realFileSystem();
+    if (const auto entries = files.list(privateDir); entries.isOk())
+        for (const auto& name : entries.value()) {
+            const std::string path = platform::joinPath(privateDir, name);
+            if (name.rfind("Vorschau-", 0) != 0 || !files.isDirectory(path)) continue;
+            auto unused = ClientLock::acquire(path);
+            if (!unused.isOk()) continue;
+            unused.value().reset();
+            (void)files.removeAll(path);
+        }
+    // The client's table files, with their sizes.
     KELMORA_ASSIGN_OR_RETURN(const auto names, files.list(clientDir));
     std::vector<std::pair<std::string, std::uint64_t>> tableFiles;
     for (const auto& name : names) {
-        if (!paradox::isTableFamilyFileName(name) || !files.exists(joinPath(clientDir, name)))
-            continue;
-        auto file = files.open(joinPath(clientDir, name), platform::OpenMode::Read);
-        auto size = file.isOk() ? file.value()->size() : Result<std::uint64_t>(file.status());
+        const std::string path = platform::joinPath(clientDir, name);
+        if (!paradox::isTableFamilyFileName(name) || !files.exists(path)) continue;
+        const auto size = files.fileSize(path);
         tableFiles.push_back({name, size.isOk() ? size.value() : 0});
     }
     // Room for a copy of the client's tables, with some to spare.
     std::uint64_t bytes = 0;
     for (const auto& [name, size] : tableFiles) bytes += size;
     const std::uint64_t needed = bytes + bytes / 2 + (1 << 20);
-    const auto space = fs::space(utf8Path(privateDir), ec);
-    if (!ec && space.available < needed)
+    const auto space = files.availableSpace(privateDir);
+    if (space.isOk() && space.value() < needed)
         return Status::error("Zu wenig freier Speicher für die Vorschau in " + privateDir +
                              ": nötig sind " + megabytesUp(needed) + ", frei sind " +
-                             megabytesDown(space.available) + ".");
+                             megabytesDown(space.value()) + ".");
     // A fresh directory per preview, so that two previews never share files.
     for (int n = 1;; ++n) {
         scratch->root_ = privateDir + "/Vorschau-" + std::to_string(n);
-        if (!fs::exists(utf8Path(scratch->root_), ec)) break;
+        if (!files.isPresent(scratch->root_)) break;
     }
     scratch->programDir_ = scratch->root_ + "/";
     scratch->clientDir_ = scratch->programDir_ + client;
-    fs::create_directories(utf8Path(scratch->clientDir_), ec);
-    if (ec)
+    if (Status made = files.createDirectories(scratch->clientDir_); !made.isOk())
         return Status::error("Das Verzeichnis für die Vorschau " + scratch->clientDir_ +
-                             " kann nicht angelegt werden: " + ec.message());
+                             " kann nicht angelegt werden: " + made.message());
     // Held while the preview lives, so that another one does not take it for a leftover.
     auto held = ClientLock::acquire(scratch->root_);
     if (!held.isOk()) return held.status();
     scratch->lock_ = std::move(held).value();
     std::vector<CopyJob> jobs;
     for (const auto& [name, size] : tableFiles)
-        jobs.push_back({joinPath(clientDir, name), joinPath(scratch->clientDir_, name), size});
-    KELMORA_RETURN_IF_ERROR(copyFilesVerified(platform::realFileSystem(), jobs).status());
+        jobs.push_back({platform::joinPath(clientDir, name),
+                        platform::joinPath(scratch->clientDir_, name), size});
+    KELMORA_RETURN_IF_ERROR(copyFilesVerified(files, jobs).status());
     KELMORA_ASSIGN_OR_RETURN(
         scratch->session_,
-        data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword}));
+        data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword},
+                             files));
     return scratch;
 }
 
 ScratchClient::~ScratchClient() {
     session_.reset();
     lock_.reset();
-    std::error_code ignored;
-    fs::remove_all(utf8Path(root_), ignored);
+    (void)files_.removeAll(root_);
 }
 
 // ------------------------------------------------------------------ comparing

@@ -21,7 +21,8 @@ namespace kelmora::app {
 // session of its own on it. The directory goes with the object.
 class ScratchClient {
   public:
-    static Result<std::unique_ptr<ScratchClient>> create(const std::string& privateDir,
+    static Result<std::unique_ptr<ScratchClient>> create(platform::FileSystem& files,
+                                                         const std::string& privateDir,
                                                          const std::string& clientDir,
                                                          const std::string& client,
                                                          const std::string& tablePassword);
@@ -37,7 +38,8 @@ class ScratchClient {
     void endSession() { session_.reset(); }
 
   private:
-    ScratchClient() = default;
+    explicit ScratchClient(platform::FileSystem& files) : files_(files) {}
+    platform::FileSystem& files_;
     std::string root_, programDir_, clientDir_;
     std::unique_ptr<data::Session> session_;
     std::unique_ptr<ClientLock> lock_;  // on root_: this preview is alive

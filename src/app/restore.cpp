@@ -46,7 +46,7 @@ Result<RestoreOutcome> restoreClient(platform::FileSystem& fs, const ClientPlace
     // the copy of the files as they are.
     KELMORA_RETURN_IF_ERROR(store.verify(outcome.restored));
     // The files as they are now, first: the restore is undone if it dies half-way.
-    auto safety = store.create("Wiederherstellung", localTimeText("%Y%m%d-%H%M%S"));
+    auto safety = store.create("Wiederherstellung", platform::localTimeText("%Y%m%d-%H%M%S"));
     if (!safety.isOk())
         return Status::error("Vor dem Zurückspielen konnten die Tabellen nicht gesichert werden: " +
                              safety.status().message() + " Es wurde nichts verändert.");

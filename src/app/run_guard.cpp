@@ -1,8 +1,6 @@
 #include "app/run_guard.h"
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 
 #include "app/conversion_log.h"
 #include "app/environment.h"
@@ -12,7 +10,7 @@
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "platform/local_time.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 namespace {
@@ -71,15 +69,13 @@ std::string runTableProblem(platform::FileSystem& fs, const ClientPlace& place,
 
 // Whether a table of the run changed after the run was marked finished: then the suite
 // has worked with the tables since, and putting the backup back would lose that work.
-bool changedSinceFinished(const ClientPlace& place, const Backup& backup) {
-    std::error_code ec;
-    const auto finished =
-        std::filesystem::last_write_time(utf8Path(backup.dir + "/Zustand.txt"), ec);
-    if (ec) return true;
+bool changedSinceFinished(platform::FileSystem& fs, const ClientPlace& place,
+                          const Backup& backup) {
+    const auto finished = fs.modifiedTime(platform::joinPath(backup.dir, "Zustand.txt"));
+    if (!finished.isOk()) return true;
     for (const auto& name : backup.runTables) {
-        const auto changed =
-            std::filesystem::last_write_time(utf8Path(withSeparator(place.clientDir) + name), ec);
-        if (!ec && changed > finished + std::chrono::seconds(2)) return true;
+        const auto changed = fs.modifiedTime(platform::joinPath(place.clientDir, name));
+        if (changed.isOk() && changed.value() > finished.value() + 2) return true;
     }
     return false;
 }
@@ -135,7 +131,7 @@ Result<std::optional<Backup>> recoverUnfinishedRun(platform::FileSystem& fs,
         (void)store.setState(newest, BackupState::Finished);  // checked once is enough
         return restored;
     }
-    if (changedSinceFinished(place, newest)) {
+    if (changedSinceFinished(fs, place, newest)) {
         const std::string text = "Eine Tabelle des Laufs vom " + newest.takenAt() + " (" +
                                  newest.kind + ") ist beschädigt: " + problem +
                                  ". Sie wurde seitdem geändert; bitte mit kelmora-cli check und "
@@ -218,11 +214,11 @@ Status RunGuard::checkGround() {
     std::vector<std::string> writeProtected;
     for (const auto& name : names) {
         if (!paradox::isTableFamilyFileName(name)) continue;
-        if (fs.isReadOnly(joinPath(place_.clientDir, name))) writeProtected.push_back(name);
-        std::error_code ec;
-        const std::uint64_t size =
-            std::filesystem::file_size(utf8Path(withSeparator(place_.clientDir) + name), ec);
-        if (ec) continue;
+        if (fs.isReadOnly(platform::joinPath(place_.clientDir, name)))
+            writeProtected.push_back(name);
+        const auto measured = fs.fileSize(platform::joinPath(place_.clientDir, name));
+        if (!measured.isOk()) continue;
+        const std::uint64_t size = measured.value();
         tables += size;
         largest = std::max(largest, size);
         if (lowerCase(name).rfind("gp_pstufen.", 0) == 0) levels += size;
@@ -230,9 +226,8 @@ Status RunGuard::checkGround() {
     auto log = paradox::findFileIgnoringCase(fs, programDir, place_.client + "_Kelmora.log");
     std::uint64_t logBytes = 0;
     if (log.isOk() && !log.value().empty()) {
-        std::error_code ec;
-        logBytes = std::filesystem::file_size(utf8Path(log.value()), ec);
-        if (ec) logBytes = 0;
+        const auto measured = fs.fileSize(log.value());
+        logBytes = measured.isOk() ? measured.value() : 0;
     }
     // A write-protected table: Windows would refuse to write or replace it half-way through.
     if (!writeProtected.empty()) {
@@ -248,10 +243,8 @@ Status RunGuard::checkGround() {
     need_.growth =
         (kind_ == RunKind::Billing ? tables * 6 / 10 : levels) + logBytes / 10 + (1 << 20);
     need_.reserve = std::max(largest, logBytes);
-    std::error_code ec;
-    const auto space = std::filesystem::space(utf8Path(programDir), ec);
-    if (!ec)
-        if (const std::string refused = spaceRefusal(need_, space.available, programDir);
+    if (const auto space = fs.availableSpace(programDir); space.isOk())
+        if (const std::string refused = spaceRefusal(need_, space.value(), programDir);
             !refused.empty())
             return Status::error(refused);
     // The log: a run that cannot record what it does does not start.
@@ -279,7 +272,7 @@ Status RunGuard::begin() {
     auto cutOff = store_.removeCutOffCopies();
     if (!cutOff.isOk()) return cutOff.status();
     std::vector<std::string> removed = std::move(cutOff).value();
-    auto created = store_.create(runKindName(kind_), localTimeText("%Y%m%d-%H%M%S"));
+    auto created = store_.create(runKindName(kind_), platform::localTimeText("%Y%m%d-%H%M%S"));
     if (!created.isOk()) return created.status();
     backup_ = std::move(created).value();
     // The room a rollback needs is taken now, while there is room.

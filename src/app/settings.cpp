@@ -1,24 +1,26 @@
 #include "app/settings.h"
 
-#include <fstream>
+#include <sstream>
 
 #include "app/environment.h"
 #include "core/table_password.h"
 #include "paradox/table_family.h"
 #include "platform/file_system.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::app {
 
-Result<Settings> loadSettings(const std::string& programDir) {
+Result<Settings> loadSettings(platform::FileSystem& fs, const std::string& programDir) {
     Settings s;
     s.tablePassword = defaultTablePassword();
     std::string dir = withSeparator(programDir);
     dir.pop_back();
-    auto path = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, "Kelmora.ini");
+    auto path = paradox::findFileIgnoringCase(fs, dir, "Kelmora.ini");
     if (!path.isOk() || path.value().empty()) return s;
-    std::ifstream in(utf8Path(path.value()));
-    if (!in) return Status::error(path.value() + ": die Einstellungsdatei lässt sich nicht lesen");
+    const auto bytes = fs.readAll(path.value());
+    if (!bytes.isOk())
+        return Status::error(path.value() + ": die Einstellungsdatei lässt sich nicht lesen");
+    std::istringstream in(std::string(bytes.value().begin(), bytes.value().end()));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "platform/file_system.h"
 
 namespace kelmora::app {
 
@@ -14,6 +15,6 @@ struct Settings {
 };
 
 // Defaults where the file or a key is missing; an unreadable file is an error.
-Result<Settings> loadSettings(const std::string& programDir);
+Result<Settings> loadSettings(platform::FileSystem& fs, const std::string& programDir);
 
 }  // namespace kelmora::app

@@ -108,7 +108,8 @@ Status ServiceTypeCopy::changeStayCodes() {
                     stays->append();
                     KELMORA_RETURN_IF_ERROR(stays->setText("BNR", intnr));
                     KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("Uhrzeit", localTimeText("%H:%M:%S")));
+                    KELMORA_RETURN_IF_ERROR(
+                        stays->setText("Uhrzeit", platform::localTimeText("%H:%M:%S")));
                     KELMORA_RETURN_IF_ERROR(stays->setText("Kuerzel", "KMV"));
                     KELMORA_RETURN_IF_ERROR(stays->setText("EDAT", env_.keyDate));
                     KELMORA_RETURN_IF_ERROR(stays->setText("EinGrund", "PG Umstellung"));

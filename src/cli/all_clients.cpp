@@ -1,19 +1,18 @@
 #include "cli/all_clients.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <iomanip>
 
 #include "app/backup.h"
 #include "app/environment.h"
 #include "data/catalogue.h"
 #include "paradox/table_family.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::cli {
 
-std::vector<std::string> clientsOf(const std::string& programDir) {
-    return app::clientsIn(programDir);
+std::vector<std::string> clientsOf(platform::FileSystem& fs, const std::string& programDir) {
+    return app::clientsIn(fs, programDir);
 }
 
 namespace {
@@ -33,7 +32,7 @@ std::string resultWord(int exitCode) {
 
 int runForAllClients(const RunOptions& options, std::ostream& out, std::ostream& err,
                      const std::function<int(const RunOptions&, ClientOutcome&)>& one) {
-    const auto clients = clientsOf(options.programDir);
+    const auto clients = clientsOf(filesOf(options), options.programDir);
     if (clients.empty()) {
         err << "Fehler: In " << options.programDir << " liegt kein Mandant (kein Verzeichnis mit "
             << data::tables::kResidents << ").\n";

@@ -20,7 +20,7 @@ struct ClientOutcome {
 
 // The client numbers of `programDir`: its directories that hold the suite's resident table
 // (GP_BTRStamm.DB, any case), in name order; the backup folder is none.
-std::vector<std::string> clientsOf(const std::string& programDir);
+std::vector<std::string> clientsOf(platform::FileSystem& fs, const std::string& programDir);
 
 // Runs `one` for every client (options.client replaced), writing "Mandant N:" before each
 // one's output, then the table. `one` returns the exit code and fills the outcome.

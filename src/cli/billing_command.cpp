@@ -57,14 +57,16 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
     }
     if (o.checkLaw)
         return emitPreview(
+            filesOf(o.run),
             billing::billingLawCheckLines(*ctx.session, ctx.clientDir, ctx.options.client,
                                           ctx.options.keyDate, list, o.prefix),
             "Prüfliste zur Umstellung des Abrechnungsschemas", o.pdfFile, out, err);
     if (o.preview)
         return emitPreview(
-            app::previewBillingConversion(
-                {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
-                list, {o.prefix, o.keepTexts, o.adjustTexts}, o.detail),
+            filesOf(o.run),
+            app::previewBillingConversion({*ctx.session, ctx.clientDir, ctx.options.client,
+                                           ctx.options.keyDate, platform::todayText()},
+                                          list, {o.prefix, o.keepTexts, o.adjustTexts}, o.detail),
             "Vorschau der Umstellung des Abrechnungsschemas", o.pdfFile, out, err);
     if (o.list) {
         out << "INTNR\tKBZ\tNAME\tKALPOS\tX\n";
@@ -77,13 +79,14 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
     }
     ConsoleFeedback feedback(out, err);
     billing::BillingConversion conversion(*ctx.session, ctx.clientDir, ctx.options.client,
-                                          ctx.options.keyDate, todayText(),
+                                          ctx.options.keyDate, platform::todayText(),
                                           {o.prefix, o.keepTexts, o.adjustTexts});
     if (Status s = conversion.checkBeforeRun(list); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
+                           feedback);
     app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::Billing, log);
     int refused = 0;
     const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) -> Status {

@@ -71,13 +71,14 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     }
     mt.first();
     if (o.checkLaw)
-        return emitPreview(conversion.lawCheckLines(ctx.options.client), "Prüfliste zur Umstellung",
-                           o.pdfFile, out, err);
+        return emitPreview(filesOf(o.run), conversion.lawCheckLines(ctx.options.client),
+                           "Prüfliste zur Umstellung", o.pdfFile, out, err);
     if (o.preview)
         return emitPreview(
-            app::previewCareConversion(
-                {*ctx.session, ctx.clientDir, ctx.options.client, ctx.options.keyDate, todayText()},
-                mt, o.detail),
+            filesOf(o.run),
+            app::previewCareConversion({*ctx.session, ctx.clientDir, ctx.options.client,
+                                        ctx.options.keyDate, platform::todayText()},
+                                       mt, o.detail),
             "Vorschau der Umstellung der Pflegestufen", o.pdfFile, out, err);
     if (o.list) {
         const auto& fields = care::overviewListFields();
@@ -95,12 +96,13 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
+                           feedback);
     app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::CareLevels, log);
     const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) {
         if (!ctx.ignoredSuiteLocks.empty())
             log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        auto converted = conversion.run(log, held, todayText());
+        auto converted = conversion.run(log, held, platform::todayText());
         if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
         return converted.status();
     });

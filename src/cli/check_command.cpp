@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <filesystem>
 
 #include "app/client_lock.h"
 #include "cli/commands.h"
@@ -8,33 +7,24 @@
 #include "paradox/table_checker.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
+#include "platform/path.h"
 #include "platform/process.h"
-#include "platform/utf8_path.h"
 
 namespace kelmora::cli {
-namespace {
+namespace {}  // namespace
 
-bool isTableFile(const std::filesystem::path& p) {
-    return equalsIgnoringCase(utf8Text(p.extension()), ".db");
-}
-
-}  // namespace
-
-std::string tablePathIgnoringCase(const std::string& typed) {
-    std::error_code ec;
-    if (std::filesystem::exists(utf8Path(typed), ec)) return typed;
-    const std::filesystem::path path = utf8Path(typed);
-    const std::string dir = path.has_parent_path() ? utf8Text(path.parent_path()) : ".";
-    auto found =
-        paradox::findFileIgnoringCase(platform::realFileSystem(), dir, utf8Text(path.filename()));
+std::string tablePathIgnoringCase(platform::FileSystem& fs, const std::string& typed) {
+    if (fs.isPresent(typed)) return typed;
+    auto found = paradox::findFileIgnoringCase(fs, platform::parentDirectory(typed),
+                                               platform::baseName(typed));
     return found.isOk() && !found.value().empty() ? found.value() : typed;
 }
 
-bool tableHeldByARun(const std::string& tablePath, std::shared_ptr<void>& held, std::ostream& err) {
-    const auto where = utf8Path(tablePath).parent_path();
-    const std::string dir = where.empty() ? std::string(".") : utf8Text(where);
+bool tableHeldByARun(platform::FileSystem& fs, const std::string& tablePath,
+                     std::shared_ptr<void>& held, std::ostream& err) {
+    const std::string dir = platform::parentDirectory(tablePath);
     // A table that is not there is not held: opening it says what is wrong.
-    if (!platform::realFileSystem().exists(tablePath)) return false;
+    if (!fs.exists(tablePath)) return false;
     auto lock = app::ClientLock::acquire(dir, app::ClientLock::Mode::Shared);
     if (lock.isOk()) {
         held = std::shared_ptr<app::ClientLock>(std::move(lock).value());
@@ -46,19 +36,17 @@ bool tableHeldByARun(const std::string& tablePath, std::shared_ptr<void>& held, 
     return true;
 }
 
-int checkTables(const std::vector<std::string>& paths, const TableAccess& access, std::ostream& out,
-                std::ostream& err) {
+int checkTables(platform::FileSystem& fs, const std::vector<std::string>& paths,
+                const TableAccess& access, std::ostream& out, std::ostream& err) {
     std::vector<std::string> tables;
     for (const auto& typed : paths) {
-        const std::string p = tablePathIgnoringCase(typed);
-        // Through the file system seam, which takes long and share paths on Windows.
-        platform::FileSystem& fs = platform::realFileSystem();
+        const std::string p = tablePathIgnoringCase(fs, typed);
         if (fs.isDirectory(p)) {
             std::vector<std::string> found;
             auto names = fs.list(p);
             for (const auto& name : names.isOk() ? names.value() : std::vector<std::string>())
-                if (isTableFile(utf8Path(name)) && fs.exists(joinPath(p, name)))
-                    found.push_back(joinPath(p, name));
+                if (paradox::isTableFileName(name) && fs.exists(platform::joinPath(p, name)))
+                    found.push_back(platform::joinPath(p, name));
             std::sort(found.begin(), found.end());
             // An empty answer would read as "all sound": say that nothing was there to check.
             if (found.empty() || !names.isOk()) {
@@ -78,20 +66,20 @@ int checkTables(const std::vector<std::string>& paths, const TableAccess& access
     bool damaged = false;
     for (const auto& t : tables) {
         std::shared_ptr<void> held;
-        if (tableHeldByARun(t, held, err)) {
+        if (tableHeldByARun(fs, t, held, err)) {
             damaged = true;
             continue;
         }
-        auto problems = paradox::checkTable(platform::realFileSystem(), t, options);
+        auto problems = paradox::checkTable(fs, t, options);
         // Faults that reading tolerates but that a repair mends count as damage too.
-        const auto repair = paradox::planRepair(platform::realFileSystem(), t, options);
+        const auto repair = paradox::planRepair(fs, t, options);
         if (repair.isOk())
             problems.insert(problems.end(), repair->unreportedFaults.begin(),
                             repair->unreportedFaults.end());
         // A secondary index the suite needs (the service types' on KBZ) that is missing.
-        const std::string name = utf8Text(utf8Path(t).filename());
+        const std::string name = platform::baseName(t);
         if (const auto fields = data::requiredIndexFields(name); !fields.empty()) {
-            auto table = paradox::Table::open(platform::realFileSystem(), t, options);
+            auto table = paradox::Table::open(fs, t, options);
             for (const auto& field : fields)
                 if (table.isOk() && !table.value()->rowsInIndexOrder(field).isOk())
                     problems.push_back("der Sekundärindex auf dem Feld " + field +

@@ -18,19 +18,19 @@ std::string csvField(const std::string& s) {
 
 }  // namespace
 
-int dumpTable(const std::string& path, const TableAccess& access, std::ostream& out,
-              std::ostream& err) {
+int dumpTable(platform::FileSystem& fs, const std::string& path, const TableAccess& access,
+              std::ostream& out, std::ostream& err) {
     paradox::OpenOptions options{access.password, access.codePageOverride};
+    const std::string table = tablePathIgnoringCase(fs, path);
     std::shared_ptr<void> held;
-    if (tableHeldByARun(tablePathIgnoringCase(path), held, err)) return 1;
-    auto opened =
-        paradox::Table::open(platform::realFileSystem(), tablePathIgnoringCase(path), options);
+    if (tableHeldByARun(fs, table, held, err)) return 1;
+    auto opened = paradox::Table::open(fs, table, options);
     if (!opened.isOk()) {
         err << "Fehler: " << opened.status().message() << "\n";
         return opened.status().code() == Status::Code::NotFound ? 2 : 1;
     }
-    const paradox::Table& table = *opened.value();
-    const auto& fields = table.fields();
+    const paradox::Table& t = *opened.value();
+    const auto& fields = t.fields();
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) line += ',';
@@ -38,11 +38,11 @@ int dumpTable(const std::string& path, const TableAccess& access, std::ostream& 
     }
     out << line << "\r\n";
     int failures = 0;
-    for (std::size_t row = 0; row < table.recordCount(); ++row) {
+    for (std::size_t row = 0; row < t.recordCount(); ++row) {
         line.clear();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i) line += ',';
-            auto v = table.value(row, static_cast<int>(i));
+            auto v = t.value(row, static_cast<int>(i));
             if (!v.isOk()) {
                 if (++failures <= 20) err << "Fehler: " << v.status().message() << "\n";
                 continue;

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     if (kelmora::Status s = parser.parse(kelmora::platform::commandLineArguments(argc, argv));
         !s.isOk())
         return usage(s.message());
-    if (kelmora::clockFixed())
+    if (kelmora::platform::clockFixed())
         std::cerr << "Warnung: KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und "
                      "Sicherungen bekommen eine feste Zeit statt der Uhrzeit (nur für Testläufe "
                      "gedacht).\n";
@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
     if (parser.isSet("pdf") && !kelmora::reports::pdfOutputAvailable())
         return usage(kelmora::reports::pdfUnavailableMessage(parser.value("pdf")));
 
+    // The disk, handed to every command.
+    const auto disk = kelmora::platform::makeLocalFileSystem();
     RunOptions run;
+    run.files = disk.get();
     const std::string programDir = parser.isSet("program-dir")
                                        ? parser.value("program-dir")
                                        : kelmora::platform::executableDirectory();
@@ -114,7 +117,7 @@ int main(int argc, char** argv) {
 
     auto configuredPassword = [&](const std::string& dir) {
         if (parser.isSet("password")) return parser.value("password");
-        auto settings = kelmora::app::loadSettings(dir);
+        auto settings = kelmora::app::loadSettings(*disk, dir);
         return settings.isOk() ? settings.value().tablePassword : std::string();
     };
 
@@ -128,17 +131,17 @@ int main(int argc, char** argv) {
         }
         if (command == "dump") {
             if (rest.size() != 1) return usage("dump erwartet genau eine Tabelle");
-            return kelmora::cli::dumpTable(rest[0], access, std::cout, std::cerr);
+            return kelmora::cli::dumpTable(*disk, rest[0], access, std::cout, std::cerr);
         }
         if (rest.empty()) return usage("check erwartet mindestens einen Pfad");
-        return kelmora::cli::checkTables(rest, access, std::cout, std::cerr);
+        return kelmora::cli::checkTables(*disk, rest, access, std::cout, std::cerr);
     }
     if (command == "repair") {
         if (rest.empty()) return usage("repair erwartet mindestens eine Tabelle");
         kelmora::cli::TableAccess access;
         access.password = configuredPassword(run.programDir);
-        return kelmora::cli::repairTables(rest, access, parser.isSet("ignore-locks"), std::cout,
-                                          std::cerr);
+        return kelmora::cli::repairTables(*disk, rest, access, parser.isSet("ignore-locks"),
+                                          std::cout, std::cerr);
     }
     if (command == "demo") {
         if (rest.size() != 1) return usage("demo erwartet genau ein Verzeichnis");
@@ -155,7 +158,7 @@ int main(int argc, char** argv) {
             if (comma == std::string::npos) break;
             from = comma + 1;
         }
-        return kelmora::cli::runDemo(rest[0], *residents, clients, *seed,
+        return kelmora::cli::runDemo(*disk, rest[0], *residents, clients, *seed,
                                      configuredPassword(rest[0]), std::cout, std::cerr);
     }
     if (command == "care") {

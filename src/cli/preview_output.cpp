@@ -6,8 +6,9 @@
 
 namespace kelmora::cli {
 
-int emitPreview(const Result<std::vector<std::string>>& lines, const std::string& title,
-                const std::string& pdfFile, std::ostream& out, std::ostream& err) {
+int emitPreview(platform::FileSystem& fs, const Result<std::vector<std::string>>& lines,
+                const std::string& title, const std::string& pdfFile, std::ostream& out,
+                std::ostream& err) {
     if (!lines.isOk()) {
         err << "Fehler: " << lines.status().message() << "\n";
         return 1;
@@ -16,7 +17,7 @@ int emitPreview(const Result<std::vector<std::string>>& lines, const std::string
         for (const auto& line : lines.value()) out << line << "\n";
         return 0;
     }
-    if (Status s = app::checkPdfTarget(pdfFile); !s.isOk()) {
+    if (Status s = app::checkPdfTarget(fs, pdfFile); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
         return 2;
     }

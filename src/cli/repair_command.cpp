@@ -1,29 +1,28 @@
 #include <cstdio>
-#include <filesystem>
 
 #include "app/client_lock.h"
+#include "app/file_copy.h"
 #include "cli/commands.h"
 #include "core/text_case.h"
 #include "data/catalogue.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_family.h"
 #include "paradox/table_repair.h"
-#include "platform/file_name.h"
 #include "platform/local_time.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::cli {
 namespace {
 
 // The suite's lock files beside the table: while one lies there, a program of the suite may
 // have the table open, or died and left it.
-std::string lockFilesBeside(const std::string& table) {
-    const std::filesystem::path path = utf8Path(table);
-    const std::string dir = path.has_parent_path() ? utf8Text(path.parent_path()) : ".";
+std::string lockFilesBeside(platform::FileSystem& fs, const std::string& table) {
+    const std::string dir = platform::parentDirectory(table);
     std::string found;
-    for (const std::string& name : {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"),
-                                    utf8Text(path.stem()) + ".LCK"}) {
-        auto lock = paradox::findFileIgnoringCase(platform::realFileSystem(), dir, name);
+    for (const std::string& name :
+         {std::string("PARADOX.LCK"), std::string("PDOXUSRS.LCK"),
+          platform::withoutExtension(platform::baseName(table)) + ".LCK"}) {
+        auto lock = paradox::findFileIgnoringCase(fs, dir, name);
         if (lock.isOk() && !lock.value().empty())
             found += (found.empty() ? "" : ", ") + platform::baseName(lock.value());
     }
@@ -38,18 +37,18 @@ std::string withoutName(const std::string& message, const std::string& table) {
 
 }  // namespace
 
-int repairTables(const std::vector<std::string>& typed, const TableAccess& access, bool ignoreLocks,
-                 std::ostream& out, std::ostream& err) {
+int repairTables(platform::FileSystem& fs, const std::vector<std::string>& typed,
+                 const TableAccess& access, bool ignoreLocks, std::ostream& out,
+                 std::ostream& err) {
     std::vector<std::string> tables;
-    for (const auto& t : typed) tables.push_back(tablePathIgnoringCase(t));
+    for (const auto& t : typed) tables.push_back(tablePathIgnoringCase(fs, t));
     // Every name must be a table before any is touched.
     for (const auto& t : tables) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(utf8Path(t), ec)) {
+        if (!fs.exists(t)) {
             err << "Fehler: " << t << ": Tabelle nicht gefunden\n";
             return 2;
         }
-        if (!equalsIgnoringCase(utf8Text(utf8Path(t).extension()), ".db")) {
+        if (!paradox::isTableFileName(t)) {
             err << "Fehler: " << t << ": ist keine Tabelle (.DB)\n";
             return 2;
         }
@@ -57,7 +56,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
     const paradox::OpenOptions options{access.password, access.codePageOverride};
     bool unmended = false;
     for (const auto& t : tables) {
-        const std::string locks = lockFilesBeside(t);
+        const std::string locks = lockFilesBeside(fs, t);
         if (!locks.empty()) {
             if (!ignoreLocks) {
                 out << t << ": nicht repariert: im Verzeichnis liegt " << locks
@@ -70,9 +69,8 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
             out << t << ": Sperrdateien übergangen (--ignore-locks): " << locks << "\n";
         }
         // No other Kelmora may write in the directory meanwhile (a run, a restore, a repair).
-        const std::filesystem::path where = utf8Path(t);
-        auto held = app::ClientLock::acquire(where.has_parent_path() ? utf8Text(where.parent_path())
-                                                                     : std::string("."));
+        const std::string dir = platform::parentDirectory(t);
+        auto held = app::ClientLock::acquire(dir);
         if (!held.isOk()) {
             out << t << ": nicht repariert: " << held.status().message() << "\n";
             unmended = true;
@@ -81,9 +79,9 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
         // A secondary index the suite needs whose files are gone or unreadable is made anew from
         // the suite's definition of the table (the field it orders by); the repair fills it.
         bool added = false;
-        const std::string name = utf8Text(where.filename());
+        const std::string name = platform::baseName(t);
         for (const auto& field : data::requiredIndexFields(name)) {
-            auto table = paradox::Table::open(platform::realFileSystem(), t, options);
+            auto table = paradox::Table::open(fs, t, options);
             if (!table.isOk() || table.value()->rowsInIndexOrder(field).isOk()) continue;
             char suffix[4];
             std::snprintf(suffix, sizeof suffix, "%02X", table.value()->fieldIndex(field) + 1);
@@ -93,35 +91,30 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
             std::vector<std::string> kept;
             for (const char* kind : {".X", ".Y"}) {
                 auto existing = paradox::findFileIgnoringCase(
-                    platform::realFileSystem(), utf8Text(where.parent_path()),
-                    name.substr(0, name.find_last_of('.')) + kind + suffix);
+                    fs, dir, platform::withoutExtension(name) + kind + suffix);
                 if (existing.isOk() && !existing.value().empty()) kept.push_back(existing.value());
             }
             if (!kept.empty()) {
-                const std::filesystem::path aside = utf8Path(
-                    joinPath(joinPath(utf8Text(where.parent_path()), paradox::kRepairBackupDir),
-                             name.substr(0, name.find_last_of('.')) + "-Index-" +
-                                 localTimeText("%Y%m%d-%H%M%S")));
-                std::error_code ec;
-                std::filesystem::create_directories(aside, ec);
+                const std::string aside =
+                    platform::joinPath(platform::joinPath(dir, paradox::kRepairBackupDir),
+                                       platform::withoutExtension(name) + "-Index-" +
+                                           platform::localTimeText("%Y%m%d-%H%M%S"));
+                Status saved = fs.createDirectories(aside);
                 for (const auto& file : kept)
-                    if (!ec)
-                        std::filesystem::copy_file(
-                            utf8Path(file), aside / utf8Path(file).filename(),
-                            std::filesystem::copy_options::overwrite_existing, ec);
-                if (ec) {
+                    if (saved.isOk())
+                        saved = app::copyFileVerified(
+                                    fs, file, platform::joinPath(aside, platform::baseName(file)))
+                                    .status();
+                if (!saved.isOk()) {
                     out << t << ": nicht repariert: der beschädigte Sekundärindex auf " << field
-                        << " kann nicht gesichert werden: "
-                        << platform::germanSystemError(ec.value()) << "\n";
+                        << " kann nicht gesichert werden: " << saved.message() << "\n";
                     unmended = true;
                     continue;
                 }
                 out << t << ": beschädigter Sekundärindex auf " << field << " gesichert in "
-                    << utf8Text(aside) << "\n";
+                    << aside << "\n";
             }
-            if (Status s =
-                    paradox::addSecondaryIndex(platform::realFileSystem(), t, field, options);
-                !s.isOk()) {
+            if (Status s = paradox::addSecondaryIndex(fs, t, field, options); !s.isOk()) {
                 out << t << ": nicht repariert: der Sekundärindex auf " << field
                     << " lässt sich nicht anlegen: " << withoutName(s.message(), t) << "\n";
                 unmended = true;
@@ -131,7 +124,7 @@ int repairTables(const std::vector<std::string>& typed, const TableAccess& acces
                 << ", den die Suite braucht, neu angelegt\n";
             added = true;
         }
-        auto repaired = paradox::repairTable(platform::realFileSystem(), t, options);
+        auto repaired = paradox::repairTable(fs, t, options);
         if (!repaired.isOk()) {
             out << t << ": nicht repariert: " << withoutName(repaired.status().message(), t)
                 << "\n";

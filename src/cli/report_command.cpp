@@ -31,7 +31,7 @@ int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
         return 2;
     }
     if (!o.pdfFile.empty()) {
-        if (Status s = app::checkPdfTarget(o.pdfFile); !s.isOk()) {
+        if (Status s = app::checkPdfTarget(filesOf(o.run), o.pdfFile); !s.isOk()) {
             err << "Fehler: " << s.message() << "\n";
             return 2;
         }
@@ -44,8 +44,8 @@ int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
     if (o.kind == "protocol") {
         const auto area = o.area == "billing" ? app::ProgramArea::Kind::Billing
                                               : app::ProgramArea::Kind::CareLevels;
-        report =
-            reports::buildProtocolPrint(ctx.options.programDir, ctx.options.client, area, feedback);
+        report = reports::buildProtocolPrint(filesOf(ctx.options), ctx.options.programDir,
+                                             ctx.options.client, area, feedback);
     } else {
         // The reports are called from the resident overview page, which has loaded it.
         care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);

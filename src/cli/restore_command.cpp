@@ -23,7 +23,8 @@ int runRestore(const RestoreOptions& o, std::ostream& out, std::ostream& err) {
         return 0;
     }
     ConsoleFeedback feedback(out, err);
-    app::ConversionLog log(ctx.options.programDir, ctx.options.client, feedback);
+    app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
+                           feedback);
     if (!ctx.ignoredSuiteLocks.empty())
         log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
     auto restored = app::restoreClient(fs, clientPlace(ctx), o.backup, log);

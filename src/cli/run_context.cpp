@@ -29,7 +29,7 @@ namespace {
 // Refuses (exit 2) a conversion whose program area the suite in the program directory does not
 // offer, as the wizard's page 1 does not offer it.
 int requireProgramArea(const RunOptions& options, app::ProgramArea::Kind kind, std::ostream& err) {
-    for (const auto& area : app::programAreas(options.programDir))
+    for (const auto& area : app::programAreas(filesOf(options), options.programDir))
         if (area.kind == kind) return 0;
     const bool care = kind == app::ProgramArea::Kind::CareLevels;
     err << "Fehler: "
@@ -46,6 +46,7 @@ int requireProgramArea(const RunOptions& options, app::ProgramArea::Kind kind, s
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err, Access access,
                std::optional<app::ProgramArea::Kind> area) {
     context.options = options;
+    platform::FileSystem& fs = filesOf(options);
     const auto key = parseGermanDate(options.keyDate);
     if (!key || *key < dayNumber(2016, 6, 30) || *key > dayNumber(3000, 12, 31)) {
         err << "Fehler: Der Stichtag \"" << options.keyDate
@@ -58,10 +59,10 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
             << "\" ist länger als 4 Zeichen.\n";
         return 2;
     }
-    context.clientDir = app::clientDirectory(options.programDir, options.client);
+    context.clientDir = app::clientDirectory(fs, options.programDir, options.client);
     if (context.clientDir.empty()) {
         err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n"
-            << app::clientNotFoundDetail(options.programDir) << "\n";
+            << app::clientNotFoundDetail(fs, options.programDir) << "\n";
         return 2;
     }
     if (area)
@@ -70,8 +71,7 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     // must be put back first needs the exclusive one.
     const bool reading =
         access == Access::Read &&
-        !app::needsRecovery(platform::realFileSystem(),
-                            {options.programDir, options.client, context.clientDir});
+        !app::needsRecovery(fs, {options.programDir, options.client, context.clientDir});
     auto lock =
         app::ClientLock::acquire(context.clientDir, reading ? app::ClientLock::Mode::Shared
                                                             : app::ClientLock::Mode::Exclusive);
@@ -81,7 +81,7 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     }
     context.lock = std::move(lock).value();
     if (access == Access::Write) {
-        const auto found = app::suiteLockFiles(platform::realFileSystem(), context.clientDir);
+        const auto found = app::suiteLockFiles(fs, context.clientDir);
         if (!found.empty() && !options.ignoreLocks) {
             err << "Fehler: " << app::suiteLocksMessage(options.client, found)
                 << " (Wer sicher ist, dass die Dateien von einem Absturz übrig sind: "
@@ -90,18 +90,19 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
         }
         context.ignoredSuiteLocks = found;
     }
-    auto settings = app::loadSettings(options.programDir);
-    auto session = settings.isOk()
-                       ? data::Session::start({app::privateTempDir(), options.programDir,
-                                               settings.value().tablePassword})
-                       : Result<std::unique_ptr<data::Session>>(settings.status());
+    auto settings = app::loadSettings(fs, options.programDir);
+    auto session =
+        settings.isOk()
+            ? data::Session::start(
+                  {app::privateTempDir(), options.programDir, settings.value().tablePassword}, fs)
+            : Result<std::unique_ptr<data::Session>>(settings.status());
     if (!session.isOk()) {
         err << "Fehler: " << data::kSessionStartError << "\n";
         return 1;
     }
     context.session = std::move(session).value();
     ConsoleFeedback recovery(err, err);
-    app::ConversionLog log(options.programDir, options.client, recovery);
+    app::ConversionLog log(fs, options.programDir, options.client, recovery);
     auto recovered =
         app::recoverUnfinishedRun(context.session->fileSystem(), clientPlace(context), log,
                                   recovery, context.session->config().tablePassword);

@@ -16,6 +16,8 @@
 namespace kelmora::cli {
 
 struct RunOptions {
+    // The disk the command works on, handed in by the front end (tests hand in their own).
+    platform::FileSystem* files = nullptr;
     std::string programDir;  // with trailing separator
     std::string client = "9999";
     std::string keyDate = "01.01.2017";
@@ -43,6 +45,11 @@ struct RunContext {
 int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err,
                Access access = Access::Read,
                std::optional<app::ProgramArea::Kind> area = std::nullopt);
+
+// The disk of the command.
+inline platform::FileSystem& filesOf(const RunOptions& options) {
+    return *options.files;
+}
 
 // Where the context's client lies.
 app::ClientPlace clientPlace(const RunContext& context);

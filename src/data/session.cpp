@@ -1,11 +1,10 @@
 #include "data/session.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/text_case.h"
 #include "paradox/table_family.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::data {
 
@@ -21,21 +20,19 @@ namespace {
 std::string pathPrefix(const std::string& dir) {
     std::string prefix = dir;
     while (prefix.size() > 1 && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
-    return prefix + kPathSeparator;
+    return prefix + platform::kPathSeparator;
 }
 
 }  // namespace
 
 Result<std::unique_ptr<Session>> Session::start(const SessionConfig& config,
                                                 platform::FileSystem& fs) {
-    // The private directory lies in the system's temporary directory, outside the files a
-    // run writes through `fs`.
-    std::error_code ec;
-    std::filesystem::create_directories(utf8Path(config.privateDir), ec);
-    if (ec || !std::filesystem::is_directory(utf8Path(config.privateDir)))
+    // The private directory lies in the system's temporary directory.
+    if (Status made = fs.createDirectories(config.privateDir);
+        !made.isOk() || !fs.isDirectory(config.privateDir))
         return Status::error(config.privateDir +
                              ": das temporäre Verzeichnis kann nicht angelegt werden" +
-                             (ec ? ": " + platform::germanSystemError(ec.value()) : std::string()));
+                             (made.isOk() ? std::string() : " (" + made.message() + ")"));
     if (!fs.isDirectory(config.controlDir))
         return Status::error(config.controlDir + ": das Programmverzeichnis gibt es nicht");
     return std::unique_ptr<Session>(new Session(config, fs));

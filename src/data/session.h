@@ -23,8 +23,8 @@ struct SessionConfig {
 class Session {
   public:
     // Creates the private directory (with missing parents) and checks the control directory.
-    static Result<std::unique_ptr<Session>> start(
-        const SessionConfig& config, platform::FileSystem& fs = platform::realFileSystem());
+    static Result<std::unique_ptr<Session>> start(const SessionConfig& config,
+                                                  platform::FileSystem& fs);
 
     // The path of `fileName` in `dir`, found without regard to letter case; empty if absent.
     std::string resolve(const std::string& dir, const std::string& fileName) const;

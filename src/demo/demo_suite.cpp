@@ -4,8 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,14 +19,13 @@
 #include "paradox/bytes.h"
 #include "paradox/table.h"
 #include "platform/file_system.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 #include "platform/windows_names.h"
 
 // The demo suite's writer: the tables of the suite from the catalogue and the residents.
 namespace kelmora::demo {
 namespace {
 
-namespace fsys = std::filesystem;
 using namespace detail;
 
 // ------------------------------------------------------------------ writing tables
@@ -36,15 +33,15 @@ using namespace detail;
 // One suite table open for appending; values are set by field name.
 class TableWriter {
   public:
-    static Result<std::unique_ptr<TableWriter>> open(const std::string& dir,
+    static Result<std::unique_ptr<TableWriter>> open(platform::FileSystem& fs,
+                                                     const std::string& dir,
                                                      const std::string& fileName,
                                                      const std::string& password) {
         const TableLayout* layout = findSuiteLayout(fileName);
         if (!layout) return Status::error("unbekannte Tabelle " + fileName);
-        KELMORA_ASSIGN_OR_RETURN(
-            auto table,
-            paradox::Table::open(platform::realFileSystem(), joinPath(dir, layout->fileName),
-                                 paradox::OpenOptions{password, ""}));
+        KELMORA_ASSIGN_OR_RETURN(auto table,
+                                 paradox::Table::open(fs, platform::joinPath(dir, layout->fileName),
+                                                      paradox::OpenOptions{password, ""}));
         std::unique_ptr<TableWriter> w(new TableWriter());
         w->layout_ = layout;
         w->table_ = std::move(table);
@@ -86,12 +83,14 @@ class TableWriter {
 
 using Writer = std::unique_ptr<TableWriter>;
 
-Result<Writer> openWriter(const std::string& dir, const char* file, const std::string& password) {
-    return TableWriter::open(dir, file, password);
+Result<Writer> openWriter(platform::FileSystem& fs, const std::string& dir, const char* file,
+                          const std::string& password) {
+    return TableWriter::open(fs, dir, file, password);
 }
 
-Status writeStations(const std::string& dir, const std::string& password) {
-    KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "GP_STATIONEN.DB", password));
+Status writeStations(platform::FileSystem& fs, const std::string& dir,
+                     const std::string& password) {
+    KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "GP_STATIONEN.DB", password));
     for (std::size_t i = 0; i < kStations.size(); ++i) {
         const Station& s = kStations[i];
         w->set("INR", static_cast<int>(i) + 1)
@@ -109,10 +108,11 @@ Status writeStations(const std::string& dir, const std::string& password) {
     return Status::ok();
 }
 
-Status writeBillingScheme(const std::string& dir, const std::string& password) {
+Status writeBillingScheme(platform::FileSystem& fs, const std::string& dir,
+                          const std::string& password) {
     const Day setUp = day(14, 11, 2005);
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "GP_ANWFormen.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "GP_ANWFormen.DB", password));
         for (std::size_t i = 0; i < kServiceTypes.size(); ++i) {
             const ServiceType& s = kServiceTypes[i];
             w->set("INTNR", static_cast<int>(i) + 1)
@@ -128,7 +128,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_LaDetail.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_LaDetail.DB", password));
         int intnr = 0;
         for (std::size_t i = 0; i < kServiceTypes.size(); ++i) {
             const ServiceType& s = kServiceTypes[i];
@@ -151,7 +151,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_BERPOS.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_BERPOS.DB", password));
         for (std::size_t i = 0; i < kPositions.size(); ++i) {
             const Position& p = kPositions[i];
             w->set("INTNR", static_cast<int>(i) + 1)
@@ -171,7 +171,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_LSTART_BERPOS.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_LSTART_BERPOS.DB", password));
         std::map<std::string, int> order;
         int intnr = 0;
         for (const Link& l : kLinks) {
@@ -186,7 +186,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_BERPREISE.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_BERPREISE.DB", password));
         int intnr = 0;
         for (const Price& p : prices()) {
             w->set("INTNR", ++intnr)
@@ -202,7 +202,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_BERFORMEL.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_BERFORMEL.DB", password));
         int intnr = 0;
         for (const Formula& f : formulas()) {
             w->set("INTNR", ++intnr)
@@ -217,7 +217,7 @@ Status writeBillingScheme(const std::string& dir, const std::string& password) {
         }
     }
     {
-        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_KONTIERUNG.DB", password));
+        KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_KONTIERUNG.DB", password));
         int intnr = 0;
         for (const Account& a : accounts()) {
             w->set("INTNR", ++intnr)
@@ -387,16 +387,17 @@ std::vector<int> residentNumbers(std::uint64_t seed, int count) {
     return numbers;
 }
 
-Status writeResidents(const std::string& dir, const DemoOptions& o, std::uint64_t seed) {
+Status writeResidents(platform::FileSystem& fs, const std::string& dir, const DemoOptions& o,
+                      std::uint64_t seed) {
     ResidentTables t;
     const std::string& pw = o.password;
-    KELMORA_ASSIGN_OR_RETURN(t.master, openWriter(dir, "GP_BTRStamm.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.second, openWriter(dir, "GP_BTRSTAMM2.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.levels, openWriter(dir, "GP_PSTUFEN.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.stays, openWriter(dir, "GP_EAZeiten.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.assignments, openWriter(dir, "ABR_BTR_LA.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.absences, openWriter(dir, "ABR_BTR_ABS.DB", pw));
-    KELMORA_ASSIGN_OR_RETURN(t.positions, openWriter(dir, "ABR_BTR_BERPOS.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.master, openWriter(fs, dir, "GP_BTRStamm.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.second, openWriter(fs, dir, "GP_BTRSTAMM2.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.levels, openWriter(fs, dir, "GP_PSTUFEN.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.stays, openWriter(fs, dir, "GP_EAZeiten.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.assignments, openWriter(fs, dir, "ABR_BTR_LA.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.absences, openWriter(fs, dir, "ABR_BTR_ABS.DB", pw));
+    KELMORA_ASSIGN_OR_RETURN(t.positions, openWriter(fs, dir, "ABR_BTR_BERPOS.DB", pw));
     const std::vector<int> numbers = residentNumbers(seed, o.residents);
     for (int i = 0; i < o.residents; ++i) {
         Rng rng(mix(seed, static_cast<std::uint64_t>(i) + 1));
@@ -412,8 +413,9 @@ constexpr std::array<const char*, 8> kPayerKinds = {"Pflegekasse", "Pflegekasse"
                                                     "Pflegekasse", "Bezirk"};
 
 // Payer-specific positions: the care insurances pay the monthly amount per care level.
-Status writePayerPositions(const std::string& dir, const DemoOptions& o, std::uint64_t seed) {
-    KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(dir, "ABR_KSTPF_BERPOS.DB", o.password));
+Status writePayerPositions(platform::FileSystem& fs, const std::string& dir, const DemoOptions& o,
+                           std::uint64_t seed) {
+    KELMORA_ASSIGN_OR_RETURN(Writer w, openWriter(fs, dir, "ABR_KSTPF_BERPOS.DB", o.password));
     Rng rng(mix(seed, 0xCA55E));
     const int payers = std::max(8, o.residents / 25);
     int intnr = 0;
@@ -464,8 +466,7 @@ Status writePayerPositions(const std::string& dir, const DemoOptions& o, std::ui
 
 // The header of a table or index data file notes when it was last written. The suite carries a
 // fixed date there instead of the clock's, so that the same seed gives the same bytes.
-Status stampHeaders(const std::string& clientDir) {
-    platform::FileSystem& fs = platform::realFileSystem();
+Status stampHeaders(platform::FileSystem& fs, const std::string& clientDir) {
     const std::uint32_t stamp = static_cast<std::uint32_t>(
         (static_cast<std::int64_t>(day(30, 12, 2016) - day(1, 1, 1970)) * 86400) + 17 * 3600);
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(clientDir));
@@ -476,8 +477,8 @@ Status stampHeaders(const std::string& clientDir) {
         std::string ext = name.substr(dot + 1);
         for (auto& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (ext != "DB" && !(ext.size() == 3 && ext[0] == 'X')) continue;
-        KELMORA_ASSIGN_OR_RETURN(auto file,
-                                 fs.open(joinPath(clientDir, name), platform::OpenMode::ReadWrite));
+        KELMORA_ASSIGN_OR_RETURN(
+            auto file, fs.open(platform::joinPath(clientDir, name), platform::OpenMode::ReadWrite));
         std::array<std::uint8_t, 4> bytes{};
         paradox::putLe32(bytes.data(), stamp);
         KELMORA_RETURN_IF_ERROR(file->writeAt(paradox::hdr::kUpdateTime, bytes));
@@ -485,18 +486,18 @@ Status stampHeaders(const std::string& clientDir) {
     return Status::ok();
 }
 
-Status writeClient(const std::string& clientDir, const DemoOptions& o, std::uint64_t seed) {
-    platform::FileSystem& fs = platform::realFileSystem();
+Status writeClient(platform::FileSystem& fs, const std::string& clientDir, const DemoOptions& o,
+                   std::uint64_t seed) {
     for (const auto& layout : suiteLayouts())
         KELMORA_RETURN_IF_ERROR(createSuiteTable(fs, clientDir, layout, o.password));
-    KELMORA_RETURN_IF_ERROR(writeStations(clientDir, o.password));
-    KELMORA_RETURN_IF_ERROR(writeBillingScheme(clientDir, o.password));
-    KELMORA_RETURN_IF_ERROR(writeResidents(clientDir, o, seed));
-    KELMORA_RETURN_IF_ERROR(writePayerPositions(clientDir, o, seed));
-    return stampHeaders(clientDir);
+    KELMORA_RETURN_IF_ERROR(writeStations(fs, clientDir, o.password));
+    KELMORA_RETURN_IF_ERROR(writeBillingScheme(fs, clientDir, o.password));
+    KELMORA_RETURN_IF_ERROR(writeResidents(fs, clientDir, o, seed));
+    KELMORA_RETURN_IF_ERROR(writePayerPositions(fs, clientDir, o, seed));
+    return stampHeaders(fs, clientDir);
 }
 
-Status checkOptions(const std::string& dir, const DemoOptions& o) {
+Status checkOptions(platform::FileSystem& fs, const std::string& dir, const DemoOptions& o) {
     if (dir.empty()) return Status::invalidArgument("Kein Zielverzeichnis angegeben.");
     // Before anything is written: Windows would cut the name short or open a device.
     if (std::string why = platform::windowsPathProblem(dir); !why.empty())
@@ -519,13 +520,12 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
         if (!seen.insert(lowerCase(c)).second)
             return Status::invalidArgument("Mandant " + c + " ist mehrfach angegeben.");
     }
-    std::error_code ec;
-    if (fsys::exists(utf8Path(dir), ec) && !fsys::is_directory(utf8Path(dir), ec))
+    if (fs.isPresent(dir) && !fs.isDirectory(dir))
         return Status::invalidArgument(dir + " ist kein Verzeichnis.");
-    if (fsys::is_directory(utf8Path(dir), ec)) {
+    if (fs.isDirectory(dir)) {
         // Client directories are found without regard to letter case.
         std::map<std::string, std::string> present;
-        auto names = platform::realFileSystem().list(dir);  // long and share paths too
+        auto names = fs.list(dir);
         for (const auto& name : names.isOk() ? names.value() : std::vector<std::string>())
             present[lowerCase(name)] = name;
         for (const auto& c : o.clients) {
@@ -539,36 +539,26 @@ Status checkOptions(const std::string& dir, const DemoOptions& o) {
     return Status::ok();
 }
 
-Status writeMarker(const std::string& path, const std::string& text) {
-    std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return Status::error(path + ": kann nicht geschrieben werden");
-    return Status::ok();
+Status writeMarker(platform::FileSystem& fs, const std::string& path, const std::string& text) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::Create));
+    return file->writeAt(0, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 }  // namespace
 
-Status writeDemoSuite(const std::string& dir, const DemoOptions& o) {
-    KELMORA_RETURN_IF_ERROR(checkOptions(dir, o));
-    std::error_code ec;
-    fsys::create_directories(utf8Path(dir), ec);
-    if (ec)
-        return Status::error(dir + ": Verzeichnis kann nicht angelegt werden: " +
-                             platform::germanSystemError(ec.value()));
+Status writeDemoSuite(platform::FileSystem& fs, const std::string& dir, const DemoOptions& o) {
+    KELMORA_RETURN_IF_ERROR(checkOptions(fs, dir, o));
+    KELMORA_RETURN_IF_ERROR(fs.createDirectories(dir));
     const char* marker = "Kelmora Demo-Suite: Platzhalter, kein ausführbares Programm.\r\n";
     for (const char* name : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
-        KELMORA_RETURN_IF_ERROR(writeMarker(joinPath(dir, name), marker));
+        KELMORA_RETURN_IF_ERROR(writeMarker(fs, platform::joinPath(dir, name), marker));
     for (const auto& client : o.clients) {
-        const std::string clientDir = joinPath(dir, client);
-        fsys::create_directory(utf8Path(clientDir), ec);
-        if (ec)
-            return Status::error(clientDir + ": Verzeichnis kann nicht angelegt werden: " +
-                                 platform::germanSystemError(ec.value()));
-        const Status written = writeClient(clientDir, o, mix(o.seed, textHash(client)));
+        const std::string clientDir = platform::joinPath(dir, client);
+        KELMORA_RETURN_IF_ERROR(fs.createDirectories(clientDir));
+        const Status written = writeClient(fs, clientDir, o, mix(o.seed, textHash(client)));
         if (!written.isOk()) {
             // A half-written client would be refused by the next attempt; it was made here.
-            fsys::remove_all(utf8Path(clientDir), ec);
+            (void)fs.removeAll(clientDir);
             return written.withContext("Mandant " + client);
         }
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/status.h"
+#include "platform/file_system.h"
 
 namespace kelmora::demo {
 
@@ -28,6 +29,6 @@ struct DemoOptions {
 // Writes the suite into `dir` (created when missing). Refuses with InvalidArgument, before
 // anything is written, when the options are unusable or `dir` already holds one of the
 // client directories. Other failures (disk, engine) come back with their own code.
-Status writeDemoSuite(const std::string& dir, const DemoOptions& options);
+Status writeDemoSuite(platform::FileSystem& fs, const std::string& dir, const DemoOptions& options);
 
 }  // namespace kelmora::demo

@@ -1,6 +1,6 @@
 #include "demo/suite_layouts.h"
 
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 #include "core/text_case.h"
 
@@ -251,7 +251,7 @@ Status createSuiteTable(platform::FileSystem& fs, const std::string& dir, const 
     o.keyFields = layout.keyFields;
     o.password = password;
     o.secondary = layout.secondary;
-    return paradox::createTable(fs, joinPath(dir, layout.fileName), layout.fields, o)
+    return paradox::createTable(fs, platform::joinPath(dir, layout.fileName), layout.fields, o)
         .withContext(layout.fileName);
 }
 

@@ -52,8 +52,10 @@ int selfTest(const std::string& programDir, const std::string& pdfFile) {
     kelmora::platform::attachToParentConsole();
     ConsoleMessages messages;
     bool written = false;
-    kelmora::gui::MainForm form({programDir, {}}, messages,
-                                kelmora::gui::makeReportPdfLauncher(messages, pdfFile, written));
+    const auto disk = kelmora::platform::makeLocalFileSystem();
+    kelmora::gui::MainForm form(
+        *disk, {programDir, {}}, messages,
+        kelmora::gui::makeReportPdfLauncher(*disk, messages, pdfFile, written));
     if (!form.started()) return 1;
     form.show();
     // Where the documentation wants pictures of the pages: grabbed on the way.
@@ -116,13 +118,14 @@ int main(int argc, char** argv) {
                         parser.value("selbsttest").toStdString());
 
     kelmora::gui::MessageFeedback messages;
-    kelmora::gui::MainForm form({QDir(dir).absolutePath().toStdString(), {}}, messages,
-                                kelmora::gui::makeReportPreviewLauncher(messages));
+    const auto disk = kelmora::platform::makeLocalFileSystem();
+    kelmora::gui::MainForm form(*disk, {QDir(dir).absolutePath().toStdString(), {}}, messages,
+                                kelmora::gui::makeReportPreviewLauncher(*disk, messages));
     messages.setParentWidget(&form);
     if (!form.started()) return 1;
     form.show();
     // Meant for test runs only: a variable left set would give every write a fixed time.
-    if (kelmora::clockFixed())
+    if (kelmora::platform::clockFixed())
         messages.message(kelmora::Severity::Warning,
                          "KELMORA_FIXED_TIME ist gesetzt: Tabellen, Protokoll und Sicherungen "
                          "bekommen eine feste Zeit statt der Uhrzeit (nur für Testläufe "

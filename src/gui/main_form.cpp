@@ -18,7 +18,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <filesystem>
 
 #include "app/conversion_log.h"
 #include "app/conversion_preview.h"
@@ -40,7 +39,7 @@
 #include "gui/start_page.h"
 #include "gui/wizard_texts.h"
 #include "platform/local_time.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace {
 
@@ -201,9 +200,9 @@ class MainForm::RunningState {
     std::vector<QPushButton*> switchedOff_;
 };
 
-MainForm::MainForm(MainFormOptions options, Feedback& messages, ReportLauncher reports,
-                   QWidget* parent)
-    : QMainWindow(parent), messages_(messages), reports_(std::move(reports)) {
+MainForm::MainForm(platform::FileSystem& files, MainFormOptions options, Feedback& messages,
+                   ReportLauncher reports, QWidget* parent)
+    : QMainWindow(parent), messages_(messages), reports_(std::move(reports)), files_(files) {
     setObjectName("MainForm");
     // The suite's forms use Tahoma; where it is missing, a sans serif of similar width.
     QFont tahoma = font();
@@ -360,11 +359,9 @@ Feedback& MainForm::feedback() {
 void MainForm::startUp(const MainFormOptions& options) {
     programDir_ = app::withSeparator(options.programDir);
     tempDir_ = options.tempDir.empty() ? app::privateTempDir() : options.tempDir;
-    std::error_code ignored;  // a directory that cannot be made stops the session start below
-    std::filesystem::create_directories(utf8Path(tempDir_), ignored);
     setWindowTitle(QString::fromStdString(app::windowCaption()));
 
-    areas_ = app::programAreas(programDir_);
+    areas_ = app::programAreas(files_, programDir_);
     startPage_->setProgramAreas(areas_);
     pages_->tabBar()->hide();
     if (areas_.empty()) {
@@ -383,10 +380,10 @@ void MainForm::startUp(const MainFormOptions& options) {
 }
 
 bool MainForm::startSession() {
-    auto settings = app::loadSettings(programDir_);
+    auto settings = app::loadSettings(files_, programDir_);
     auto session =
         settings.isOk()
-            ? data::Session::start({tempDir_, programDir_, settings.value().tablePassword})
+            ? data::Session::start({tempDir_, programDir_, settings.value().tablePassword}, files_)
             : Result<std::unique_ptr<data::Session>>(settings.status());
     if (!session.isOk()) {
         feedback_->message(Severity::Error, data::kSessionStartError);
@@ -409,10 +406,10 @@ void MainForm::W1Click() {
     if (area < 0 || area >= static_cast<int>(areas_.size()) || !session_) return;
     if (!takeStartPage()) return;
     // A wrong client number is told on page 1, where it can be mended.
-    const std::string dir = app::clientDirectory(programDir_, client_);
+    const std::string dir = app::clientDirectory(files_, programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(programDir_));
+                                                app::clientNotFoundDetail(files_, programDir_));
         return;
     }
     if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
@@ -498,7 +495,7 @@ bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string
 }
 
 bool MainForm::recoverClient() {
-    app::ConversionLog log(programDir_, client_, *feedback_);
+    app::ConversionLog log(files_, programDir_, client_, *feedback_);
     return app::recoverUnfinishedRun(session_->fileSystem(), {programDir_, client_, clientDir_},
                                      log, *feedback_, session_->config().tablePassword)
         .isOk();
@@ -506,10 +503,10 @@ bool MainForm::recoverClient() {
 
 void MainForm::restoreClicked() {
     if (!session_ || !takeStartPage()) return;
-    const std::string dir = app::clientDirectory(programDir_, client_);
+    const std::string dir = app::clientDirectory(files_, programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(programDir_));
+                                                app::clientNotFoundDetail(files_, programDir_));
         return;
     }
     clientDir_ = dir;
@@ -531,7 +528,7 @@ void MainForm::restoreClicked() {
     if (!chosen) return;
     std::vector<std::string> ignoredLocks;
     if (!mayWrite("", ignoredLocks)) return;
-    app::ConversionLog log(programDir_, client_, *feedback_);
+    app::ConversionLog log(files_, programDir_, client_, *feedback_);
     if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
     // Whatever the session had loaded of the client is stale after the restore, and what it
     // still holds open would keep Windows from putting the files back.
@@ -569,7 +566,7 @@ void MainForm::WB2Click() {
     carePage_->header()->setText(QString(texts::kProtocolHeading) +
                                  QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
     DeferredMessages messages(*feedback_);
-    app::ConversionLog log(programDir_, client_, messages);
+    app::ConversionLog log(files_, programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::CareLevels,
                         log);
     carePage_->suspendGrid();
@@ -579,7 +576,7 @@ void MainForm::WB2Click() {
         // An error is among the held messages.
         (void)app::runAllOrNothing(guard, messages, [&](Feedback& held) {
             if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-            return care_->run(log, held, todayText()).status();
+            return care_->run(log, held, platform::todayText()).status();
         });
     }
     messages.nameBackup(guard.backup().dir);
@@ -599,10 +596,10 @@ void MainForm::W3Click() {
         return;
     }
     if (!takeStartPage()) return;
-    const std::string dir = app::clientDirectory(programDir_, client_);
+    const std::string dir = app::clientDirectory(files_, programDir_, client_);
     if (dir.empty()) {
         feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(programDir_));
+                                                app::clientNotFoundDetail(files_, programDir_));
         return;
     }
     clientDir_ = dir;
@@ -646,8 +643,8 @@ void MainForm::W4Click() {
     options.prefix = textOf(prefixPage_->prefix());
     options.keepTexts = prefixPage_->keepTexts()->isChecked();
     options.adjustTexts = prefixPage_->adjustTexts()->isChecked();
-    billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_, todayText(),
-                                          options);
+    billing::BillingConversion conversion(*session_, clientDir_, client_, keyDate_,
+                                          platform::todayText(), options);
     if (Status s = conversion.checkBeforeRun(*serviceTypes_); !s.isOk()) {
         feedback_->message(Severity::Error, s.message());
         return;
@@ -668,7 +665,7 @@ void MainForm::W4Click() {
     serviceTypePage_->memo()->clear();
     const bool listed = serviceTypes_->rows().isOpen();
     DeferredMessages messages(*feedback_);
-    app::ConversionLog log(programDir_, client_, messages);
+    app::ConversionLog log(files_, programDir_, client_, messages);
     app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::Billing, log);
     serviceTypePage_->suspendGrid();
     if (listed) serviceTypePage_->showLog();  // the run's lines appear as they are written
@@ -749,7 +746,7 @@ void MainForm::openReport(ReportKind kind) {
 
 void MainForm::openPreview(bool billingArea) {
     if (!session_ || !reports_) return;
-    const app::PreviewPlace place{*session_, clientDir_, client_, keyDate_, todayText()};
+    const app::PreviewPlace place{*session_, clientDir_, client_, keyDate_, platform::todayText()};
     Result<std::vector<std::string>> lines = std::vector<std::string>();
     if (billingArea) {
         if (!serviceTypes_) return;

@@ -50,8 +50,9 @@ struct MainFormOptions {
 class MainForm final : public QMainWindow {
     Q_OBJECT
   public:
-    MainForm(MainFormOptions options, Feedback& messages, ReportLauncher reports = {},
-             QWidget* parent = nullptr);
+    // `files`: the disk the wizard works on, for as long as the form lives.
+    MainForm(platform::FileSystem& files, MainFormOptions options, Feedback& messages,
+             ReportLauncher reports = {}, QWidget* parent = nullptr);
     ~MainForm() override;
 
     // False when the session could not be started: the user has been told, and the program
@@ -157,6 +158,7 @@ class MainForm final : public QMainWindow {
     bool logLostLines_ = false;  // the last run's log file lacks lines the window showed
     bool running_ = false;
     std::vector<std::string> editBaseline_;
+    platform::FileSystem& files_;
     std::unique_ptr<data::Session> session_;
     std::unique_ptr<care::CareLevelConversion> care_;
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;

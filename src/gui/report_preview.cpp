@@ -24,25 +24,26 @@ QString printDocumentName(const std::string& title) {
 
 namespace {
 
-void preview(const reports::Report& report, QWidget* parent, Feedback& messages) {
+void preview(platform::FileSystem& files, const reports::Report& report, QWidget* parent,
+             Feedback& messages) {
     QPrinter printer(QPrinter::HighResolution);
     reports::setReportPageLayout(printer);
     printer.setDocName(printDocumentName(report.title));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QString::fromStdString(report.title));
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                     [&report, &messages](QPrinter* p) {
-                         // Printing into a file must not replace a table or another document.
-                         if (!p->outputFileName().isEmpty()) {
-                             Status s = app::checkPdfTarget(p->outputFileName().toStdString());
-                             if (!s.isOk()) {
-                                 messages.message(Severity::Error, s.message());
-                                 return;
-                             }
-                         }
-                         QPainter painter(p);
-                         reports::paintReport(report, painter, *p);
-                     });
+    QObject::connect(
+        &dialog, &QPrintPreviewDialog::paintRequested, [&files, &report, &messages](QPrinter* p) {
+            // Printing into a file must not replace a table or another document.
+            if (!p->outputFileName().isEmpty()) {
+                Status s = app::checkPdfTarget(files, p->outputFileName().toStdString());
+                if (!s.isOk()) {
+                    messages.message(Severity::Error, s.message());
+                    return;
+                }
+            }
+            QPainter painter(p);
+            reports::paintReport(report, painter, *p);
+        });
     // Maximized also where no window manager honours the state: the screen's free area.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         dialog.setGeometry(screen->availableGeometry());
@@ -52,7 +53,8 @@ void preview(const reports::Report& report, QWidget* parent, Feedback& messages)
 
 // The report a request asks for, built as the print menu does; nothing when there is none
 // (the user has been told why).
-Result<std::optional<reports::Report>> buildRequested(const ReportRequest& r, Feedback& messages) {
+Result<std::optional<reports::Report>> buildRequested(platform::FileSystem& files,
+                                                      const ReportRequest& r, Feedback& messages) {
     Result<std::optional<reports::Report>> built = std::optional<reports::Report>();
     const std::string clientDir = r.programDir + r.client;
     switch (r.kind) {
@@ -78,7 +80,7 @@ Result<std::optional<reports::Report>> buildRequested(const ReportRequest& r, Fe
             break;
         case ReportKind::Protocol:
             built = std::optional<reports::Report>(reports::buildProtocolPrint(
-                r.protocolName, r.protocolDir, r.protocolFileName, messages));
+                files, r.protocolName, r.protocolDir, r.protocolFileName, messages));
             break;
     }
     return built;
@@ -86,26 +88,27 @@ Result<std::optional<reports::Report>> buildRequested(const ReportRequest& r, Fe
 
 }  // namespace
 
-ReportLauncher makeReportPreviewLauncher(Feedback& messages) {
-    return [&messages](const ReportRequest& r) {
-        Result<std::optional<reports::Report>> built = buildRequested(r, messages);
+ReportLauncher makeReportPreviewLauncher(platform::FileSystem& files, Feedback& messages) {
+    return [&files, &messages](const ReportRequest& r) {
+        Result<std::optional<reports::Report>> built = buildRequested(files, r, messages);
         if (!built.isOk()) {
             messages.message(Severity::Error, built.status().message());
             return;
         }
-        if (built.value()) preview(*built.value(), r.parent, messages);
+        if (built.value()) preview(files, *built.value(), r.parent, messages);
     };
 }
 
-ReportLauncher makeReportPdfLauncher(Feedback& messages, std::string pdfFile, bool& written) {
-    return [&messages, pdfFile, &written](const ReportRequest& r) {
-        Result<std::optional<reports::Report>> built = buildRequested(r, messages);
+ReportLauncher makeReportPdfLauncher(platform::FileSystem& files, Feedback& messages,
+                                     std::string pdfFile, bool& written) {
+    return [&files, &messages, pdfFile, &written](const ReportRequest& r) {
+        Result<std::optional<reports::Report>> built = buildRequested(files, r, messages);
         if (!built.isOk()) {
             messages.message(Severity::Error, built.status().message());
             return;
         }
         if (!built.value()) return;
-        if (Status s = app::checkPdfTarget(pdfFile); !s.isOk()) {
+        if (Status s = app::checkPdfTarget(files, pdfFile); !s.isOk()) {
             messages.message(Severity::Error, s.message());
             return;
         }

@@ -7,6 +7,7 @@
 
 #include "core/feedback.h"
 #include "gui/report_launcher.h"
+#include "platform/file_system.h"
 
 namespace kelmora::gui {
 
@@ -15,10 +16,11 @@ namespace kelmora::gui {
 // "\", ":" and the like) replaced by "-".
 QString printDocumentName(const std::string& title);
 
-ReportLauncher makeReportPreviewLauncher(Feedback& messages);
+ReportLauncher makeReportPreviewLauncher(platform::FileSystem& files, Feedback& messages);
 
 // The self-test's launcher: builds the chosen report as the preview launcher does and writes
 // it as a PDF to `pdfFile` instead of showing it. `written` tells whether that worked.
-ReportLauncher makeReportPdfLauncher(Feedback& messages, std::string pdfFile, bool& written);
+ReportLauncher makeReportPdfLauncher(platform::FileSystem& files, Feedback& messages,
+                                     std::string pdfFile, bool& written);
 
 }  // namespace kelmora::gui

@@ -5,7 +5,7 @@
 
 #include "paradox/bytes.h"
 #include "paradox/wording.h"
-#include "platform/file_name.h"
+#include "platform/path.h"
 
 namespace kelmora::paradox {
 namespace {}  // namespace

@@ -15,11 +15,11 @@ namespace {
 
 // The update time at 0x60 keeps the encoding the file already uses (DOS packed or Unix).
 std::uint32_t updateTimeLike(std::uint32_t old) {
-    const std::time_t t = currentTime();
+    const std::time_t t = platform::currentTime();
     const bool dos = old != 0 && ((old >> 25) + 1980) >= 1985 && ((old >> 25) + 1980) <= 2107 &&
                      ((old >> 21) & 0x0F) >= 1 && ((old >> 21) & 0x0F) <= 12 && old < 0x30000000u;
     if (!dos) return static_cast<std::uint32_t>(t);
-    const std::tm tm = localCalendarTime(t);
+    const std::tm tm = platform::localCalendarTime(t);
     return (static_cast<std::uint32_t>(tm.tm_year - 80) << 25) |
            (static_cast<std::uint32_t>(tm.tm_mon + 1) << 21) |
            (static_cast<std::uint32_t>(tm.tm_mday) << 16) |

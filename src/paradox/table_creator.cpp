@@ -9,8 +9,8 @@
 #include "paradox/cipher.h"
 #include "paradox/data_file.h"
 #include "paradox/table.h"
-#include "platform/file_name.h"
 #include "platform/local_time.h"
+#include "platform/path.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -100,7 +100,7 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     putLe16(p + hdr::kExt, 0x0100u + static_cast<std::uint32_t>(version));
     putLe16(p + hdr::kExt + 2, 0x0100u + static_cast<std::uint32_t>(version));
     putLe32(p + hdr::kEncryption2, key);
-    putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(currentTime()));
+    putLe32(p + hdr::kUpdateTime, static_cast<std::uint32_t>(platform::currentTime()));
     putLe16(p + hdr::kHiFieldId, static_cast<std::uint32_t>(n + 1));
     putLe16(p + hdr::kFieldNumbersOffset, static_cast<std::uint32_t>(numbersAt - hdr::kExt));
     if (indexNameAt)

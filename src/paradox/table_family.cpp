@@ -1,12 +1,12 @@
 #include "paradox/table_family.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 #include <algorithm>
 #include <cctype>
 #include <map>
 
 #include "core/text_case.h"
-#include "platform/file_name.h"
+#include "platform/path.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -18,7 +18,7 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
 }
 
 std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : joinPath(dir, name);
+    return dir == "." ? name : platform::joinPath(dir, name);
 }
 
 bool isIndexExtension(const std::string& ext) {
@@ -35,6 +35,11 @@ bool isTableFamilyFileName(const std::string& name) {
     if (d == std::string::npos || d == 0) return false;
     const std::string ext = lowerCase(name.substr(d + 1));
     return ext == "db" || ext == "px" || ext == "mb" || isIndexExtension(ext);
+}
+
+bool isTableFileName(const std::string& path) {
+    const std::string name = platform::baseName(path);
+    return name.size() > 3 && lowerCase(name.substr(name.size() - 3)) == ".db";
 }
 
 std::string TableFamily::pathFor(const std::string& extension) const {

@@ -26,6 +26,8 @@ struct TableFamily {
 // True for a name whose extension belongs to a table family (.DB, .PX, .MB, .Xnn, .Ynn,
 // .XGn, .YGn, any case): the files a backup of a client's tables must hold.
 bool isTableFamilyFileName(const std::string& name);
+// True for a path whose file name ends in ".DB" (any case): a table's data file.
+bool isTableFileName(const std::string& path);
 
 Result<TableFamily> findTableFamily(platform::FileSystem& fs, const std::string& dbPath);
 

@@ -1,5 +1,5 @@
 #include "paradox/table_repair.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,8 +15,8 @@
 #include "paradox/secondary_index.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_family.h"
-#include "platform/file_name.h"
 #include "platform/local_time.h"
+#include "platform/path.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -29,7 +29,7 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : joinPath(dir, name);
+    return dir == "." ? name : platform::joinPath(dir, name);
 }
 
 // "7", "7, 9, 12", "7, 9, 12, 15, 18, 21, 24, 27, …".
@@ -457,8 +457,8 @@ Result<std::string> backUpFamily(platform::FileSystem& fs, const Plan& plan) {
     const TableFamily& family = plan.family;
     const std::string name = platform::baseName(family.db);
     const std::string parent = join(directoryOf(family.db), kRepairBackupDir);
-    const std::string stamped = joinPath(parent, name.substr(0, name.find_last_of('.'))) + "-" +
-                                localTimeText("%Y%m%d-%H%M%S");
+    const std::string stamped = platform::joinPath(parent, name.substr(0, name.find_last_of('.'))) +
+                                "-" + platform::localTimeText("%Y%m%d-%H%M%S");
     std::string target = stamped;
     for (int n = 2; fs.isDirectory(target); ++n) target = stamped + "-" + std::to_string(n);
     auto failed = [&](const Status& why) {
@@ -476,7 +476,7 @@ Result<std::string> backUpFamily(platform::FileSystem& fs, const Plan& plan) {
         if (fs.exists(pair.y)) files.push_back(pair.y);
     }
     for (const auto& from : files) {
-        auto copied = copyVerified(fs, from, joinPath(target, platform::baseName(from)));
+        auto copied = copyVerified(fs, from, platform::joinPath(target, platform::baseName(from)));
         if (!copied.isOk()) return failed(copied.status());
         if (from == family.db && copied.value() != plan.dbBytes)
             return failed(Status::error(name + " hat sich seit dem Lesen geändert; schreibt ein "

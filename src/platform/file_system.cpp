@@ -1,6 +1,6 @@
 #include "platform/file_system.h"
 
-#include <cerrno>
+#include "platform/utf8_path.h"
 
 namespace kelmora::platform {
 
@@ -12,48 +12,19 @@ Result<std::vector<std::uint8_t>> FileSystem::readAll(const std::string& path) {
     return bytes;
 }
 
-std::string germanSystemError(int errnoValue) {
-    switch (errnoValue) {
-        case ENOENT:
-            return "Datei nicht gefunden";
-        case EACCES:
-        case EPERM:
-            return "keine Berechtigung";
-        case ENOSPC:
-#ifdef EDQUOT
-        case EDQUOT:
-#endif
-            return "kein Platz mehr auf dem Datenträger";
-        case EROFS:
-            return "Datenträger ist schreibgeschützt";
-        case EBUSY:
-#ifdef ETXTBSY
-        case ETXTBSY:
-#endif
-        case EAGAIN:
-            return "Datei wird von einem anderen Programm benutzt";
-        case EIO:
-            return "Ein-/Ausgabefehler des Datenträgers";
-        case EISDIR:
-            return "ist ein Verzeichnis, keine Datei";
-        case ENOTDIR:
-            return "ein Teil des Pfades ist kein Verzeichnis";
-        case EMFILE:
-        case ENFILE:
-            return "zu viele geöffnete Dateien";
-        case ENAMETOOLONG:
-            return "Dateiname zu lang";
-        case EEXIST:
-            return "Datei ist schon vorhanden";
-        case ENOTEMPTY:
-            return "Verzeichnis ist nicht leer";
-        case EXDEV:
-            return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
-        case EFBIG:
-            return "Datei zu groß";
-        default:
-            return "Systemfehler " + std::to_string(errnoValue);
+Result<std::uint64_t> FileSystem::fileSize(const std::string& path) {
+    KELMORA_ASSIGN_OR_RETURN(auto file, open(path, OpenMode::Read));
+    return file->size();
+}
+
+Status FileSystem::removeAll(const std::string& dir) {
+    if (!isDirectory(dir)) return exists(dir) ? remove(dir) : Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(const auto names, list(dir));
+    for (const auto& name : names) {
+        const std::string path = joinPath(dir, name);
+        KELMORA_RETURN_IF_ERROR(isDirectory(path) ? removeAll(path) : remove(path));
     }
+    return removeDirectory(dir);
 }
 
 Status syncFile(FileSystem& fs, File* open, const std::string& path) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "platform/system_error.h"
 
 namespace kelmora::platform {
 
@@ -71,19 +72,38 @@ class FileSystem {
         return Status::ok();
     }
 
+    // The size of a file in bytes.
+    virtual Result<std::uint64_t> fileSize(const std::string& path);
+    // The bytes this user may still write on the volume that holds `path`; an error where
+    // that cannot be told (callers then go on without the check).
+    virtual Result<std::uint64_t> availableSpace(const std::string& path) {
+        return Status::error(path + ": der freie Speicher ist nicht feststellbar");
+    }
+    // When a file was last written, in seconds since 1970.
+    virtual Result<std::int64_t> modifiedTime(const std::string& path) {
+        return Status::error(path + ": die Zeit der letzten Änderung ist nicht feststellbar");
+    }
+    // Whether anything is there by that name: a file, a directory or something else (a
+    // device), which exists() and isDirectory() do not tell.
+    virtual bool isPresent(const std::string& path) { return exists(path) || isDirectory(path); }
+    // Removes an empty directory; a missing one is fine.
+    virtual Status removeDirectory(const std::string& dir) {
+        return Status::error(dir + ": Entfernen des Verzeichnisses fehlgeschlagen");
+    }
+
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);
+    // Removes a directory with everything in it; a missing one is fine. Stops at the first
+    // failure.
+    Status removeAll(const std::string& dir);
 };
 
-// The real disk.
-FileSystem& realFileSystem();
+// The disk of the machine the program runs on. A front end makes one when it starts and hands
+// it to everything that reads or writes files; tests hand in their doubles instead.
+std::unique_ptr<FileSystem> makeLocalFileSystem();
 
 // Makes a file's writes durable: through `open` when the writer still holds it (Windows lets
 // no second writer open a file that one holds), else through a handle opened for it.
 Status syncFile(FileSystem& fs, File* open, const std::string& path);
-
-// What an errno value means, in German words for the user ("kein Platz mehr auf dem
-// Datenträger"); values without words of their own read "Systemfehler <n>".
-std::string germanSystemError(int errnoValue);
 
 }  // namespace kelmora::platform

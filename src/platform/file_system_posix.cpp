@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,11 +19,6 @@ std::string germanError(const std::error_code& ec) {
     if (ec.category() == std::generic_category() || ec.category() == std::system_category())
         return germanSystemError(ec.value());
     return "Systemfehler " + std::to_string(ec.value());
-}
-
-// A directory that is not there is named as one.
-std::string germanDirectoryError(int errnoValue) {
-    return errnoValue == ENOENT ? "Verzeichnis nicht gefunden" : germanSystemError(errnoValue);
 }
 
 class PosixFile final : public File {
@@ -177,6 +173,36 @@ class PosixFileSystem final : public FileSystem {
                                  ": Schreibschutz nicht änderbar: " + germanSystemError(errno));
         return Status::ok();
     }
+    Result<std::uint64_t> fileSize(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return Status::error(path + ": " + germanSystemError(errno));
+        return static_cast<std::uint64_t>(st.st_size);
+    }
+    Result<std::uint64_t> availableSpace(const std::string& path) override {
+        struct statvfs vfs {};
+        if (::statvfs(path.c_str(), &vfs) != 0)
+            return Status::error(path + ": " + germanSystemError(errno));
+        return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    }
+    Result<std::int64_t> modifiedTime(const std::string& path) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0)
+            return Status::error(path + ": " + germanSystemError(errno));
+        return static_cast<std::int64_t>(st.st_mtime);
+    }
+    bool isPresent(const std::string& path) override {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    Status removeDirectory(const std::string& dir) override {
+        if (::rmdir(dir.c_str()) != 0 && errno != ENOENT) {
+            const int e = errno;
+            return Status::error(
+                dir + ": Entfernen des Verzeichnisses fehlgeschlagen: " + germanSystemError(e));
+        }
+        return Status::ok();
+    }
     Status syncDirectory(const std::string& dir) override {
         const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
@@ -196,9 +222,8 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& realFileSystem() {
-    static PosixFileSystem fs;
-    return fs;
+std::unique_ptr<FileSystem> makeLocalFileSystem() {
+    return std::make_unique<PosixFileSystem>();
 }
 
 }  // namespace kelmora::platform

@@ -28,48 +28,56 @@ Status checkName(const std::string& path) {
     return why.empty() ? Status::ok() : Status::invalidArgument(path + ": " + why);
 }
 
-// What a Windows error code means, in German words for the user.
-std::string germanWindowsError(DWORD code) {
+// The kind of a Windows error code.
+SystemError systemErrorOfWindows(DWORD code) {
     switch (code) {
         case ERROR_FILE_NOT_FOUND:
-            return "Datei nicht gefunden";
+            return SystemError::FileNotFound;
         case ERROR_PATH_NOT_FOUND:
-            return "Verzeichnis nicht gefunden";
+            return SystemError::DirectoryNotFound;
         case ERROR_ACCESS_DENIED:
-            return "keine Berechtigung";
+            return SystemError::NoPermission;
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "Datei wird von einem anderen Programm benutzt";
+            return SystemError::InUse;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
-            return "kein Platz mehr auf dem Datenträger";
+            return SystemError::DiskFull;
         case ERROR_WRITE_PROTECT:
-            return "Datenträger ist schreibgeschützt";
+            return SystemError::WriteProtected;
         case ERROR_DIR_NOT_EMPTY:
-            return "Verzeichnis ist nicht leer";
+            return SystemError::DirectoryNotEmpty;
         case ERROR_FILE_EXISTS:
-            return "dort liegt schon eine Datei gleichen Namens";
+        case ERROR_ALREADY_EXISTS:
+            return SystemError::AlreadyExists;
         case ERROR_NOT_SAME_DEVICE:
-            return "Quelle und Ziel liegen auf verschiedenen Datenträgern";
+            return SystemError::OtherDrive;
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_DIRECTORY:
-            return "der Name ist unter Windows nicht möglich";
+            return SystemError::NameNotPossible;
         case ERROR_FILENAME_EXCED_RANGE:
-            return "der Pfad ist zu lang";
+            return SystemError::NameTooLong;
         case ERROR_BAD_NETPATH:
-            return "der Netzwerkpfad wurde nicht gefunden";
+            return SystemError::NetworkPathNotFound;
         case ERROR_BAD_NET_NAME:
-            return "die Freigabe wurde nicht gefunden";
+            return SystemError::ShareNotFound;
         case ERROR_NOT_READY:
-            return "das Laufwerk ist nicht bereit";
+            return SystemError::DriveNotReady;
         case ERROR_SHARING_PAUSED:
         case ERROR_NETNAME_DELETED:
         case ERROR_UNEXP_NET_ERR:
-            return "die Netzwerkverbindung ist unterbrochen";
+            return SystemError::NetworkInterrupted;
         default:
-            return "Systemfehler " + std::to_string(code);
+            return SystemError::Other;
     }
+}
+
+// What a Windows error code means, in the words of the same kind of errno value.
+std::string germanWindowsError(DWORD code) {
+    const SystemError kind = systemErrorOfWindows(code);
+    if (kind == SystemError::Other) return "Systemfehler " + std::to_string(code);
+    return germanText(kind);
 }
 
 class WindowsFile;
@@ -321,6 +329,46 @@ class WindowsFileSystem final : public FileSystem {
                 path + ": Schreibschutz nicht änderbar: " + germanWindowsError(::GetLastError()));
         return Status::ok();
     }
+    Result<std::uint64_t> fileSize(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+            return Status::error(path + ": " + germanWindowsError(::GetLastError()));
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    Result<std::uint64_t> availableSpace(const std::string& path) override {
+        // The API wants a directory: the path's own, or its parent's for a file.
+        std::wstring where = wide(path);
+        if (!isDirectory(path)) {
+            const auto cut = where.find_last_of(L"\\/");
+            if (cut != std::wstring::npos) where.resize(cut + 1);
+        }
+        ULARGE_INTEGER available{};
+        if (!::GetDiskFreeSpaceExW(where.c_str(), &available, nullptr, nullptr))
+            return Status::error(path + ": " + germanWindowsError(::GetLastError()));
+        return static_cast<std::uint64_t>(available.QuadPart);
+    }
+    Result<std::int64_t> modifiedTime(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+            return Status::error(path + ": " + germanWindowsError(::GetLastError()));
+        const std::uint64_t ticks =
+            (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+            data.ftLastWriteTime.dwLowDateTime;
+        // 100-ns steps since 1601 to seconds since 1970.
+        return static_cast<std::int64_t>(ticks / 10000000ULL) - 11644473600LL;
+    }
+    bool isPresent(const std::string& path) override {
+        return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    Status removeDirectory(const std::string& dir) override {
+        if (!::RemoveDirectoryW(wide(dir).c_str())) {
+            const DWORD e = ::GetLastError();
+            if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return Status::ok();
+            return Status::error(
+                dir + ": Entfernen des Verzeichnisses fehlgeschlagen: " + germanWindowsError(e));
+        }
+        return Status::ok();
+    }
     // NTFS writes its directory entries through its own journal; a directory cannot be
     // flushed like a file.
     Status syncDirectory(const std::string& dir) override {
@@ -333,9 +381,8 @@ class WindowsFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& realFileSystem() {
-    static WindowsFileSystem fs;
-    return fs;
+std::unique_ptr<FileSystem> makeLocalFileSystem() {
+    return std::make_unique<WindowsFileSystem>();
 }
 
 }  // namespace kelmora::platform

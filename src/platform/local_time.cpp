@@ -5,7 +5,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace kelmora {
+namespace kelmora::platform {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string todayText() {
     return localTimeText("%d.%m.%Y");
 }
 
-}  // namespace kelmora
+}  // namespace kelmora::platform

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-namespace kelmora {
+namespace kelmora::platform {
 
 // Now: the system's clock, or the time KELMORA_FIXED_TIME gives in seconds since 1970 (UTC), so
 // that test runs on two systems write the same bytes (the tables keep times of their writes).
@@ -20,4 +20,4 @@ std::string localTimeText(const char* strftimeFormat);
 // Today as "dd.MM.yyyy".
 std::string todayText();
 
-}  // namespace kelmora
+}  // namespace kelmora::platform

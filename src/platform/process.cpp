@@ -62,4 +62,12 @@ std::string absolutePath(const std::string& path) {
     return utf8Text(absolute);
 }
 
+std::string temporaryDirectory() {
+    std::error_code ec;
+    std::string dir = utf8Text(std::filesystem::temp_directory_path(ec));
+    if (ec) return {};
+    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == kPathSeparator)) dir.pop_back();
+    return dir;
+}
+
 }  // namespace kelmora::platform

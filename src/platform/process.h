@@ -23,6 +23,8 @@ void prepareConsole();
 // A program without a console of its own (the Windows wizard) writes into the console it
 // was started from, if any; then as prepareConsole. Nothing to do on POSIX.
 void attachToParentConsole();
+// The system's directory for temporary files (no trailing separator); empty when unknown.
+std::string temporaryDirectory();
 // What sets this user's scratch space apart in a temporary directory other users share
 // ("-1000" on POSIX); empty where the temporary directory is the user's own (Windows).
 std::string userTag();

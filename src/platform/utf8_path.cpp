@@ -6,7 +6,7 @@
 #include <windows.h>
 #endif
 
-namespace kelmora {
+namespace kelmora::platform {
 
 #ifdef _WIN32
 namespace {
@@ -18,26 +18,6 @@ const std::wstring kLongShareMark = L"\\\\?\\UNC\\";
 
 }  // namespace
 #endif
-
-std::string joinPath(std::string_view dir, std::string_view name) {
-    std::string joined(dir);
-    if (!joined.empty() && joined.back() != '/' && joined.back() != kPathSeparator)
-        joined += kPathSeparator;
-    return joined += name;
-}
-
-std::string nativeSeparators(std::string path) {
-    if (kPathSeparator != '/')
-        for (char& c : path)
-            if (c == '/') c = kPathSeparator;
-    return path;
-}
-
-bool isSharePath(std::string_view path) {
-    auto separator = [](char c) { return c == '/' || c == '\\'; };
-    return path.size() > 2 && separator(path[0]) && separator(path[1]) && path[2] != '?' &&
-           path[2] != '.' && !separator(path[2]);
-}
 
 std::filesystem::path utf8Path(std::string_view text) {
 #ifdef _WIN32
@@ -94,4 +74,4 @@ std::string utf8FromWide(std::wstring_view text) {
 }
 #endif
 
-}  // namespace kelmora
+}  // namespace kelmora::platform

@@ -66,7 +66,7 @@ Result<std::optional<Report>> CareGradeOverview::build(OverviewMode mode, Feedba
         feedback.message(Severity::Information, kOverviewAlreadyConverted);
         return std::optional<Report>();
     }
-    const bool found = checkTablesPresent(clientDir_,
+    const bool found = checkTablesPresent(session_.fileSystem(), clientDir_,
                                           {{data::tables::kResidents, "Betreutenstamm"},
                                            {data::tables::kResidents2, "Betreutenstamm 2"},
                                            {data::tables::kStations, "Stationsstamm"}},

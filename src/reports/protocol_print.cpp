@@ -1,14 +1,10 @@
 #include "reports/protocol_print.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "app/conversion_log.h"
 #include "core/code_page.h"
 #include "paradox/table_family.h"
 #include "platform/file_system.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::reports {
 namespace {
@@ -44,38 +40,35 @@ std::string protocolName(app::ProgramArea::Kind area) {
                                                    : "Umstellung PS in PG (KMV.curo/KMV.velbo)";
 }
 
-std::vector<std::string> readLogLines(const std::string& dir, const std::string& fileName,
-                                      Feedback& feedback) {
-    auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), dir.empty() ? "." : dir,
-                                               fileName);
+std::vector<std::string> readLogLines(platform::FileSystem& fs, const std::string& dir,
+                                      const std::string& fileName, Feedback& feedback) {
+    auto found = paradox::findFileIgnoringCase(fs, dir.empty() ? "." : dir, fileName);
     if (!found.isOk() || found.value().empty()) return {};
     const std::string& path = found.value();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(utf8Path(path), ec)) return {};
-    std::ifstream in(utf8Path(path), std::ios::binary);
-    std::string raw;
-    if (in.is_open()) raw.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || in.bad()) {
+    if (!fs.exists(path)) return {};
+    const auto bytes = fs.readAll(path);
+    if (!bytes.isOk()) {
         feedback.message(Severity::Warning,
                          "Die Protokolldatei " + path + " konnte nicht gelesen werden.");
         return {};
     }
+    const std::string raw(bytes.value().begin(), bytes.value().end());
     auto cp1252 = CodePage::open("CP1252");
     return splitAtLineFeeds(cp1252.isOk() ? cp1252.value()->decode(raw) : raw);
 }
 
-Report buildProtocolPrint(const std::string& programDir, const std::string& client,
-                          app::ProgramArea::Kind area, Feedback& feedback) {
+Report buildProtocolPrint(platform::FileSystem& fs, const std::string& programDir,
+                          const std::string& client, app::ProgramArea::Kind area,
+                          Feedback& feedback) {
     Silent silent;
-    const std::filesystem::path log =
-        utf8Path(app::ConversionLog(programDir, client, silent).filePath());
-    return buildProtocolPrint(protocolName(area), utf8Text(log.parent_path()),
-                              utf8Text(log.filename()), feedback);
+    const std::string log = app::ConversionLog(fs, programDir, client, silent).filePath();
+    return buildProtocolPrint(fs, protocolName(area), platform::parentDirectory(log),
+                              platform::baseName(log), feedback);
 }
 
-Report buildProtocolPrint(const std::string& name, const std::string& dir,
+Report buildProtocolPrint(platform::FileSystem& fs, const std::string& name, const std::string& dir,
                           const std::string& fileName, Feedback& feedback) {
-    std::vector<std::string> lines = readLogLines(dir, fileName, feedback);
+    std::vector<std::string> lines = readLogLines(fs, dir, fileName, feedback);
     // Before the first run: a sentence, not an empty page.
     if (lines.empty())
         lines.push_back("Noch keine Umstellung protokolliert: die Datei " + fileName + " in " +

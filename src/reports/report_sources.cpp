@@ -6,13 +6,13 @@
 
 namespace kelmora::reports {
 
-bool checkTablesPresent(const std::string& clientDir,
+bool checkTablesPresent(platform::FileSystem& fs, const std::string& clientDir,
                         const std::vector<std::pair<const char*, const char*>>& fileAndRole,
                         Feedback& feedback) {
     bool all = true;
     for (const auto& [file, role] : fileAndRole) {
         // Asked of the disk each time: the session may remember where a table was found.
-        auto found = paradox::findFileIgnoringCase(platform::realFileSystem(), clientDir, file);
+        auto found = paradox::findFileIgnoringCase(fs, clientDir, file);
         if (found.isOk() && !found.value().empty()) continue;
         feedback.message(Severity::Warning,
                          std::string("Die Datei ") + role + " wurde nicht gefunden. Abbruch.");

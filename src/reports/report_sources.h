@@ -15,7 +15,7 @@ namespace kelmora::reports {
 
 // Warns "Die Datei <role> wurde nicht gefunden. Abbruch." for every file missing from the
 // client directory, in the order given; true when all are there.
-bool checkTablesPresent(const std::string& clientDir,
+bool checkTablesPresent(platform::FileSystem& fs, const std::string& clientDir,
                         const std::vector<std::pair<const char*, const char*>>& fileAndRole,
                         Feedback& feedback);
 

@@ -115,7 +115,7 @@ std::string StationOverview::reportTitle(const std::string& client) {
 Result<std::optional<Report>> StationOverview::build(Feedback& feedback) {
     counts_.clear();
     const bool found = checkTablesPresent(
-        clientDir_,
+        session_.fileSystem(), clientDir_,
         {{data::tables::kResidents, "Betreutenstamm"}, {data::tables::kStations, "Stationsstamm"}},
         feedback);
     if (!found) return std::optional<Report>();

@@ -22,9 +22,11 @@
 #include "data/table_needs.h"
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
+#include "platform/path.h"
 #include "platform/utf8_path.h"
 #include "support/byte_text.h"
 #include "support/dir_snapshot.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/power_cut_file_system.h"
 #include "support/recorder.h"
@@ -62,7 +64,7 @@ class DemoSuite {
     DemoSuite() {
         demo::DemoOptions options;
         options.residents = 24;
-        Status s = demo::writeDemoSuite(dir_.path(), options);
+        Status s = demo::writeDemoSuite(test::disk(), dir_.path(), options);
         EXPECT_TRUE(s.isOk()) << s.message();
     }
     test::TempDir dir_;
@@ -94,10 +96,13 @@ class Client {
     }
 
     Status run(Kind kind, platform::FileSystem& fsys, test::Recorder& feedback) {
+        // The session's private directory lies outside the suite, made as a front end makes
+        // it before the session starts; the writes counted are the suite's.
+        fs::create_directories(root_.file("tmp"));
         auto started = data::Session::start({root_.file("tmp"), programDir(), ""}, fsys);
         if (!started.isOk()) return started.status();
         auto session = std::move(started).value();
-        ConversionLog log(programDir(), "9999", feedback, {}, fsys);
+        ConversionLog log(fsys, programDir(), "9999", feedback);
         if (kind == Kind::Care) {
             care::CareLevelConversion conversion(*session, clientDir(), "01.01.2017");
             KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
@@ -121,8 +126,8 @@ class Client {
 
     // What the next open of the client does: put back an unfinished run.
     Result<std::optional<Backup>> open(test::Recorder& feedback) {
-        ConversionLog log(programDir(), "9999", feedback);
-        return recoverUnfinishedRun(platform::realFileSystem(), place(), log, feedback);
+        ConversionLog log(test::disk(), programDir(), "9999", feedback);
+        return recoverUnfinishedRun(test::disk(), place(), log, feedback);
     }
 
   private:
@@ -140,7 +145,7 @@ std::string lastWords(const std::vector<std::string>& lines) {
 bool everyTableChecks(const std::string& dir) {
     for (const auto& [name, bytes] : snapshot(dir)) {
         if (name.size() < 3 || name.substr(name.size() - 3) != ".DB") continue;
-        auto problems = paradox::checkTable(platform::realFileSystem(), dir + "/" + name, {});
+        auto problems = paradox::checkTable(test::disk(), dir + "/" + name, {});
         if (!problems.empty()) {
             ADD_FAILURE() << name << ": " << problems.front();
             return false;
@@ -178,7 +183,7 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
         EXPECT_TRUE(stateWritten) << "the run is marked unfinished before its first write";
 
         // The backup holds every table-family file and the log as they were, by manifest.
-        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(test::disk(), client.programDir(), "9999");
         auto listed = store.list();
         ASSERT_TRUE(listed.isOk());
         ASSERT_EQ(listed.value().size(), 1u);
@@ -194,9 +199,7 @@ TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
             EXPECT_EQ(found->size, bytes.size());
             EXPECT_EQ(fileBytes(backup.dir + "/9999/" + name), bytes) << name;
             EXPECT_EQ(found->sha256,
-                      digestFile(platform::realFileSystem(), backup.dir + "/9999/" + name)
-                          .value()
-                          .sha256);
+                      digestFile(test::disk(), backup.dir + "/9999/" + name).value().sha256);
         }
         // The run's first log line names the backup.
         const auto lines = client.newLogLines();
@@ -235,7 +238,7 @@ TEST(AllOrNothing, AFailedBackupWritesNothing) {
                   0u)
             << feedback.messages[0];
         // Nothing of the failed backup is left to be mistaken for a usable one.
-        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(test::disk(), client.programDir(), "9999");
         const auto left = store.list();
         ASSERT_TRUE(left.isOk());
         for (const auto& b : left.value()) EXPECT_EQ(b.state, BackupState::Incomplete);
@@ -253,17 +256,16 @@ TEST(AllOrNothing, CopiesMadeTwoAtATimeKeepTheirOrderAndNameTheFailure) {
             << std::string(1000 + (i * 700001) % 3000000, static_cast<char>('a' + i));
         jobs.push_back({from, dir.path() + "/z" + std::to_string(i), fs::file_size(from)});
     }
-    auto copied = copyFilesVerified(platform::realFileSystem(), jobs);
+    auto copied = copyFilesVerified(test::disk(), jobs);
     ASSERT_TRUE(copied.isOk()) << copied.status().message();
     ASSERT_EQ(copied.value().size(), jobs.size());
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        EXPECT_EQ(copied.value()[i].sha256,
-                  digestFile(platform::realFileSystem(), jobs[i].from).value().sha256);
+        EXPECT_EQ(copied.value()[i].sha256, digestFile(test::disk(), jobs[i].from).value().sha256);
         EXPECT_EQ(fileBytes(jobs[i].to), fileBytes(jobs[i].from));
     }
 
     jobs[3].from = dir.path() + "/fehlt";
-    auto failed = copyFilesVerified(platform::realFileSystem(), jobs);
+    auto failed = copyFilesVerified(test::disk(), jobs);
     ASSERT_FALSE(failed.isOk());
     EXPECT_NE(failed.status().message().find(jobs[3].from + " konnte nicht nach " + jobs[3].to),
               std::string::npos)
@@ -313,7 +315,7 @@ TEST_P(WholeRunFaults, LeaveTheFilesAsTheyWereOrTheRunComplete) {
                 << "write " << n << ": " << s.message();
             EXPECT_FALSE(reopened.value().has_value()) << "write " << n;
             EXPECT_TRUE(everyTableChecks(client.clientDir())) << "write " << n;
-            BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+            BackupStore store(test::disk(), client.programDir(), "9999");
             EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished) << "write " << n;
         }
     }
@@ -340,11 +342,11 @@ TEST(AllOrNothing, ATableAnotherProgramWritesRefusesTheRunBeforeAnyWrite) {
     Client client;
     const std::string table = client.clientDir() + "/GP_PSTUFEN.DB";
     HANDLE held =
-        ::CreateFileW(utf8Path(table).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(platform::utf8Path(table).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     test::Recorder feedback;
-    const Status s = client.run(Kind::Care, platform::realFileSystem(), feedback);
+    const Status s = client.run(Kind::Care, test::disk(), feedback);
     ::CloseHandle(held);
     ASSERT_FALSE(s.isOk());
     EXPECT_NE(s.message().find("wird von einem anderen Programm benutzt"), std::string::npos)
@@ -382,7 +384,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     EXPECT_TRUE(std::any_of(feedback.messages.begin(), feedback.messages.end(), [](const auto& m) {
         return m.rfind("I:Die Umstellung wurde abgebrochen. Alle Tabellen wurden", 0) == 0;
     }));
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(test::disk(), client.programDir(), "9999");
     EXPECT_EQ(store.list().value().at(0).state, BackupState::RolledBack);
     test::Recorder reopening;
     auto reopened = client.open(reopening);
@@ -394,7 +396,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
 TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, test::disk(), feedback).isOk());
     ASSERT_NE(snapshot(client.clientDir()), client.before());
     // Files that came later: a table family of its own, an index in another letter case, a
     // leftover of an interrupted write, and a file that is no table at all.
@@ -403,7 +405,7 @@ TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
         std::ofstream(client.clientDir() + "/" + name) << "neu";
     std::ofstream(client.clientDir() + "/Notiz.txt") << "bleibt";
 
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(test::disk(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     auto restored = store.restore(backup);
     ASSERT_TRUE(restored.isOk()) << restored.status().message();
@@ -418,9 +420,9 @@ TEST(Restore, PutsBackEveryFileAndRemovesTableFilesCreatedSince) {
 TEST(Restore, ADamagedBackupPutsNothingBack) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, test::disk(), feedback).isOk());
     const Snapshot converted = snapshot(client.clientDir());
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(test::disk(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     {
         std::fstream f(backup.dir + "/9999/GP_PSTUFEN.DB",
@@ -480,7 +482,8 @@ TEST(RunChecks, RefuseBeforeAnyWrite) {
 
 TEST(RunChecks, AMissingFieldIsNamed) {
     Client client;
-    auto started = data::Session::start({client.programDir() + "tmp", client.programDir(), ""});
+    auto started =
+        data::Session::start({client.programDir() + "tmp", client.programDir(), ""}, test::disk());
     ASSERT_TRUE(started.isOk());
     auto& session = *started.value();
     const data::TableNeed needs[] = {{"GP_PSTUFEN.DB", {"BNR", "PSTUFE", "Pflegestufe"}, true}};
@@ -541,7 +544,7 @@ TEST(AllOrNothing, AFinishedRunSurvivesAPowerCut) {
         ASSERT_TRUE(reopened.isOk()) << reopened.status().message();
         EXPECT_FALSE(reopened.value().has_value());
         EXPECT_TRUE(everyTableChecks(client.clientDir()));
-        BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+        BackupStore store(test::disk(), client.programDir(), "9999");
         EXPECT_EQ(store.list().value().at(0).state, BackupState::Finished);
     }
 }
@@ -551,19 +554,18 @@ TEST(AllOrNothing, AFinishedRunSurvivesAPowerCut) {
 TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
     Client client;
     test::Recorder during;
-    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), during).isOk());
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    ASSERT_TRUE(client.run(Kind::Care, test::disk(), during).isOk());
+    BackupStore store(test::disk(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     EXPECT_EQ(backup.runTables, std::vector<std::string>{"GP_PSTUFEN.DB"});
     // The index as it was before the run: what a lost write leaves behind.
     const std::string index = client.clientDir() + "/GP_PSTUFEN.PX";
     const std::string saved = fileBytes(backup.dir + "/9999/GP_PSTUFEN.PX");
     std::ofstream(index, std::ios::binary | std::ios::trunc) << saved;
-    const auto finished = fs::last_write_time(utf8Path(backup.dir + "/Zustand.txt"));
-    fs::last_write_time(utf8Path(index), finished - std::chrono::seconds(5));
+    const auto finished = fs::last_write_time(platform::utf8Path(backup.dir + "/Zustand.txt"));
+    fs::last_write_time(platform::utf8Path(index), finished - std::chrono::seconds(5));
     ASSERT_FALSE(
-        paradox::checkTable(platform::realFileSystem(), client.clientDir() + "/GP_PSTUFEN.DB", {})
-            .empty());
+        paradox::checkTable(test::disk(), client.clientDir() + "/GP_PSTUFEN.DB", {}).empty());
 
     test::Recorder reopening;
     auto reopened = client.open(reopening);
@@ -580,8 +582,8 @@ TEST(AllOrNothing, AFinishedRunWithADamagedTableIsPutBackAtTheNextOpen) {
 TEST(Restore, AManifestThatDoesNotProveItselfIsRefusedBeforeAnythingIsWritten) {
     Client client;
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    ASSERT_TRUE(client.run(Kind::Care, test::disk(), feedback).isOk());
+    BackupStore store(test::disk(), client.programDir(), "9999");
     const Backup backup = store.list().value().at(0);
     // A line taken out of the manifest: the restore once deleted the live file it no longer named.
     const std::string manifest = backup.dir + "/Manifest.tsv";
@@ -593,8 +595,8 @@ TEST(Restore, AManifestThatDoesNotProveItselfIsRefusedBeforeAnythingIsWritten) {
     const Snapshot tables = snapshot(client.clientDir());
     const std::size_t backups = store.list().value().size();
 
-    ConversionLog log(client.programDir(), "9999", feedback);
-    auto restored = restoreClient(platform::realFileSystem(), client.place(), "", log);
+    ConversionLog log(test::disk(), client.programDir(), "9999", feedback);
+    auto restored = restoreClient(test::disk(), client.place(), "", log);
     ASSERT_FALSE(restored.isOk());
     EXPECT_NE(restored.status().message().find("Prüfsumme"), std::string::npos)
         << restored.status().message();
@@ -609,10 +611,10 @@ TEST(AllOrNothing, ABackupCutOffWhileCopyingIsRemovedAtTheNextRun) {
         client.programDir() + std::string(kBackupFolder) + "/9999/20260101-120000";
     fs::create_directories(cutOff + "/9999");
     std::ofstream(cutOff + "/9999/GP_PSTUFEN.DB") << "halb";
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(test::disk(), client.programDir(), "9999");
     ASSERT_EQ(store.list().value().at(0).state, BackupState::Incomplete);
     test::Recorder feedback;
-    ASSERT_TRUE(client.run(Kind::Care, platform::realFileSystem(), feedback).isOk());
+    ASSERT_TRUE(client.run(Kind::Care, test::disk(), feedback).isOk());
     EXPECT_FALSE(fs::exists(cutOff));
     const auto lines = client.newLogLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -739,7 +741,7 @@ TEST(RunChecks, ADirectoryThatTakesNoNewFilesIsFoundBeforeTheFirstTableWrite) {
     for (const auto& p : fsys.written())
         EXPECT_NE(p.rfind(client.clientDir() + "/GP_", 0), 0u) << p << " written";
     EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
-    BackupStore store(platform::realFileSystem(), client.programDir(), "9999");
+    BackupStore store(test::disk(), client.programDir(), "9999");
     EXPECT_TRUE(store.list().value().empty());  // the backup made for the run is gone again
     ASSERT_EQ(feedback.messages.size(), 1u);
     EXPECT_EQ(feedback.messages[0].rfind("E:Die Umstellung wurde nicht gestartet: ", 0), 0u);

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/conversion_log.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::app {
@@ -33,7 +34,8 @@ std::string fileBytes(const std::string& path) {
 TEST(ConversionLog, PrefixesSeparatorsLineFeedsAndEncoding) {
     test::TempDir dir;
     RecordingFeedback fb;
-    ConversionLog log(dir.path(), "0001", fb, [] { return std::string("09.01.2017 14:03:27"); });
+    ConversionLog log(test::disk(), dir.path(), "0001", fb,
+                      [] { return std::string("09.01.2017 14:03:27"); });
     const std::string sep(90, '=');
     struct Case {
         std::string message;
@@ -73,7 +75,7 @@ TEST(ConversionLog, AppendsToAnExistingFileWhateverItsLetterCase) {
     test::TempDir dir;
     { std::ofstream(dir.file("9999_KELMORA.LOG"), std::ios::binary) << "alt\n"; }
     RecordingFeedback fb;
-    ConversionLog log(dir.path() + "/", "9999", fb,
+    ConversionLog log(test::disk(), dir.path() + "/", "9999", fb,
                       [] { return std::string("01.01.2017 00:00:00"); });
     ASSERT_TRUE(log.write(" "));
     EXPECT_EQ(fileBytes(dir.file("9999_KELMORA.LOG")), "alt\n \n");
@@ -88,13 +90,15 @@ TEST(ConversionLog, ATornLastLineIsEndedBeforeTheNextLine) {
     test::TempDir dir;
     { std::ofstream(dir.file("9999_Kelmora.log"), std::ios::binary) << "ganz\nhalb"; }
     RecordingFeedback fb;
-    ConversionLog log(dir.path(), "9999", fb, [] { return std::string("01.01.2017 00:00:00"); });
+    ConversionLog log(test::disk(), dir.path(), "9999", fb,
+                      [] { return std::string("01.01.2017 00:00:00"); });
     ASSERT_TRUE(log.write(" "));
     ASSERT_TRUE(log.write("weiter"));
     EXPECT_EQ(fileBytes(dir.file("9999_Kelmora.log")),
               "ganz\nhalb\n \n9999 | 01.01.2017 00:00:00 | weiter\n");
     // A complete last line gets nothing added.
-    ConversionLog next(dir.path(), "9999", fb, [] { return std::string("01.01.2017 00:00:00"); });
+    ConversionLog next(test::disk(), dir.path(), "9999", fb,
+                       [] { return std::string("01.01.2017 00:00:00"); });
     ASSERT_TRUE(next.write(" "));
     EXPECT_EQ(fileBytes(dir.file("9999_Kelmora.log")),
               "ganz\nhalb\n \n9999 | 01.01.2017 00:00:00 | weiter\n \n");
@@ -106,7 +110,7 @@ TEST(ConversionLog, FailuresAreReportedOnceWithTheirNumberAndTheStepGoesOn) {
     // A directory where the log file should be: it exists but cannot be written (also for root).
     std::filesystem::create_directory(dir.file("1_Kelmora.log"));
     {
-        ConversionLog existing(dir.path(), "1", fb);
+        ConversionLog existing(test::disk(), dir.path(), "1", fb);
         EXPECT_FALSE(existing.write("a"));
         EXPECT_FALSE(existing.write("b"));
         EXPECT_FALSE(existing.write("c"));
@@ -115,7 +119,7 @@ TEST(ConversionLog, FailuresAreReportedOnceWithTheirNumberAndTheStepGoesOn) {
         existing.finish();  // told once
     }
     {
-        ConversionLog missing(dir.file("nicht-da"), "2", fb);
+        ConversionLog missing(test::disk(), dir.file("nicht-da"), "2", fb);
         EXPECT_FALSE(missing.write("d"));
     }  // the end of the log tells what finish() was not called for
     EXPECT_EQ(fb.errors,

@@ -7,8 +7,9 @@
 
 #include "app/environment.h"
 #include "app/settings.h"
+#include "platform/path.h"
 #include "platform/process.h"
-#include "platform/utf8_path.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::app {
@@ -34,7 +35,7 @@ TEST(ProgramAreas, FollowTheSuitesFiles) {
         test::TempDir dir;
         for (const char* f : c.files) std::ofstream(dir.file(f)) << "x";
         std::vector<std::string> got;
-        for (const auto& a : programAreas(dir.path())) got.push_back(a.text);
+        for (const auto& a : programAreas(test::disk(), dir.path())) got.push_back(a.text);
         EXPECT_EQ(got, c.areas);
     }
 }
@@ -43,11 +44,11 @@ TEST(ClientDirectory, NumbersAreUsedAsTypedAndMustNameADirectoryInside) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("0001"));
     std::filesystem::create_directory(dir.file("9999"));
-    EXPECT_EQ(clientDirectory(dir.path(), "0001"), dir.file("0001"));
+    EXPECT_EQ(clientDirectory(test::disk(), dir.path(), "0001"), dir.file("0001"));
     // A separator typed at the end (either kind) is kept, not doubled.
-    EXPECT_EQ(clientDirectory(dir.path() + "/", "9999"), dir.path() + "/9999");
+    EXPECT_EQ(clientDirectory(test::disk(), dir.path() + "/", "9999"), dir.path() + "/9999");
     for (const char* bad : {"1", "", ".", "..", "../x", "a/b", "C:", "99\t9", " 9999"})
-        EXPECT_EQ(clientDirectory(dir.path(), bad), "") << bad;
+        EXPECT_EQ(clientDirectory(test::disk(), dir.path(), bad), "") << bad;
     EXPECT_EQ(clientNotFoundMessage("0815"), "Mandant 0815 nicht gefunden!");
 }
 
@@ -58,15 +59,16 @@ TEST(Environment, VersionTextAndTempDir) {
         0u);
     const std::string t = privateTempDir();
     // One per user (on POSIX, where /tmp is shared): previews copy residents' data there.
-    const std::string tail = std::string(1, kPathSeparator) + "KELMORA" + platform::userTag();
+    const std::string tail =
+        std::string(1, platform::kPathSeparator) + "KELMORA" + platform::userTag();
     EXPECT_EQ(t.substr(t.size() - tail.size()), tail);
 }
 
 TEST(Settings, TablePasswordComesFromTheSettingsFileOrTheDefault) {
     test::TempDir dir;
-    EXPECT_EQ(loadSettings(dir.path()).value().tablePassword, "pandur");
+    EXPECT_EQ(loadSettings(test::disk(), dir.path()).value().tablePassword, "pandur");
     std::ofstream(dir.file("kelmora.INI")) << "# Einstellungen\r\nTablePassword=geheim\r\n";
-    EXPECT_EQ(loadSettings(dir.path()).value().tablePassword, "geheim");
+    EXPECT_EQ(loadSettings(test::disk(), dir.path()).value().tablePassword, "geheim");
 }
 
 }  // namespace

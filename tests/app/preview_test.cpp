@@ -17,6 +17,7 @@
 #include "demo/demo_suite.h"
 #include "paradox/field_type.h"
 #include "support/dir_snapshot.h"
+#include "support/disk.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
 
@@ -31,8 +32,8 @@ class PreviewTest : public ::testing::Test {
         demo::DemoOptions options;
         options.residents = 30;
         options.password = "";
-        ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
-        auto started = data::Session::start({dir_.file("tmp"), programDir(), ""});
+        ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir_.path(), options).isOk());
+        auto started = data::Session::start({dir_.file("tmp"), programDir(), ""}, test::disk());
         ASSERT_TRUE(started.isOk());
         session_ = std::move(started).value();
     }

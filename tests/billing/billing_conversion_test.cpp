@@ -19,6 +19,7 @@
 #include "demo/suite_layouts.h"
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
@@ -397,8 +398,8 @@ TEST(ServiceTypeListOrder, FollowsTheTablesOwnKbzIndexAndNeedsIt) {
         o.sortCode = 0x4C;
         o.keyFields = layout.keyFields;
         if (withIndex) o.secondary = layout.secondary;
-        ASSERT_TRUE(paradox::createTable(platform::realFileSystem(),
-                                         fx.clientDir() + "/GP_ANWFormen.DB", layout.fields, o)
+        ASSERT_TRUE(paradox::createTable(test::disk(), fx.clientDir() + "/GP_ANWFormen.DB",
+                                         layout.fields, o)
                         .isOk());
         for (const char* kbz : {"pg_Z", "UV", "Zeit", "ANW", "anw"})
             fx.add("GP_ANWFormen.DB", {{"KBZ", kbz}, {"Name", kbz}});
@@ -669,7 +670,7 @@ TEST_F(BillingTest, NoStayNamesTheCopyOfARefusedServiceType) {
 // whose `field` reads `value`.
 std::size_t onDisk(const std::string& clientDir, const std::string& file, const std::string& field,
                    const std::string& value) {
-    auto table = paradox::Table::open(platform::realFileSystem(), clientDir + "/" + file, {});
+    auto table = paradox::Table::open(test::disk(), clientDir + "/" + file, {});
     if (!table.isOk()) return 0;
     const int f = table.value()->fieldIndex(field);
     std::size_t n = 0;
@@ -709,8 +710,7 @@ TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
     // After the run the disk holds what the session shows.
     for (const char* file : {"ABR_BTR_LA.DB", "ABR_BTR_ABS.DB", "GP_EAZeiten.DB", "ABR_BERPOS.DB",
                              "ABR_BTR_BERPOS.DB", "GP_ANWFormen.DB"}) {
-        auto table =
-            paradox::Table::open(platform::realFileSystem(), fx_.clientDir() + "/" + file, {});
+        auto table = paradox::Table::open(test::disk(), fx_.clientDir() + "/" + file, {});
         ASSERT_TRUE(table.isOk()) << file;
         EXPECT_EQ(table.value()->recordCount(), fx_.rows(file).size()) << file;
     }
@@ -719,7 +719,7 @@ TEST_F(BillingTest, TheLogReportsOnlyChangesThatAreOnDisk) {
 // The values of one field of every record of a table on disk, as text.
 std::vector<std::string> columnOnDisk(const std::string& clientDir, const std::string& file,
                                       const std::string& field) {
-    auto table = paradox::Table::open(platform::realFileSystem(), clientDir + "/" + file, {});
+    auto table = paradox::Table::open(test::disk(), clientDir + "/" + file, {});
     EXPECT_TRUE(table.isOk()) << file << ": " << table.status().message();
     std::vector<std::string> out;
     if (!table.isOk()) return out;

@@ -14,6 +14,7 @@
 #include "core/calendar.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::care {
@@ -38,8 +39,8 @@ TEST_P(StatutoryTransition, ThePruefListeNamesExactlyTheResidentsTheLawTreatsOth
     demo::DemoOptions options;
     options.seed = GetParam();
     options.residents = 80;
-    ASSERT_TRUE(demo::writeDemoSuite(dir.path(), options).isOk());
-    auto started = data::Session::start({dir.file("tmp"), dir.path() + "/", ""});
+    ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir.path(), options).isOk());
+    auto started = data::Session::start({dir.file("tmp"), dir.path() + "/", ""}, test::disk());
     ASSERT_TRUE(started.isOk());
     data::Session& session = *started.value();
     const std::string clientDir = dir.path() + "/9999";

@@ -14,6 +14,7 @@
 
 #include "app/client_lock.h"
 #include "demo/demo_suite.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -95,7 +96,7 @@ TEST(CliProcess, ASecondKelmoraOnTheClientIsRefusedAndTheSuitesLocksStopARun) {
     test::TempDir dir;
     demo::DemoOptions options;
     options.residents = 20;
-    ASSERT_TRUE(demo::writeDemoSuite(dir.path(), options).isOk());
+    ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir.path(), options).isOk());
     const std::string clientDir = dir.path() + "/9999";
     const std::string before = tables(clientDir);
 
@@ -156,7 +157,7 @@ class CliOnDemo : public ::testing::Test {
     void SetUp() override {
         demo::DemoOptions options;
         options.residents = 20;
-        ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
+        ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir_.path(), options).isOk());
     }
     std::string programDir() const { return dir_.path(); }
     std::string clientDir() const { return dir_.path() + "/9999"; }
@@ -388,7 +389,7 @@ TEST(CliProcess, AllClientsInOneGoAndADamagedOneStopsNoOther) {
     demo::DemoOptions options;
     options.residents = 12;
     options.clients = {"0001", "0002", "0003"};
-    ASSERT_TRUE(demo::writeDemoSuite(dir.path(), options).isOk());
+    ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir.path(), options).isOk());
     // 0002's resident table, which both conversions read, is cut off in the middle.
     const std::string damaged = dir.path() + "/0002/GP_BTRStamm.DB";
     fs::resize_file(damaged, fs::file_size(damaged) / 2);

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "support/csv.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -20,13 +21,13 @@ struct CommandRun {
 
 CommandRun dump(const std::string& path, const TableAccess& access = {"123", ""}) {
     std::ostringstream out, err;
-    const int code = dumpTable(path, access, out, err);
+    const int code = dumpTable(test::disk(), path, access, out, err);
     return {code, out.str(), err.str()};
 }
 
 CommandRun check(const std::vector<std::string>& paths) {
     std::ostringstream out, err;
-    const int code = checkTables(paths, {"123", ""}, out, err);
+    const int code = checkTables(test::disk(), paths, {"123", ""}, out, err);
     return {code, out.str(), err.str()};
 }
 

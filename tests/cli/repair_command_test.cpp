@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "core/text_case.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -24,13 +25,13 @@ struct CommandRun {
 
 CommandRun repair(const std::vector<std::string>& tables, bool ignoreLocks = false) {
     std::ostringstream out, err;
-    const int code = repairTables(tables, {"123", ""}, ignoreLocks, out, err);
+    const int code = repairTables(test::disk(), tables, {"123", ""}, ignoreLocks, out, err);
     return {code, out.str(), err.str()};
 }
 
 CommandRun check(const std::vector<std::string>& paths) {
     std::ostringstream out, err;
-    const int code = checkTables(paths, {"123", ""}, out, err);
+    const int code = checkTables(test::disk(), paths, {"123", ""}, out, err);
     return {code, out.str(), err.str()};
 }
 

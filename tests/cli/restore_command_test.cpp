@@ -12,6 +12,7 @@
 #include "cli/restore_command.h"
 #include "demo/demo_suite.h"
 #include "support/dir_snapshot.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::cli {
@@ -31,13 +32,14 @@ class RestoreCommandTest : public ::testing::Test {
     void SetUp() override {
         demo::DemoOptions options;
         options.residents = 20;
-        ASSERT_TRUE(demo::writeDemoSuite(dir_.path(), options).isOk());
+        ASSERT_TRUE(demo::writeDemoSuite(test::disk(), dir_.path(), options).isOk());
         original_ = snapshotFiles(clientDir());
     }
     std::string programDir() const { return dir_.file(""); }
     std::string clientDir() const { return dir_.path() + "/9999"; }
     Outcome care(bool list = false) {
         CareOptions o;
+        o.run.files = &test::disk();
         o.run.programDir = programDir();
         o.list = list;
         std::ostringstream out, err;
@@ -46,6 +48,7 @@ class RestoreCommandTest : public ::testing::Test {
     }
     Outcome restore(bool list, const std::string& backup = {}) {
         RestoreOptions o;
+        o.run.files = &test::disk();
         o.run.programDir = programDir();
         o.list = list;
         o.backup = backup;

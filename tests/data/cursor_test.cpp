@@ -6,6 +6,7 @@
 #include "core/calendar.h"
 #include "data/session.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::data {
@@ -20,7 +21,7 @@ class CursorTest : public ::testing::Test {
         paradox::CreateOptions o;
         o.keyFields = 1;
         o.blockSizeKiB = 1;
-        ASSERT_TRUE(paradox::createTable(platform::realFileSystem(), dir_.file("gp_pstufen.db"),
+        ASSERT_TRUE(paradox::createTable(test::disk(), dir_.file("gp_pstufen.db"),
                                          {{"INTNR", FieldType::AutoInc, 0},
                                           {"BNR", FieldType::Long, 0},
                                           {"PSTUFE", FieldType::Alpha, 10},
@@ -31,7 +32,7 @@ class CursorTest : public ::testing::Test {
                                           {"Betrag", FieldType::Number, 0}},
                                          o)
                         .isOk());
-        auto s = Session::start({dir_.file("priv/KELMORA"), dir_.path(), ""});
+        auto s = Session::start({dir_.file("priv/KELMORA"), dir_.path(), ""}, test::disk());
         ASSERT_TRUE(s.isOk()) << s.status().message();
         session_ = std::move(s).value();
         auto c = session_->open(dir_.path(), "GP_PSTUFEN.DB");
@@ -234,15 +235,16 @@ TEST_F(CursorTest, ReopenedFilterSeesChangesMadeMeanwhile) {
 
 TEST(Session, FileNamesIgnoreLetterCase) {
     test::TempDir dir;
-    ASSERT_TRUE(paradox::createTable(platform::realFileSystem(), dir.file("gp_btrstamm.db"),
+    ASSERT_TRUE(paradox::createTable(test::disk(), dir.file("gp_btrstamm.db"),
                                      {{"INTNR", FieldType::AutoInc, 0}}, {})
                     .isOk());
-    auto s = Session::start({dir.file("tmp/a/b/KELMORA"), dir.path(), ""}).value();
+    auto s = Session::start({dir.file("tmp/a/b/KELMORA"), dir.path(), ""}, test::disk()).value();
     EXPECT_TRUE(s->exists(dir.path() + "/", "GP_BTRStamm.DB"));
     EXPECT_TRUE(s->exists(dir.path(), "GP_BTRSTAMM.DB"));
     EXPECT_FALSE(s->exists(dir.path(), "GP_BTRSTAMM2.DB"));
     EXPECT_TRUE(s->open(dir.path(), "Gp_BtrStamm.DB").isOk());
-    EXPECT_FALSE(Session::start({dir.file("gp_btrstamm.db/x"), dir.path(), ""}).isOk());
+    EXPECT_FALSE(
+        Session::start({dir.file("gp_btrstamm.db/x"), dir.path(), ""}, test::disk()).isOk());
 }
 
 }  // namespace

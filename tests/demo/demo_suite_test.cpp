@@ -24,6 +24,7 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "support/byte_text.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 #ifdef KELMORA_HAVE_PXLIB
@@ -69,7 +70,8 @@ class SoundSuite : public ::testing::TestWithParam<int> {};
 
 TEST_P(SoundSuite, EveryTableIsSoundAndEncryptedWithTheGivenPassword) {
     test::TempDir dir;
-    const Status s = writeDemoSuite(dir.path(), options(GetParam(), {"9999", "0001"}));
+    const Status s =
+        writeDemoSuite(test::disk(), dir.path(), options(GetParam(), {"9999", "0001"}));
     ASSERT_TRUE(s.isOk()) << s.message();
     for (const char* marker : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
         EXPECT_TRUE(fsys::is_regular_file(dir.file(marker))) << marker;
@@ -77,14 +79,13 @@ TEST_P(SoundSuite, EveryTableIsSoundAndEncryptedWithTheGivenPassword) {
         for (const auto& layout : suiteLayouts()) {
             const std::string path = dir.path() + "/" + client + "/" + layout.fileName;
             ASSERT_TRUE(fsys::is_regular_file(path)) << path;
-            const auto problems =
-                paradox::checkTable(platform::realFileSystem(), path, {kPassword, ""});
+            const auto problems = paradox::checkTable(test::disk(), path, {kPassword, ""});
             EXPECT_TRUE(problems.empty()) << path << ": " << problems.front();
 
-            auto wrong = paradox::Table::open(platform::realFileSystem(), path, {"pandur", ""});
+            auto wrong = paradox::Table::open(test::disk(), path, {"pandur", ""});
             ASSERT_FALSE(wrong.isOk()) << path << " opens without its password";
             EXPECT_EQ(wrong.status().code(), Status::Code::WrongPassword);
-            auto t = paradox::Table::open(platform::realFileSystem(), path, {kPassword, ""});
+            auto t = paradox::Table::open(test::disk(), path, {kPassword, ""});
             ASSERT_TRUE(t.isOk()) << t.status().message();
             const auto& h = t.value()->header();
             EXPECT_EQ(h.level(), 7) << path;
@@ -114,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(Residents, SoundSuite, ::testing::Values(1, 120, 700));
 
 TEST(DemoSuite, SameSeedGivesTheSameBytesAndAnotherSeedOtherData) {
     test::TempDir a, b, c;
-    ASSERT_TRUE(writeDemoSuite(a.path(), options(80, {"9999", "12"}, 42)).isOk());
+    ASSERT_TRUE(writeDemoSuite(test::disk(), a.path(), options(80, {"9999", "12"}, 42)).isOk());
     // Table headers note a time of writing in seconds: the second run must not see the same
     // clock to prove that the suite does not depend on it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    ASSERT_TRUE(writeDemoSuite(b.path(), options(80, {"9999", "12"}, 42)).isOk());
-    ASSERT_TRUE(writeDemoSuite(c.path(), options(80, {"9999", "12"}, 43)).isOk());
+    ASSERT_TRUE(writeDemoSuite(test::disk(), b.path(), options(80, {"9999", "12"}, 42)).isOk());
+    ASSERT_TRUE(writeDemoSuite(test::disk(), c.path(), options(80, {"9999", "12"}, 43)).isOk());
     const auto files = filesIn(a.path());
     ASSERT_EQ(files, filesIn(b.path()));
     ASSERT_EQ(files, filesIn(c.path()));
@@ -162,7 +163,7 @@ TEST_P(RefusedSuite, RefusesWithAGermanMessageAndWritesNothing) {
         dirsBefore.push_back(e.path().filename().string());
 
     DemoOptions o = options(r.residents, r.clients);
-    const Status s = writeDemoSuite(dir.path(), o);
+    const Status s = writeDemoSuite(test::disk(), dir.path(), o);
     ASSERT_FALSE(s.isOk());
     EXPECT_EQ(s.code(), Status::Code::InvalidArgument) << s.message();
     EXPECT_FALSE(s.message().empty());
@@ -183,11 +184,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedSuite, ::testing::ValuesIn(kRefusals),
 
 TEST(DemoSuite, AddsAClientBesideAnExistingOne) {
     test::TempDir dir;
-    ASSERT_TRUE(writeDemoSuite(dir.path(), options(5, {"9999"})).isOk());
+    ASSERT_TRUE(writeDemoSuite(test::disk(), dir.path(), options(5, {"9999"})).isOk());
     const std::string before = bytesOf(dir.file("9999/GP_BTRStamm.DB"));
-    const Status again = writeDemoSuite(dir.path(), options(5, {"9999"}));
+    const Status again = writeDemoSuite(test::disk(), dir.path(), options(5, {"9999"}));
     EXPECT_EQ(again.code(), Status::Code::InvalidArgument);
-    ASSERT_TRUE(writeDemoSuite(dir.path(), options(5, {"0002"})).isOk());
+    ASSERT_TRUE(writeDemoSuite(test::disk(), dir.path(), options(5, {"0002"})).isOk());
     EXPECT_EQ(bytesOf(dir.file("9999/GP_BTRStamm.DB")), before);
     EXPECT_TRUE(fsys::is_regular_file(dir.file("0002/GP_BTRStamm.DB")));
 }
@@ -239,7 +240,7 @@ struct Loaded {
 
 Loaded load(const std::string& dir, const std::string& file) {
     Loaded l;
-    auto t = paradox::Table::open(platform::realFileSystem(), dir + "/" + file, {kPassword, ""});
+    auto t = paradox::Table::open(test::disk(), dir + "/" + file, {kPassword, ""});
     if (!t.isOk()) {
         ADD_FAILURE() << t.status().message();
         return l;
@@ -332,7 +333,7 @@ class SuiteContent : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir();
-        const Status s = writeDemoSuite(dir_->path(), options(120, {"9999"}));
+        const Status s = writeDemoSuite(test::disk(), dir_->path(), options(120, {"9999"}));
         ASSERT_TRUE(s.isOk()) << s.message();
         suite_ = new Suite(dir_->path() + "/9999");
     }

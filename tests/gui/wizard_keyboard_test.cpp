@@ -45,7 +45,7 @@ class CareKeys : public CarePathTest {
 TEST(WizardKeys, PageOneStartsInTheKeyDateAndTabsTopToBottom) {
     DemoSuite suite;
     Recorder r;
-    MainForm form({suite.programDir(), suite.tempDir()}, r);
+    MainForm form(test::disk(), {suite.programDir(), suite.tempDir()}, r);
     form.show();
     ASSERT_TRUE(input::waitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
@@ -61,7 +61,7 @@ TEST(WizardKeys, PageOneStartsInTheKeyDateAndTabsTopToBottom) {
 TEST(WizardKeys, EveryButtonAndMenuEntryHasItsOwnAltLetter) {
     DemoSuite suite;
     Recorder r;
-    MainForm form({suite.programDir(), suite.tempDir()}, r);
+    MainForm form(test::disk(), {suite.programDir(), suite.tempDir()}, r);
     for (int page = 0; page < form.pages()->count(); ++page) {
         std::set<QChar> letters;
         QWidget* shown = form.pages()->widget(page);
@@ -121,7 +121,7 @@ TEST_F(CareKeys, EscapeAndBeendenAskBeforeEditsAreLost) {
     {
         DemoSuite other;
         Recorder r;
-        MainForm form({other.programDir(), other.tempDir()}, r);
+        MainForm form(test::disk(), {other.programDir(), other.tempDir()}, r);
         form.setAsk(answer);
         child<QPushButton>(&form, "W1")->click();
         form.show();
@@ -249,7 +249,7 @@ TEST(WizardStart, TheSuitesLockFilesAreNamedWhenTheClientIsOpened) {
     DemoSuite suite;
     touch(suite.programDir() + "9999/PDOXUSRS.LCK");
     Recorder r;
-    MainForm form({suite.programDir(), suite.tempDir()}, r);
+    MainForm form(test::disk(), {suite.programDir(), suite.tempDir()}, r);
     child<QPushButton>(&form, "W1")->click();
     EXPECT_EQ(form.pages()->currentWidget()->objectName(), "TabSheet2");
     ASSERT_EQ(r.messages.size(), 1u);

@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 #include "gui/user_input.h"
+#include "support/disk.h"
 
 #include "app/backup.h"
 #include "app/environment.h"
@@ -155,7 +156,7 @@ class DemoSuite {
         demo::DemoOptions options;
         options.residents = 45;  // the residents made to order, one case each
         options.password = "";
-        const Status s = demo::writeDemoSuite(dir_.path(), options);
+        const Status s = demo::writeDemoSuite(test::disk(), dir_.path(), options);
         EXPECT_TRUE(s.isOk()) << s.message();
     }
     std::string programDir() const { return dir_.file(""); }
@@ -169,7 +170,7 @@ class CarePathTest : public ::testing::Test {
   protected:
     void SetUp() override {
         form_ = std::make_unique<MainForm>(
-            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
+            test::disk(), MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
         form_->setAsk(answer);
@@ -201,7 +202,7 @@ class BillingPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
         form_ = std::make_unique<MainForm>(
-            MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
+            test::disk(), MainFormOptions{suite_.programDir(), suite_.tempDir()}, recorder_,
             [this](const ReportRequest& r) { reports_.push_back(r); });
         ASSERT_TRUE(form_->started());
         form_->setAsk(answer);

@@ -5,6 +5,7 @@
 // copy dialog's option boxes and input checks. Messages are answered by a recorder.
 
 #include "gui/wizard_support.h"
+#include "support/disk.h"
 
 namespace kelmora::gui {
 namespace {
@@ -35,7 +36,7 @@ TEST(WizardStart, ProgramAreasFollowTheSuitesFiles) {
         test::TempDir dir;
         for (const char* f : c.files) touch(dir.file(f));
         Recorder r;
-        MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+        MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r);
         const QString where = QString::number(static_cast<int>(c.files.size())) + " files";
         auto* rg1 = child<QGroupBox>(&form, "RG1");
         QStringList items;
@@ -64,7 +65,7 @@ TEST(WizardStart, FirstPageControlsAndCaption) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
     Recorder r;
-    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r);
     EXPECT_EQ(form.windowTitle().toStdString(), app::windowCaption());
     EXPECT_EQ(form.programDir(), dir.file(""));
     EXPECT_EQ(form.pages()->objectName(), "PageControl1");
@@ -109,7 +110,7 @@ TEST(WizardStart, SessionThatCannotStartEndsTheProgram) {
     touch(dir.file("CURO.EXE"));
     touch(dir.file("blocker"));  // a file where the private directory should be made
     Recorder r;
-    MainForm form({dir.path(), dir.file("blocker/KELMORA")}, r);
+    MainForm form(test::disk(), {dir.path(), dir.file("blocker/KELMORA")}, r);
     EXPECT_FALSE(form.started());
     EXPECT_EQ(form.session(), nullptr);
     EXPECT_EQ(r.messages, (std::vector<Message>{{Severity::Error, data::kSessionStartError}}));
@@ -120,9 +121,9 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
     fs::create_directories(dir.file("1"));
     for (const char* table : {"GP_BTRStamm.DB", "GP_ANWFormen.DB"})
-        ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("1"),
-                                           *demo::findSuiteLayout(table), "")
-                        .isOk());
+        ASSERT_TRUE(
+            demo::createSuiteTable(test::disk(), dir.file("1"), *demo::findSuiteLayout(table), "")
+                .isOk());
     struct Case {
         int area;
         const char* client;
@@ -141,7 +142,7 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     };
     for (const auto& c : cases) {
         Recorder r;
-        MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+        MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r);
         child<QRadioButton>(&form, c.area == 0 ? "RG1_0" : "RG1_1")->click();
         child<QLineEdit>(&form, "E1")->setText(c.client);
         child<QPushButton>(&form, "W1")->click();
@@ -157,7 +158,7 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
     for (const char* f : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"}) touch(dir.file(f));
     fs::create_directories(dir.file("4711"));  // a directory without tables
     Recorder r;
-    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r);
     child<QLineEdit>(&form, "E1")->setText("4711");
     // Care: the client without a resident table stays on page 1, named.
     child<QPushButton>(&form, "W1")->click();
@@ -174,7 +175,7 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
               (std::vector<Message>{{Severity::Error, texts::noServiceTypeTableMessage(
                                                           dir.file("4711"), "GP_ANWFormen.DB")}}));
     // With the table, page 3 comes, and "zurück" leads back to page 1.
-    ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("4711"),
+    ASSERT_TRUE(demo::createSuiteTable(test::disk(), dir.file("4711"),
                                        *demo::findSuiteLayout("GP_ANWFormen.DB"), "")
                     .isOk());
     r.messages.clear();
@@ -197,12 +198,12 @@ TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
     fs::create_directories(dir.file("4711"));  // a client whose resident table is empty
-    ASSERT_TRUE(demo::createSuiteTable(platform::realFileSystem(), dir.file("4711"),
+    ASSERT_TRUE(demo::createSuiteTable(test::disk(), dir.file("4711"),
                                        *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
                     .isOk());
     Recorder r;
     std::vector<ReportKind> launched;
-    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r,
+    MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r,
                   [&](const ReportRequest& req) { launched.push_back(req.kind); });
     child<QLineEdit>(&form, "E1")->setText("4711");
     child<QPushButton>(&form, "W1")->click();
@@ -408,7 +409,8 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
     EXPECT_EQ(shown, toQt(recorder_.lines));
     // The run's first line names the backup written before it; the conversion's frame follows.
     ASSERT_GE(shown.size(), 2);
-    const std::string backups = nativeSeparators(suite_.programDir() + "Kelmora-Sicherung/9999/");
+    const std::string backups =
+        platform::nativeSeparators(suite_.programDir() + "Kelmora-Sicherung/9999/");
     EXPECT_TRUE(
         shown[0].contains(QString::fromStdString("| Sicherung vor der Umstellung: " + backups)))
         << shown[0].toStdString();
@@ -759,7 +761,7 @@ TEST(WizardStart, TheKeyDateTakesAWholeTypedDateAndRefusesImpossibleOnes) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
     Recorder r;
-    MainForm form({dir.path(), dir.file("tmp/KELMORA")}, r);
+    MainForm form(test::disk(), {dir.path(), dir.file("tmp/KELMORA")}, r);
     form.show();
     ASSERT_TRUE(input::waitForWindowExposed(&form));
     auto* d1 = child<QDateEdit>(&form, "D1");
@@ -903,7 +905,7 @@ TEST_F(CarePathTest, TheRunStartsOnlyAfterTheUserConfirmedIt) {
     for (const auto& m : marks()) marked += m == "Y";
     EXPECT_EQ(questions[0], std::to_string(marked) +
                                 " Betreute werden umgestellt. Vorher wird eine Sicherung nach " +
-                                joinPath(backups, "9999") +
+                                platform::joinPath(backups, "9999") +
                                 " geschrieben. Umstellung jetzt starten?");
     EXPECT_FALSE(std::filesystem::exists(backups));
     EXPECT_FALSE(std::filesystem::exists(suite_.programDir() + "9999_Kelmora.log"));
@@ -948,7 +950,7 @@ TEST_F(CarePathTest, TheQuestionBeforeTheRunOffersThePreview) {
 TEST(WizardStart, ADoubleClickOnWeiterStartsNoRun) {
     DemoSuite suite;
     Recorder recorder;
-    MainForm form(MainFormOptions{suite.programDir(), suite.tempDir()}, recorder);
+    MainForm form(test::disk(), MainFormOptions{suite.programDir(), suite.tempDir()}, recorder);
     questions.clear();
     answerYes = true;
     form.setAsk(answer);
@@ -967,8 +969,8 @@ TEST(WizardStart, ADoubleClickOnWeiterStartsNoRun) {
 TEST(WizardStart, ASecondWindowOnTheSameClientIsRefused) {
     DemoSuite suite;
     Recorder first, second;
-    MainForm one(MainFormOptions{suite.programDir(), suite.tempDir()}, first);
-    MainForm two(MainFormOptions{suite.programDir(), suite.tempDir()}, second);
+    MainForm one(test::disk(), MainFormOptions{suite.programDir(), suite.tempDir()}, first);
+    MainForm two(test::disk(), MainFormOptions{suite.programDir(), suite.tempDir()}, second);
     child<QPushButton>(&one, "W1")->click();
     ASSERT_EQ(one.pages()->currentWidget()->objectName(), "TabSheet2");
     child<QPushButton>(&two, "W1")->click();
@@ -1004,7 +1006,7 @@ TEST_F(CarePathTest, PageOneRestoresTheBackupOfARun) {
     // A new program start, as the user would make it.
     Recorder second;
     form_.reset();  // the first window holds the client until it closes
-    MainForm again(MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
+    MainForm again(test::disk(), MainFormOptions{suite_.programDir(), suite_.tempDir()}, second);
     again.setAsk(answer);
     again.setAskBeforeRun(answerRun);
     ASSERT_EQ(child<QPushButton>(&again, "RestoreBackup")->text(), "&Sicherung zurückspielen…");

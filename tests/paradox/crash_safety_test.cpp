@@ -13,6 +13,7 @@
 
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
@@ -50,7 +51,7 @@ void createFixture(const std::string& path) {
     o.sortName = "ascii";
     o.sortCode = 0;
     o.secondary = {{{1}, "", false}};
-    ASSERT_TRUE(createTable(platform::realFileSystem(), path,
+    ASSERT_TRUE(createTable(test::disk(), path,
                             {{"Nr", FieldType::Long, 0},
                              {"Name", FieldType::Alpha, 60},
                              {"Text", FieldType::Memo, 12},
@@ -58,7 +59,7 @@ void createFixture(const std::string& path) {
                             o)
                     .isOk());
     // Some records before the sequence, so that it works on a table with history.
-    auto t = Table::open(platform::realFileSystem(), path, {}).value();
+    auto t = Table::open(test::disk(), path, {}).value();
     for (int k = 100; k < 120; ++k)
         ASSERT_TRUE(
             t->append({Value(k), Value("Alt " + std::to_string(k)), Value(std::string(k, 'a'))})
@@ -121,7 +122,7 @@ TEST_P(CrashSafety, EveryInterruptedWriteLeavesAReadableTable) {
         ASSERT_LT(durable, steps.size());
 
         // What the disk holds now must open and read completely.
-        auto opened = Table::open(platform::realFileSystem(), path, {});
+        auto opened = Table::open(test::disk(), path, {});
         ASSERT_TRUE(opened.isOk()) << opened.status().message();
         const Table& t = *opened.value();
         std::map<std::int64_t, Record> stored;

@@ -18,6 +18,7 @@
 #include "paradox/field_codec.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -95,7 +96,7 @@ Grid readEverything(const Table& t) {
 }
 
 Grid intactValues(const std::string& relative) {
-    auto t = Table::open(platform::realFileSystem(), test::samplePath(relative), kOptions);
+    auto t = Table::open(test::disk(), test::samplePath(relative), kOptions);
     EXPECT_TRUE(t.isOk()) << t.status().message();
     return t.isOk() ? readEverything(*t.value()) : Grid{};
 }
@@ -126,7 +127,7 @@ struct Layout {
 
 Layout layoutOf(const std::string& relative) {
     Layout l;
-    auto df = DataFile::load(platform::realFileSystem(), test::samplePath(relative));
+    auto df = DataFile::load(test::disk(), test::samplePath(relative));
     EXPECT_TRUE(df.isOk()) << df.status().message();
     if (!df.isOk()) return l;
     const Header& h = df.value()->header();
@@ -229,7 +230,7 @@ TEST(DamagedFiles, TruncatedTables) {
             test::TempDir dir;
             const std::string db = dir.copySample(sample);
             applyEdits(dir, {cut(name, cutAt)});
-            auto t = Table::open(platform::realFileSystem(), db, kOptions);
+            auto t = Table::open(test::disk(), db, kOptions);
 
             // The first block of the chain whose records the cut reaches, and its predecessor.
             int damaged = 0, before = 0;
@@ -263,7 +264,7 @@ TEST(DamagedFiles, TruncatedTables) {
                 expectSameValues(readEverything(*t.value()), intact);
             }
             if (!t.isOk()) {
-                for (const auto& p : checkTable(platform::realFileSystem(), db, kOptions))
+                for (const auto& p : checkTable(test::disk(), db, kOptions))
                     expectNamesFamily(p, stemOf(sample));
             }
         }
@@ -291,7 +292,7 @@ TEST(DamagedFiles, TruncatedEncryptedTables) {
             test::TempDir dir;
             const std::string db = dir.copySample(c.sample);
             applyEdits(dir, {cut(name, cutAt)});
-            auto t = Table::open(platform::realFileSystem(), db, kOptions);
+            auto t = Table::open(test::disk(), db, kOptions);
             if (!t.isOk()) {
                 expectNamesFamily(t.status().message(), stemOf(c.sample));
                 continue;
@@ -502,7 +503,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
         const std::string path = dir.copySample(kCustomer);
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
-        auto t = Table::open(platform::realFileSystem(), path, kOptions);
+        auto t = Table::open(test::disk(), path, kOptions);
         std::string message;
         if (!t.isOk()) {
             message = t.status().message();
@@ -529,7 +530,7 @@ TEST(DamagedFiles, HeadersAndBlockChains) {
                     if (!v.isOk()) expectNamesFamily(v.status().message(), "CUSTOMER");
             if (!t.value()->data().problems().empty()) expectWritesRefused(*t.value(), dir.path());
         }
-        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
+        const auto problems = checkTable(test::disk(), path, kOptions);
         EXPECT_FALSE(problems.empty()) << "check found nothing";
         for (const auto& p : problems) expectNamesFamily(p, "CUSTOMER");
         EXPECT_TRUE(snapshot(dir.path()) == damaged) << "reading or checking wrote to the files";
@@ -611,7 +612,7 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
         const std::string path = dir.copySample(c.sample);
         applyEdits(dir, c.edits);
         const auto damaged = snapshot(dir.path());
-        auto opened = Table::open(platform::realFileSystem(), path, kOptions);
+        auto opened = Table::open(test::disk(), path, kOptions);
         ASSERT_TRUE(opened.isOk())
             << "a damaged .MB must not stop the table: " << opened.status().message();
         Table& t = *opened.value();
@@ -654,7 +655,7 @@ TEST(DamagedFiles, MissingOrDamagedBlobFile) {
                     }
                 }
         }
-        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
+        const auto problems = checkTable(test::disk(), path, kOptions);
         EXPECT_FALSE(problems.empty());
         for (const auto& p : problems) expectNamesFamily(p, stemOf(c.sample));
         if (!c.opens) expectWritesRefused(t, dir.path());
@@ -789,11 +790,11 @@ TEST(DamagedFiles, DamagedIndexes) {
         const auto damaged = snapshot(dir.path());
 
         // The table reads without its indexes.
-        auto t = Table::open(platform::realFileSystem(), path, kOptions);
+        auto t = Table::open(test::disk(), path, kOptions);
         ASSERT_TRUE(t.isOk()) << t.status().message();
         expectSameValues(readEverything(*t.value()), intact);
 
-        const auto problems = checkTable(platform::realFileSystem(), path, kOptions);
+        const auto problems = checkTable(test::disk(), path, kOptions);
         std::string all;
         for (const auto& p : problems) {
             expectNamesFamily(p, "CUSTOMER");
@@ -837,7 +838,7 @@ std::vector<std::size_t> offsetsOf(const FlipTarget& t, std::size_t size) {
 
 // Reads everything and checks the table; failures must be messages naming the family.
 void exercise(const std::string& dbPath, const std::string& stem) {
-    auto t = Table::open(platform::realFileSystem(), dbPath, kOptions);
+    auto t = Table::open(test::disk(), dbPath, kOptions);
     if (!t.isOk()) {
         expectNamesFamily(t.status().message(), stem);
     } else {
@@ -846,8 +847,7 @@ void exercise(const std::string& dbPath, const std::string& stem) {
             for (const auto& v : row)
                 if (!v.isOk()) expectNamesFamily(v.status().message(), stem);
     }
-    for (const auto& p : checkTable(platform::realFileSystem(), dbPath, kOptions))
-        expectNamesFamily(p, stem);
+    for (const auto& p : checkTable(test::disk(), dbPath, kOptions)) expectNamesFamily(p, stem);
 }
 
 TEST(DamagedFiles, ByteFlipsInRealTables) {

@@ -15,13 +15,14 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
 namespace {
 
 platform::FileSystem& disk() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 std::unique_ptr<Table> openTable(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 platform::FileSystem& disk() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 const char* const kTable = "GP_PSTUFEN.DB";

@@ -37,6 +37,7 @@ extern "C" {
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
 #include "support/byte_text.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 // pxlib internals, exported by libpx.so.0 but not declared in paradox.h: enough to read a .MB
@@ -584,7 +585,7 @@ void editSome(Table& t, Model& model, std::uint64_t seed, int pass) {
 
 void expectEngineReadsTheModel(const std::string& dbPath, const OpenOptions& options,
                                const Model& model) {
-    auto opened = Table::open(platform::realFileSystem(), dbPath, options);
+    auto opened = Table::open(test::disk(), dbPath, options);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     const Table& t = *opened.value();
     ASSERT_EQ(t.recordCount(), model.rows.size());
@@ -607,7 +608,7 @@ void expectEngineReadsTheModel(const std::string& dbPath, const OpenOptions& opt
 // pxlib reads the same header counters, fields and values as the engine.
 void expectPxlibReadsWhatTheEngineReads(const std::string& dbPath, const OpenOptions& options,
                                         int expectedPxlibVersion) {
-    auto opened = Table::open(platform::realFileSystem(), dbPath, options);
+    auto opened = Table::open(test::disk(), dbPath, options);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     const Table& t = *opened.value();
     PxFile px(dbPath);
@@ -759,7 +760,7 @@ void expectTreeDescribes(PxFile& index, const std::vector<DataBlock>& data, int 
 // The primary index and every secondary index, as pxlib reads them.
 void expectIndexesAsPxlibReadsThem(const std::string& dbPath, const OpenOptions& options,
                                    int minLevels) {
-    auto opened = Table::open(platform::realFileSystem(), dbPath, options);
+    auto opened = Table::open(test::disk(), dbPath, options);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     const Table& t = *opened.value();
     if (!t.keyed()) return;
@@ -838,7 +839,7 @@ void expectIndexesAsPxlibReadsThem(const std::string& dbPath, const OpenOptions&
 }
 
 void expectCheckFindsNothing(const std::string& dbPath, const OpenOptions& options) {
-    const auto problems = checkTable(platform::realFileSystem(), dbPath, options);
+    const auto problems = checkTable(test::disk(), dbPath, options);
     std::string all;
     for (const auto& p : problems) all += p + "\n";
     EXPECT_TRUE(problems.empty()) << all;
@@ -1006,14 +1007,14 @@ TEST_P(NewTables, PxlibReadsWhatTheEngineWrote) {
     create.keyFields = c.keyFields;
     create.password = c.password;
     for (int f : c.indexed) create.secondary.push_back({{f}, "", false});
-    const Status created = createTable(platform::realFileSystem(), db, fields, create);
+    const Status created = createTable(test::disk(), db, fields, create);
     ASSERT_TRUE(created.isOk()) << created.message();
 
     const OpenOptions options{c.password, ""};
     Model model;
     model.keyFields = c.keyFields;
     {
-        auto opened = Table::open(platform::realFileSystem(), db, options);
+        auto opened = Table::open(test::disk(), db, options);
         ASSERT_TRUE(opened.isOk()) << opened.status().message();
         ASSERT_NO_FATAL_FAILURE(
             appendAndEdit(*opened.value(), model, c.records, seedOf(c.name), 0.0));
@@ -1062,7 +1063,7 @@ TEST_P(EditedSamples, PxlibReadsTheSampleAfterAppendsAndEdits) {
     const OpenOptions options{c.password, ""};
     Model model;
     {
-        auto opened = Table::open(platform::realFileSystem(), db, options);
+        auto opened = Table::open(test::disk(), db, options);
         ASSERT_TRUE(opened.isOk()) << opened.status().message();
         Table& t = *opened.value();
         model.keyFields = t.header().keyFields;

@@ -13,6 +13,7 @@
 #include "paradox/table.h"
 #include "paradox/value_text.h"
 #include "support/csv.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -109,7 +110,7 @@ TEST_P(SampleTables, ReadsTheValuesOfItsReferenceDump) {
         GTEST_SKIP() << "pxlib decodes the BLROM800 table as CP437; this engine reads it as "
                         "HP Roman-8, which the corrected dump beside it confirms";
     OpenOptions options{"123", c.codePage};
-    auto opened = Table::open(platform::realFileSystem(), c.table, options);
+    auto opened = Table::open(test::disk(), c.table, options);
     ASSERT_TRUE(opened.isOk()) << opened.status().message();
     const Table& t = *opened.value();
     ASSERT_EQ(rows.size() - 1, t.recordCount()) << c.table;

@@ -28,6 +28,7 @@ extern "C" {
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_repair.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
@@ -42,7 +43,7 @@ constexpr int kBlock = 1024;     // the fixture's block size
 constexpr int kRecordSize = 60;  // Nr (4) + Name (40) + Text (12) + Lfd (4): 16 per block
 
 platform::FileSystem& disk() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 Bytes readFile(const std::string& path) {

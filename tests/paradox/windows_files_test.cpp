@@ -10,8 +10,10 @@
 
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "platform/path.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_names.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 #ifdef _WIN32
@@ -25,7 +27,7 @@ namespace {
 Status createCareLevels(const std::string& path) {
     CreateOptions o;
     o.keyFields = 1;
-    return createTable(platform::realFileSystem(), path,
+    return createTable(test::disk(), path,
                        {{"BNR", FieldType::Long, 0}, {"PSTUFE", FieldType::Alpha, 4}}, o);
 }
 
@@ -53,25 +55,25 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
     test::TempDir dir;
     std::string deep = dir.path() + "/Pflegeheim Süd – Łódź";
     while (deep.size() < 300) deep += "/Verzeichnis-mit-langem-Namen";
-    const Status made = platform::realFileSystem().createDirectories(deep);
+    const Status made = test::disk().createDirectories(deep);
     ASSERT_TRUE(made.isOk()) << made.message();
-    ASSERT_TRUE(platform::realFileSystem().isDirectory(deep));
+    ASSERT_TRUE(test::disk().isDirectory(deep));
     const std::string path = deep + "/GP_PSTUFEN.DB";
     const Status created = createCareLevels(path);
     ASSERT_TRUE(created.isOk()) << created.message();
     {
-        auto t = Table::open(platform::realFileSystem(), path, {});
+        auto t = Table::open(test::disk(), path, {});
         ASSERT_TRUE(t.isOk()) << t.status().message();
         ASSERT_TRUE(t.value()->append({Value(1), Value("PS1")}).isOk());
     }
-    auto t = Table::open(platform::realFileSystem(), path, {});
+    auto t = Table::open(test::disk(), path, {});
     ASSERT_TRUE(t.isOk()) << t.status().message();
     EXPECT_EQ(t.value()->recordCount(), 1u);
     // A file in the way of a directory: refused, with the path named.
-    const Status blocked = platform::realFileSystem().createDirectories(path + "/x");
+    const Status blocked = test::disk().createDirectories(path + "/x");
     EXPECT_FALSE(blocked.isOk());
     EXPECT_NE(blocked.message().find(path + "/x"), std::string::npos) << blocked.message();
-    auto names = platform::realFileSystem().list(deep);
+    auto names = test::disk().list(deep);
     ASSERT_TRUE(names.isOk()) << names.status().message();
     EXPECT_EQ(names.value().size(), 2u);  // the .DB and its .PX
 }
@@ -80,7 +82,7 @@ TEST(WindowsPaths, LongPathsAndNamesOutsideTheAnsiCodePageWork) {
 TEST(WindowsPaths, ADeviceNameIsNeverOpened) {
     test::TempDir dir;
     for (const std::string name : {"NUL.DB", "con.px", "LPT1"}) {
-        auto file = platform::realFileSystem().open(dir.file(name), platform::OpenMode::Create);
+        auto file = test::disk().open(dir.file(name), platform::OpenMode::Create);
         ASSERT_FALSE(file.isOk()) << name;
         EXPECT_NE(file.status().message().find("Gerätename"), std::string::npos);
         EXPECT_NE(file.status().message().find(name), std::string::npos);
@@ -92,15 +94,15 @@ TEST(WindowsPaths, ATableAnotherProgramHoldsWithoutSharingIsLeftAsItWas) {
     const std::string path = dir.file("GP_PSTUFEN.DB");
     ASSERT_TRUE(createCareLevels(path).isOk());
     const auto bytes = [&] {
-        std::ifstream in(utf8Path(path), std::ios::binary);
+        std::ifstream in(platform::utf8Path(path), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = bytes();
     // Another program opens the table for itself alone, as the suite's BDE may.
-    HANDLE held = ::CreateFileW(utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = ::CreateFileW(platform::utf8Path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    auto t = Table::open(platform::realFileSystem(), path, {});
+    auto t = Table::open(test::disk(), path, {});
     Status s = t.isOk() ? Status::ok() : t.status();
     if (t.isOk()) {
         auto row = t.value()->append({Value(1), Value("PS1")});

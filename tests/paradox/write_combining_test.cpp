@@ -12,6 +12,7 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 platform::FileSystem& disk() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 std::vector<std::uint8_t> bytesOf(const std::string& path) {

@@ -9,6 +9,7 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "support/disk.h"
 #include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
@@ -16,7 +17,7 @@ namespace kelmora::paradox {
 namespace {
 
 platform::FileSystem& disk() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 std::unique_ptr<Table> openTable(const std::string& path, const std::string& password = "") {

@@ -2,6 +2,7 @@
 // encoding and split at line feeds, every run of the client in it, and a client without log.
 
 #include "reports/protocol_print.h"
+#include "support/disk.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ TEST(ProtocolPrint, TitleNamesTheProgramArea) {
     kelmora::test::TempDir dir;
     for (const Case& c : cases) {
         RecordingFeedback feedback;
-        const Report report = buildProtocolPrint(dir.path(), "9999", c.area, feedback);
+        const Report report =
+            buildProtocolPrint(kelmora::test::disk(), dir.path(), "9999", c.area, feedback);
         EXPECT_EQ(report.title, c.title);
         ASSERT_TRUE(report.pageHeader);
         EXPECT_FALSE(report.columnHeader);
@@ -62,7 +64,7 @@ TEST(ProtocolPrint, TitleNamesTheProgramArea) {
 TEST(ProtocolPrint, HoldsEveryRunOfTheClientAsTheLogWriterWroteIt) {
     kelmora::test::TempDir dir;
     RecordingFeedback writerFeedback;
-    app::ConversionLog log(dir.path(), "0001", writerFeedback,
+    app::ConversionLog log(kelmora::test::disk(), dir.path(), "0001", writerFeedback,
                            [] { return std::string("09.01.2017 14:03:27"); });
     const std::vector<std::string> messages = {
         app::ConversionLog::separator(),
@@ -81,13 +83,13 @@ TEST(ProtocolPrint, HoldsEveryRunOfTheClientAsTheLogWriterWroteIt) {
     ASSERT_TRUE(writerFeedback.messages.empty());
 
     RecordingFeedback feedback;
-    const Report report =
-        buildProtocolPrint(dir.path(), "0001", ProgramArea::Kind::Billing, feedback);
+    const Report report = buildProtocolPrint(kelmora::test::disk(), dir.path(), "0001",
+                                             ProgramArea::Kind::Billing, feedback);
     EXPECT_EQ(flowLines(report), written);
     EXPECT_TRUE(feedback.messages.empty());
     // Another client's print does not see these lines.
-    const auto other =
-        flowLines(buildProtocolPrint(dir.path(), "1", ProgramArea::Kind::Billing, feedback));
+    const auto other = flowLines(buildProtocolPrint(kelmora::test::disk(), dir.path(), "1",
+                                                    ProgramArea::Kind::Billing, feedback));
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].rfind("Noch keine Umstellung protokolliert", 0), 0u);
 }
@@ -104,14 +106,14 @@ TEST(ProtocolPrint, ReadsWindows1252SplitsAtLineFeedsAndIgnoresNameCase) {
             << "letzte Zeile ohne Zeilenende";
     }
     RecordingFeedback feedback;
-    const Report report =
-        buildProtocolPrint(dir.path() + "/", "9999", ProgramArea::Kind::CareLevels, feedback);
+    const Report report = buildProtocolPrint(kelmora::test::disk(), dir.path() + "/", "9999",
+                                             ProgramArea::Kind::CareLevels, feedback);
     const std::vector<std::string> expected = {"9999 | 01.01.2017 10:00:00 | Größe Ärger über € 5",
                                                " ", "", "letzte Zeile ohne Zeilenende"};
     EXPECT_EQ(flowLines(report), expected);
     // The same file named by directory and file name, as the print menu sets them.
-    const Report named =
-        buildProtocolPrint("Umstellung X", dir.path(), "9999_kelmora.log", feedback);
+    const Report named = buildProtocolPrint(kelmora::test::disk(), "Umstellung X", dir.path(),
+                                            "9999_kelmora.log", feedback);
     EXPECT_EQ(named.title, "Ereignisprotokoll Umstellung X");
     EXPECT_EQ(flowLines(named), expected);
     EXPECT_TRUE(feedback.messages.empty());

@@ -2,6 +2,7 @@
 // messages and exit codes when a report cannot be made.
 
 #include "cli/report_command.h"
+#include "support/disk.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ struct Outcome {
 Outcome report(const std::string& programDir, const std::string& kind,
                const std::vector<std::pair<std::string, std::string>>& options) {
     ReportOptions o;
+    o.run.files = &kelmora::test::disk();
     o.run.programDir = programDir;
     o.kind = kind;
     for (const auto& [name, value] : options) {
@@ -47,7 +49,7 @@ class ReportCommand : public ::testing::Test {
         demo::DemoOptions options;
         options.residents = 60;
         options.clients = {"9999", "0001"};
-        ASSERT_TRUE(demo::writeDemoSuite(dir_->path(), options).isOk());
+        ASSERT_TRUE(demo::writeDemoSuite(kelmora::test::disk(), dir_->path(), options).isOk());
     }
     static void TearDownTestSuite() { delete dir_; }
     static std::string programDir() { return dir_->path() + "/"; }

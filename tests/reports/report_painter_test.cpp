@@ -6,6 +6,7 @@
 // kept whole in the plain text, and a station's footer box prints on the page of its last line.
 
 #include "reports/report_painter.h"
+#include "support/disk.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +91,9 @@ class DemoSuiteReports : public ::testing::Test {
         programDir_ = dir_->path() + "/";
         demo::DemoOptions options;
         options.residents = 90;
-        ASSERT_TRUE(demo::writeDemoSuite(dir_->path(), options).isOk());
-        auto session = data::Session::start({dir_->file("tmp"), programDir_, ""});
+        ASSERT_TRUE(demo::writeDemoSuite(kelmora::test::disk(), dir_->path(), options).isOk());
+        auto session =
+            data::Session::start({dir_->file("tmp"), programDir_, ""}, kelmora::test::disk());
         ASSERT_TRUE(session.isOk()) << session.status().message();
         session_ = std::move(session).value().release();
         conversion_ = new care::CareLevelConversion(*session_, clientDir(), "01.01.2017");
@@ -99,7 +101,7 @@ class DemoSuiteReports : public ::testing::Test {
 
         // A log with umlauts and one line far wider than the page.
         RecordingFeedback feedback;
-        app::ConversionLog log(programDir_, "9999", feedback);
+        app::ConversionLog log(kelmora::test::disk(), programDir_, "9999", feedback);
         log.write(app::ConversionLog::separator());
         log.write("Umstellung Pflegestufen in Pflegegrade gestartet.");
         log.write("Btr #17 (Größer, Jürgen) umgestellt: Pflegestufe 2 -> Pflegegrad G4.");
@@ -119,8 +121,8 @@ class DemoSuiteReports : public ::testing::Test {
         RecordingFeedback feedback;
         std::optional<Report> report;
         if (kind == "protocol") {
-            report = buildProtocolPrint(programDir_, "9999", app::ProgramArea::Kind::CareLevels,
-                                        feedback);
+            report = buildProtocolPrint(kelmora::test::disk(), programDir_, "9999",
+                                        app::ProgramArea::Kind::CareLevels, feedback);
         } else if (kind == "station") {
             StationOverview builder(*session_, *conversion_, clientDir(), "9999", "01.01.2017");
             report = builder.build(feedback).value();

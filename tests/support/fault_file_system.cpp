@@ -1,4 +1,5 @@
 #include "support/fault_file_system.h"
+#include "support/disk.h"
 
 #include <cerrno>
 
@@ -43,45 +44,50 @@ std::string FaultFileSystem::failure(const std::string& path) const {
 
 Result<std::unique_ptr<platform::File>> FaultFileSystem::open(const std::string& path,
                                                               platform::OpenMode mode) {
-    if (mode != platform::OpenMode::Read && readOnly_.count(nativeSeparators(path)))
+    if (mode != platform::OpenMode::Read && readOnly_.count(platform::nativeSeparators(path)))
         return Status::error(
             path + ": Öffnen zum Schreiben fehlgeschlagen: " + platform::germanSystemError(EACCES));
     if (mode == platform::OpenMode::Create && !allowWrite(path))
         return Status::error(failure(path));
-    KELMORA_ASSIGN_OR_RETURN(auto inner, platform::realFileSystem().open(path, mode));
+    KELMORA_ASSIGN_OR_RETURN(auto inner, test::disk().open(path, mode));
     return std::unique_ptr<platform::File>(new FaultFile(std::move(inner), *this));
 }
 
 bool FaultFileSystem::exists(const std::string& path) {
-    return platform::realFileSystem().exists(path);
+    return test::disk().exists(path);
 }
 
 Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
     if (!allowWrite(to)) return Status::error(failure(to));
-    return platform::realFileSystem().rename(from, to);
+    return test::disk().rename(from, to);
 }
 
 Status FaultFileSystem::remove(const std::string& path) {
     if (!allowWrite(path)) return Status::error(failure(path));
-    return platform::realFileSystem().remove(path);
+    return test::disk().remove(path);
 }
 
 Result<std::vector<std::string>> FaultFileSystem::list(const std::string& dir) {
-    return platform::realFileSystem().list(dir);
+    return test::disk().list(dir);
 }
 
 Status FaultFileSystem::createDirectories(const std::string& dir) {
-    if (platform::realFileSystem().isDirectory(dir)) return Status::ok();
+    if (test::disk().isDirectory(dir)) return Status::ok();
     if (!allowWrite(dir)) return Status::error(failure(dir));
-    return platform::realFileSystem().createDirectories(dir);
+    return test::disk().createDirectories(dir);
 }
 
 bool FaultFileSystem::isDirectory(const std::string& path) {
-    return platform::realFileSystem().isDirectory(path);
+    return test::disk().isDirectory(path);
 }
 
 Status FaultFileSystem::syncDirectory(const std::string& dir) {
-    return platform::realFileSystem().syncDirectory(dir);
+    return test::disk().syncDirectory(dir);
+}
+
+Status FaultFileSystem::removeDirectory(const std::string& dir) {
+    if (!allowWrite(dir)) return Status::error(failure(dir));
+    return test::disk().removeDirectory(dir);
 }
 
 }  // namespace kelmora::test

@@ -8,7 +8,8 @@
 #include <set>
 
 #include "platform/file_system.h"
-#include "platform/utf8_path.h"
+#include "platform/path.h"
+#include "support/disk.h"
 
 namespace kelmora::test {
 
@@ -26,9 +27,19 @@ class FaultFileSystem final : public platform::FileSystem {
     Status createDirectories(const std::string& dir) override;
     bool isDirectory(const std::string& path) override;
     Status syncDirectory(const std::string& dir) override;
-    void closeFilesIn(const std::string& dir) override {
-        platform::realFileSystem().closeFilesIn(dir);
+    // Removing a directory counts as a write; the questions go to the disk.
+    Status removeDirectory(const std::string& dir) override;
+    Result<std::uint64_t> fileSize(const std::string& path) override {
+        return test::disk().fileSize(path);
     }
+    Result<std::uint64_t> availableSpace(const std::string& path) override {
+        return test::disk().availableSpace(path);
+    }
+    Result<std::int64_t> modifiedTime(const std::string& path) override {
+        return test::disk().modifiedTime(path);
+    }
+    bool isPresent(const std::string& path) override { return test::disk().isPresent(path); }
+    void closeFilesIn(const std::string& dir) override { test::disk().closeFilesIn(dir); }
 
     long writes() const { return writes_; }
     bool tripped() const { return failAt_ >= 0 && writes_ >= failAt_; }
@@ -40,7 +51,9 @@ class FaultFileSystem final : public platform::FileSystem {
     std::string failure(const std::string& path) const;
     // Opening this file for writing fails with "keine Berechtigung", as for a read-only file
     // (the tests may run as root, for whom file modes do not count).
-    void makeReadOnly(const std::string& path) { readOnly_.insert(nativeSeparators(path)); }
+    void makeReadOnly(const std::string& path) {
+        readOnly_.insert(platform::nativeSeparators(path));
+    }
 
   private:
     long failAt_;  // -1: never fail

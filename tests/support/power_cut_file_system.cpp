@@ -1,4 +1,5 @@
 #include "support/power_cut_file_system.h"
+#include "support/disk.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,7 +9,7 @@ namespace kelmora::test {
 namespace {
 
 platform::FileSystem& real() {
-    return platform::realFileSystem();
+    return test::disk();
 }
 
 std::string parentOf(const std::string& path) {
@@ -110,6 +111,22 @@ Result<std::vector<std::string>> PowerCutFileSystem::list(const std::string& dir
 
 Status PowerCutFileSystem::createDirectories(const std::string& dir) {
     return real().createDirectories(dir);
+}
+
+Status PowerCutFileSystem::removeDirectory(const std::string& dir) {
+    return real().removeDirectory(dir);
+}
+
+Result<std::uint64_t> PowerCutFileSystem::availableSpace(const std::string& path) {
+    return real().availableSpace(path);
+}
+
+Result<std::int64_t> PowerCutFileSystem::modifiedTime(const std::string& path) {
+    return real().modifiedTime(path);
+}
+
+bool PowerCutFileSystem::isPresent(const std::string& path) {
+    return real().isPresent(path);
 }
 
 bool PowerCutFileSystem::isDirectory(const std::string& path) {

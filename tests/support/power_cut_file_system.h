@@ -25,6 +25,11 @@ class PowerCutFileSystem final : public platform::FileSystem {
     Status createDirectories(const std::string& dir) override;
     bool isDirectory(const std::string& path) override;
     Status syncDirectory(const std::string& dir) override;
+    // Directories and the questions about files go to the disk as they are.
+    Status removeDirectory(const std::string& dir) override;
+    Result<std::uint64_t> availableSpace(const std::string& path) override;
+    Result<std::int64_t> modifiedTime(const std::string& path) override;
+    bool isPresent(const std::string& path) override;
 
     // Takes away everything not synced.
     void cut();

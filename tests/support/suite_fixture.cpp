@@ -1,4 +1,5 @@
 #include "support/suite_fixture.h"
+#include "support/disk.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ SuiteFixture::SuiteFixture(const std::string& client) {
     programDir_ = dir_.path() + "/";
     clientDir_ = programDir_ + client;
     std::filesystem::create_directories(clientDir_);
-    auto s = data::Session::start({dir_.file("tmp/KELMORA"), programDir_, ""});
+    auto s = data::Session::start({dir_.file("tmp/KELMORA"), programDir_, ""}, test::disk());
     EXPECT_TRUE(s.isOk()) << s.status().message();
     session_ = std::move(s).value();
 }
@@ -21,7 +22,7 @@ void SuiteFixture::create(const std::vector<std::string>& tables) {
     for (const auto& name : tables) {
         const auto* layout = demo::findSuiteLayout(name);
         ASSERT_NE(layout, nullptr) << name;
-        Status s = demo::createSuiteTable(platform::realFileSystem(), clientDir_, *layout, "");
+        Status s = demo::createSuiteTable(test::disk(), clientDir_, *layout, "");
         ASSERT_TRUE(s.isOk()) << s.message();
     }
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/utf8_path.h"
+#include "platform/path.h"
 
 namespace kelmora::test {
 
@@ -17,7 +17,7 @@ class TempDir {
     // A path inside, formed as the program forms paths (the platform's separator), so that
     // expected messages and the program's agree.
     std::string file(const std::string& name) const {
-        return joinPath(path_, nativeSeparators(name));
+        return platform::joinPath(path_, platform::nativeSeparators(name));
     }
     // Copies every file of the sample table `relative` (DB, PX, MB, X*, Y*) into this dir and
     // returns the path of the copy of the .DB.
