@@ -23,7 +23,9 @@ Result<Settings> loadSettings(platform::FileSystem& fs, const std::string& progr
     std::istringstream in(std::string(bytes.value().begin(), bytes.value().end()));
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Lines end in CR LF as Windows writes them (a second CR where a program wrote the
+        // file in text mode).
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
         if (line.substr(0, eq) == "TablePassword") s.tablePassword = line.substr(eq + 1);
