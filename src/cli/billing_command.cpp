@@ -85,21 +85,16 @@ int runBilling(const BillingCommandOptions& o, std::ostream& out, std::ostream& 
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
-                           feedback);
-    app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::Billing, log);
     int refused = 0;
-    const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) -> Status {
-        if (!ctx.ignoredSuiteLocks.empty())
-            log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        auto result = conversion.run(list, log, held);
-        if (result.isOk()) refused = result.value().refused;
-        if (result.isOk() && o.outcome)
-            *o.outcome = {result.value().converted, result.value().refused};
-        return result.status();
-    });
-    log.finish();
-    if (!done.isOk() || feedback.errorShown()) return 1;
+    const auto done = ctx.work->run(
+        *ctx.session, app::RunKind::Billing, feedback, [&](LineLog& log, Feedback& held) {
+            auto result = conversion.run(list, log, held);
+            if (result.isOk()) refused = result.value().refused;
+            if (result.isOk() && o.outcome)
+                *o.outcome = {result.value().converted, result.value().refused};
+            return result.status();
+        });
+    if (!done.status.isOk() || feedback.errorShown()) return 1;
     return refused > 0 ? 1 : 0;
 }
 

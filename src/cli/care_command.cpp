@@ -96,18 +96,13 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
-                           feedback);
-    app::RunGuard guard(*ctx.session, clientPlace(ctx), app::RunKind::CareLevels, log);
-    const Status done = app::runAllOrNothing(guard, feedback, [&](Feedback& held) {
-        if (!ctx.ignoredSuiteLocks.empty())
-            log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
-        auto converted = conversion.run(log, held, platform::todayText());
-        if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
-        return converted.status();
-    });
-    log.finish();
-    return done.isOk() && !feedback.errorShown() ? 0 : 1;
+    const auto done = ctx.work->run(
+        *ctx.session, app::RunKind::CareLevels, feedback, [&](LineLog& log, Feedback& held) {
+            auto converted = conversion.run(log, held, platform::todayText());
+            if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
+            return converted.status();
+        });
+    return done.status.isOk() && !feedback.errorShown() ? 0 : 1;
 }
 
 }  // namespace kelmora::cli

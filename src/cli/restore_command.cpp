@@ -25,8 +25,8 @@ int runRestore(const RestoreOptions& o, std::ostream& out, std::ostream& err) {
     ConsoleFeedback feedback(out, err);
     app::ConversionLog log(filesOf(ctx.options), ctx.options.programDir, ctx.options.client,
                            feedback);
-    if (!ctx.ignoredSuiteLocks.empty())
-        log.write(app::suiteLocksIgnoredLine(ctx.ignoredSuiteLocks));
+    if (const auto& goneBy = ctx.work->suiteLocksGoneBy(); !goneBy.empty())
+        log.write(app::suiteLocksIgnoredLine(goneBy));
     auto restored = app::restoreClient(fs, clientPlace(ctx), o.backup, log);
     if (!restored.isOk()) {
         err << "Fehler: " << restored.status().message() << "\n";

@@ -59,37 +59,29 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
             << "\" ist länger als 4 Zeichen.\n";
         return 2;
     }
-    context.clientDir = app::clientDirectory(fs, options.programDir, options.client);
-    if (context.clientDir.empty()) {
-        err << "Fehler: " << app::clientNotFoundMessage(options.client) << "\n"
-            << app::clientNotFoundDetail(fs, options.programDir) << "\n";
+    context.work = std::make_unique<app::ClientWork>(fs, options.programDir);
+    app::ClientWork& work = *context.work;
+    if (Status s = work.choose(options.client); !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
         return 2;
     }
+    context.clientDir = work.clientDir();
     if (area)
         if (int code = requireProgramArea(options, *area, err)) return code;
-    // Reading takes a shared lock, which creates nothing; only a run that died half-way and
-    // must be put back first needs the exclusive one.
-    const bool reading =
-        access == Access::Read &&
-        !app::needsRecovery(fs, {options.programDir, options.client, context.clientDir});
-    auto lock =
-        app::ClientLock::acquire(context.clientDir, reading ? app::ClientLock::Mode::Shared
-                                                            : app::ClientLock::Mode::Exclusive);
-    if (!lock.isOk()) {
-        err << "Fehler: " << lock.status().message() << "\n";
+    if (Status s = work.lock(access == Access::Read ? app::ClientLock::Mode::Shared
+                                                    : app::ClientLock::Mode::Exclusive);
+        !s.isOk()) {
+        err << "Fehler: " << s.message() << "\n";
         return 1;
     }
-    context.lock = std::move(lock).value();
-    if (access == Access::Write) {
-        const auto found = app::suiteLockFiles(fs, context.clientDir);
-        if (!found.empty() && !options.ignoreLocks) {
+    if (access == Access::Write && !work.mayWrite([&](const std::vector<std::string>& found) {
+            if (options.ignoreLocks) return true;
             err << "Fehler: " << app::suiteLocksMessage(options.client, found)
                 << " (Wer sicher ist, dass die Dateien von einem Absturz übrig sind: "
                    "--ignore-locks.)\n";
-            return 1;
-        }
-        context.ignoredSuiteLocks = found;
-    }
+            return false;
+        }))
+        return 1;
     auto settings = app::loadSettings(fs, options.programDir);
     auto session =
         settings.isOk()
@@ -102,11 +94,7 @@ int prepareRun(const RunOptions& options, RunContext& context, std::ostream& err
     }
     context.session = std::move(session).value();
     ConsoleFeedback recovery(err, err);
-    app::ConversionLog log(fs, options.programDir, options.client, recovery);
-    auto recovered =
-        app::recoverUnfinishedRun(context.session->fileSystem(), clientPlace(context), log,
-                                  recovery, context.session->config().tablePassword);
-    return recovered.isOk() ? 0 : 1;
+    return work.recover(recovery, context.session->config().tablePassword).isOk() ? 0 : 1;
 }
 
 app::ClientPlace clientPlace(const RunContext& context) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/client_lock.h"
+#include "app/client_work.h"
 #include "app/environment.h"
 #include "app/run_guard.h"
 #include "data/session.h"
@@ -30,8 +31,7 @@ enum class Access { Read, Write };
 struct RunContext {
     RunOptions options;
     std::string clientDir;
-    std::unique_ptr<app::ClientLock> lock;       // held for the command's whole duration
-    std::vector<std::string> ignoredSuiteLocks;  // to be logged by the run
+    std::unique_ptr<app::ClientWork> work;  // holds the client's lock for the whole command
     std::unique_ptr<data::Session> session;
 };
 

@@ -361,6 +361,7 @@ void MainForm::startUp(const MainFormOptions& options) {
     tempDir_ = options.tempDir.empty() ? app::privateTempDir() : options.tempDir;
     setWindowTitle(QString::fromStdString(app::windowCaption()));
 
+    work_ = std::make_unique<app::ClientWork>(files_, programDir_);
     areas_ = app::programAreas(files_, programDir_);
     startPage_->setProgramAreas(areas_);
     pages_->tabBar()->hide();
@@ -406,12 +407,11 @@ void MainForm::W1Click() {
     if (area < 0 || area >= static_cast<int>(areas_.size()) || !session_) return;
     if (!takeStartPage()) return;
     // A wrong client number is told on page 1, where it can be mended.
-    const std::string dir = app::clientDirectory(files_, programDir_, client_);
-    if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(files_, programDir_));
+    if (Status chosen = work_->choose(client_); !chosen.isOk()) {
+        feedback_->message(Severity::Error, chosen.message());
         return;
     }
+    const std::string dir = work_->clientDir();
     if (areas_[static_cast<std::size_t>(area)].kind == app::ProgramArea::Kind::Billing) {
         // The client is opened when page 3 is left; what it lacks is said here already.
         if (!session_->exists(dir, data::tables::kServiceTypes)) {
@@ -444,20 +444,14 @@ void MainForm::W1Click() {
 }
 
 bool MainForm::openClient() {
-    if (!clientLock_ || lockedDir_ != clientDir_) {
-        clientLock_.reset();
-        auto lock = app::ClientLock::acquire(clientDir_);
-        if (!lock.isOk()) {
-            feedback_->message(Severity::Error, lock.status().message());
-            return false;
-        }
-        clientLock_ = std::move(lock).value();
-        lockedDir_ = clientDir_;
+    if (Status locked = work_->lock(app::ClientLock::Mode::Exclusive); !locked.isOk()) {
+        feedback_->message(Severity::Error, locked.message());
+        return false;
     }
     if (!recoverClient()) return false;
     // Said when the client is opened, so that the suite can be closed before any work; the
     // run asks again before it writes.
-    const auto locks = app::suiteLockFiles(session_->fileSystem(), clientDir_);
+    const auto locks = work_->suiteLocks();
     if (!locks.empty())
         feedback_->message(Severity::Warning,
                            app::suiteLocksMessage(client_, locks) +
@@ -469,14 +463,14 @@ bool MainForm::pageJustChanged() const {
     return pageShown_.isValid() && pageShown_.elapsed() < QApplication::doubleClickInterval();
 }
 
-bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string>& ignoredLocks) {
-    ignoredLocks = app::suiteLockFiles(session_->fileSystem(), clientDir_);
-    if (!ignoredLocks.empty() &&
-        !ask_(this, "Tabellen geöffnet?",
-              app::suiteLocksMessage(client_, ignoredLocks) +
-                  "\n\nNur fortfahren, wenn sicher ist, dass die Dateien von einem Absturz übrig "
-                  "sind und niemand mit den Tabellen arbeitet.",
-              "Trotzdem fortfahren"))
+bool MainForm::mayWrite(const std::string& confirmation) {
+    if (!work_->mayWrite([&](const std::vector<std::string>& found) {
+            return ask_(this, "Tabellen geöffnet?",
+                        app::suiteLocksMessage(client_, found) +
+                            "\n\nNur fortfahren, wenn sicher ist, dass die Dateien von einem "
+                            "Absturz übrig sind und niemand mit den Tabellen arbeitet.",
+                        "Trotzdem fortfahren");
+        }))
         return false;
     if (confirmation.empty()) return true;
     // The preview is offered where the decision is made; after it the question comes again.
@@ -495,20 +489,16 @@ bool MainForm::mayWrite(const std::string& confirmation, std::vector<std::string
 }
 
 bool MainForm::recoverClient() {
-    app::ConversionLog log(files_, programDir_, client_, *feedback_);
-    return app::recoverUnfinishedRun(session_->fileSystem(), {programDir_, client_, clientDir_},
-                                     log, *feedback_, session_->config().tablePassword)
-        .isOk();
+    return work_->recover(*feedback_, session_->config().tablePassword).isOk();
 }
 
 void MainForm::restoreClicked() {
     if (!session_ || !takeStartPage()) return;
-    const std::string dir = app::clientDirectory(files_, programDir_, client_);
-    if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(files_, programDir_));
+    if (Status chosen = work_->choose(client_); !chosen.isOk()) {
+        feedback_->message(Severity::Error, chosen.message());
         return;
     }
+    const std::string dir = work_->clientDir();
     clientDir_ = dir;
     if (!openClient()) return;
     const app::ClientPlace place{programDir_, client_, clientDir_};
@@ -526,10 +516,10 @@ void MainForm::restoreClicked() {
     }
     const auto chosen = chooseBackup_(this, client_, backups.value());
     if (!chosen) return;
-    std::vector<std::string> ignoredLocks;
-    if (!mayWrite("", ignoredLocks)) return;
+    if (!mayWrite("")) return;
     app::ConversionLog log(files_, programDir_, client_, *feedback_);
-    if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
+    if (const auto& goneBy = work_->suiteLocksGoneBy(); !goneBy.empty())
+        log.write(app::suiteLocksIgnoredLine(goneBy));
     // Whatever the session had loaded of the client is stale after the restore, and what it
     // still holds open would keep Windows from putting the files back.
     session_->forget(clientDir_);
@@ -552,11 +542,9 @@ void MainForm::WB2Click() {
         feedback_->message(Severity::Error, s.message());
         return;
     }
-    std::vector<std::string> ignoredLocks;
     const std::string backups =
         app::BackupStore(session_->fileSystem(), programDir_, client_).root();
-    if (!mayWrite(runQuestion(care_->residentsToConvert(), "Betreute", backups), ignoredLocks))
-        return;
+    if (!mayWrite(runQuestion(care_->residentsToConvert(), "Betreute", backups))) return;
     carePage_->next()->setEnabled(false);
     carePage_->quit()->setEnabled(false);
     carePage_->preview()->setEnabled(false);  // after the run there is nothing to foresee
@@ -566,25 +554,22 @@ void MainForm::WB2Click() {
     carePage_->header()->setText(QString(texts::kProtocolHeading) +
                                  QString::fromStdString(programDir_ + client_) + "_Kelmora.log)");
     DeferredMessages messages(*feedback_);
-    app::ConversionLog log(files_, programDir_, client_, messages);
-    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::CareLevels,
-                        log);
     carePage_->suspendGrid();
     carePage_->showLog();  // the run's lines appear as they are written
+    app::ClientRunOutcome done;
     {
         RunningState running(*this, carePage_, carePage_->selectionMenu());
         // An error is among the held messages.
-        (void)app::runAllOrNothing(guard, messages, [&](Feedback& held) {
-            if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-            return care_->run(log, held, platform::todayText()).status();
-        });
+        done = work_->run(*session_, app::RunKind::CareLevels, messages,
+                          [&](LineLog& log, Feedback& held) {
+                              return care_->run(log, held, platform::todayText()).status();
+                          });
     }
-    messages.nameBackup(guard.backup().dir);
-    logLostLines_ = log.lostLines();
+    messages.nameBackup(done.backupDir);
+    logLostLines_ = done.lostLogLines;
     carePage_->resumeGrid();
     carePage_->showLog();
     carePage_->quit()->setEnabled(true);
-    log.finish();
     messages.flush();
 }
 
@@ -596,12 +581,11 @@ void MainForm::W3Click() {
         return;
     }
     if (!takeStartPage()) return;
-    const std::string dir = app::clientDirectory(files_, programDir_, client_);
-    if (dir.empty()) {
-        feedback_->message(Severity::Error, app::clientNotFoundMessage(client_) + "\n" +
-                                                app::clientNotFoundDetail(files_, programDir_));
+    if (Status chosen = work_->choose(client_); !chosen.isOk()) {
+        feedback_->message(Severity::Error, chosen.message());
         return;
     }
+    const std::string dir = work_->clientDir();
     clientDir_ = dir;
     if (!openClient()) return;
     if (!serviceTypes_ || serviceTypesDir_ != dir) {
@@ -649,12 +633,10 @@ void MainForm::W4Click() {
         feedback_->message(Severity::Error, s.message());
         return;
     }
-    std::vector<std::string> ignoredLocks;
     const std::string backups =
         app::BackupStore(session_->fileSystem(), programDir_, client_).root();
     if (!mayWrite(runQuestion(markedRows(serviceTypes_->rows(), "X", "J"), "Leistungsarten",
-                              backups, " mit dem Präfix \"" + options.prefix + "\""),
-                  ignoredLocks))
+                              backups, " mit dem Präfix \"" + options.prefix + "\"")))
         return;
     serviceTypePage_->next()->setEnabled(false);
     serviceTypePage_->quit()->setEnabled(false);
@@ -665,21 +647,19 @@ void MainForm::W4Click() {
     serviceTypePage_->memo()->clear();
     const bool listed = serviceTypes_->rows().isOpen();
     DeferredMessages messages(*feedback_);
-    app::ConversionLog log(files_, programDir_, client_, messages);
-    app::RunGuard guard(*session_, {programDir_, client_, clientDir_}, app::RunKind::Billing, log);
     serviceTypePage_->suspendGrid();
     if (listed) serviceTypePage_->showLog();  // the run's lines appear as they are written
-    Status result = Status::ok();
+    app::ClientRunOutcome done;
     {
         RunningState running(*this, serviceTypePage_, serviceTypePage_->selectionMenu());
-        result = app::runAllOrNothing(guard, messages, [&](Feedback& held) {
-            if (!ignoredLocks.empty()) log.write(app::suiteLocksIgnoredLine(ignoredLocks));
-            return conversion.run(*serviceTypes_, log, held).status();
-        });
+        done = work_->run(*session_, app::RunKind::Billing, messages,
+                          [&](LineLog& log, Feedback& held) {
+                              return conversion.run(*serviceTypes_, log, held).status();
+                          });
     }
-    messages.nameBackup(guard.backup().dir);
-    logLostLines_ = log.lostLines();
-    log.finish();
+    messages.nameBackup(done.backupDir);
+    logLostLines_ = done.lostLogLines;
+    const Status result = done.status;
     serviceTypePage_->resumeGrid();
     // Without a list nothing was converted and the page stays as it is; the window can still
     // be closed through its frame.
@@ -690,7 +670,7 @@ void MainForm::W4Click() {
         return messages.flush();
     }
     serviceTypePage_->header()->setText(QString(texts::kProtocolHeading) +
-                                        QString::fromStdString(log.filePath()) + ")");
+                                        QString::fromStdString(done.logPath) + ")");
     serviceTypePage_->showLog();
     serviceTypePage_->quit()->setEnabled(true);
     messages.flush();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/client_lock.h"
+#include "app/client_work.h"
 #include "app/environment.h"
 #include "core/feedback.h"
 #include "gui/question.h"
@@ -129,7 +130,7 @@ class MainForm final : public QMainWindow {
     bool recoverClient();
     // Before anything is written: the suite's lock files (the user may go on, which the log
     // then records) and, for a run, the confirmation. False: nothing is to be written.
-    bool mayWrite(const std::string& confirmation, std::vector<std::string>& ignoredLocks);
+    bool mayWrite(const std::string& confirmation);
     // True while a click may still be the second half of the double click that changed the
     // page: such a click is ignored.
     bool pageJustChanged() const;
@@ -166,8 +167,7 @@ class MainForm final : public QMainWindow {
     BackupChooser chooseBackup_ = chooseBackupToRestore;
     AskFn ask_ = askToGoOn;
     AskRunFn askRun_ = askBeforeRun;
-    std::unique_ptr<app::ClientLock> clientLock_;
-    std::string lockedDir_;
+    std::unique_ptr<app::ClientWork> work_;  // the client chosen on page 1, and its lock
     QElapsedTimer pageShown_;
 
     QTabWidget* pages_;
