@@ -32,7 +32,8 @@ std::string generalText(const RecordChange& c) {
     if (c.kind == Kind::Appended) return text + "neu";
     if (c.kind == Kind::Removed) return text + "entfernt";
     for (std::size_t i = 0; i < c.before.size(); ++i)
-        text += (i ? ", " : "") + quoted(c.before[i].second) + " → " + quoted(c.values[i].second);
+        text += (i ? ", " : "") + quoted(std::string(c.before[i].second)) + " → " +
+                quoted(std::string(c.values[i].second));
     return text;
 }
 

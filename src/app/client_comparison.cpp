@@ -17,21 +17,53 @@
 
 namespace kelmora::app {
 
+void FieldTexts::add(std::string_view field, std::string_view text) {
+    packed_.append(field).push_back('\0');
+    packed_.append(text).push_back('\0');
+    ++count_;
+}
+
+FieldTexts::Entry FieldTexts::Iterator::operator*() const {
+    const std::string_view all(*packed_);
+    const std::size_t nameEnd = all.find('\0', at_);
+    const std::size_t textEnd = all.find('\0', nameEnd + 1);
+    return {all.substr(at_, nameEnd - at_), all.substr(nameEnd + 1, textEnd - nameEnd - 1)};
+}
+
+FieldTexts::Iterator& FieldTexts::Iterator::operator++() {
+    const std::size_t nameEnd = packed_->find('\0', at_);
+    at_ = packed_->find('\0', nameEnd + 1) + 1;
+    return *this;
+}
+
+FieldTexts::Entry FieldTexts::operator[](std::size_t i) const {
+    auto it = begin();
+    for (; i > 0; --i) ++it;
+    return *it;
+}
+
+std::optional<std::string_view> FieldTexts::find(std::string_view field) const {
+    for (const auto& [f, v] : *this)
+        if (equalsIgnoringCase(f, field)) return v;
+    return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> FieldTexts::pairs() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto& [f, v] : *this) all.emplace_back(f, v);
+    return all;
+}
+
 std::string RecordChange::field(const std::string& name) const {
-    for (const auto& [f, v] : values)
-        if (equalsIgnoringCase(f, name)) return v;
-    return {};
+    return std::string(values.find(name).value_or(std::string_view()));
 }
 
 bool RecordChange::changed(const std::string& name) const {
-    return std::any_of(before.begin(), before.end(),
-                       [&](const auto& b) { return equalsIgnoringCase(b.first, name); });
+    return before.find(name).has_value();
 }
 
 std::string RecordChange::old(const std::string& name) const {
-    for (const auto& [f, v] : before)
-        if (equalsIgnoringCase(f, name)) return v;
-    return {};
+    return std::string(before.find(name).value_or(std::string_view()));
 }
 
 namespace {
@@ -185,12 +217,11 @@ class TableComparer {
     }
     // A record's values as the lines show them; an ignored field (the time of day a run
     // writes) is left out, as the real run will write another.
-    std::vector<std::pair<std::string, std::string>> whole(const paradox::Table& table,
-                                                           const std::vector<std::string>& t) {
-        std::vector<std::pair<std::string, std::string>> values;
+    FieldTexts whole(const paradox::Table& table, const std::vector<std::string>& t) {
+        FieldTexts values;
         for (std::size_t f = 0; f < t.size(); ++f)
             if (!t[f].empty() && !ignoredField(table.fields()[f].name))
-                values.push_back({table.fields()[f].name, t[f]});
+                values.add(table.fields()[f].name, t[f]);
         return values;
     }
     std::vector<std::string> stamped(const paradox::Table& table,
@@ -230,8 +261,8 @@ class TableComparer {
                 continue;
             }
             differs = true;
-            change.before.push_back({fields[f].name, old[f]});
-            change.values.push_back({fields[f].name, now[f]});
+            change.before.add(fields[f].name, old[f]);
+            change.values.add(fields[f].name, now[f]);
         }
         if (!differs) {
             ++summary_.left;
@@ -239,7 +270,7 @@ class TableComparer {
         }
         // The record's other values help to read the change (whose stay, whose level).
         for (const auto& [f, v] : whole(after, now))
-            if (change.field(f).empty()) change.values.push_back({f, v});
+            if (!change.values.find(f)) change.values.add(f, v);
         ++summary_.changed;
         result_.changes.push_back(std::move(change));
     }

@@ -47,9 +47,13 @@ Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key
 // The preview's lines around what the run does in words. `inPlace`: what the run logged of
 // records it changed in place because they begin on the key date, shown first so that no one
 // mistakes them for a closed record.
-std::vector<std::string> assemble(const std::string& heading, const Comparison& comparison,
+// The comparison's records are let go of once the words and the appendix are made from them.
+std::vector<std::string> assemble(const std::string& heading, Comparison comparison,
                                   const std::vector<std::string>& inPlace,
                                   std::vector<std::string> words, bool detail) {
+    std::vector<std::string> appendix;
+    if (detail) appendix = detailLines(comparison);
+    comparison.changes = {};
     std::vector<std::string> lines = {heading,
                                       "Vorschau: nichts davon ist geschrieben. Die Umstellung "
                                       "mit denselben Angaben ändert genau das Folgende.",
@@ -59,11 +63,14 @@ std::vector<std::string> assemble(const std::string& heading, const Comparison& 
         for (const auto& line : inPlace) lines.push_back("  " + line);
         lines.push_back("");
     }
-    lines.insert(lines.end(), words.begin(), words.end());
+    lines.insert(lines.end(), std::make_move_iterator(words.begin()),
+                 std::make_move_iterator(words.end()));
+    words = {};
     for (auto& line : countLines(comparison)) lines.push_back(std::move(line));
     if (detail) {
         lines.push_back("");
-        for (auto& line : detailLines(comparison)) lines.push_back(std::move(line));
+        lines.insert(lines.end(), std::make_move_iterator(appendix.begin()),
+                     std::make_move_iterator(appendix.end()));
     }
     return lines;
 }
@@ -163,9 +170,10 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
         auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
                                             place.clientDir, place.client, config.tablePassword));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runCareOnCopy(place, overview, *scratch));
-    KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
-    return assemble(headingFor("der Umstellung der Pflegestufen", place), comparison, done.inPlace,
-                    careChangeLines(done.rows, comparison), detail);
+    KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
+    auto words = careChangeLines(done.rows, comparison);
+    return assemble(headingFor("der Umstellung der Pflegestufen", place), std::move(comparison),
+                    done.inPlace, std::move(words), detail);
 }
 
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
@@ -177,10 +185,10 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
         auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
                                             place.clientDir, place.client, config.tablePassword));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runBillingOnCopy(place, list, options, *scratch));
-    KELMORA_ASSIGN_OR_RETURN(const Comparison comparison, compareWithScratch(place, *scratch));
-    return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), comparison,
-                    done.inPlace, billingChangeLines(comparison, done.residents, done.codes),
-                    detail);
+    KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
+    auto words = billingChangeLines(comparison, done.residents, done.codes);
+    return assemble(headingFor("der Umstellung des Abrechnungsschemas", place),
+                    std::move(comparison), done.inPlace, std::move(words), detail);
 }
 
 }  // namespace kelmora::app

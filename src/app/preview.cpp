@@ -149,13 +149,14 @@ std::string recordInDetail(const RecordChange& c) {
         case RecordChange::Kind::Changed:
             line += " geändert:";
             for (std::size_t i = 0; i < c.before.size(); ++i)
-                line += (i ? ", " : " ") + c.values[i].first + " " + quoted(c.before[i].second) +
-                        " → " + quoted(c.values[i].second);
+                line += (i ? ", " : " ") + std::string(c.values[i].first) + " " +
+                        quoted(std::string(c.before[i].second)) + " → " +
+                        quoted(std::string(c.values[i].second));
             break;
     }
     if (c.kind != RecordChange::Kind::Changed)
-        for (std::size_t i = 0; i < c.values.size(); ++i)
-            line += (i ? ", " : " ") + c.values[i].first + " " + quoted(c.values[i].second);
+        for (std::size_t i = 0; const auto& [field, text] : c.values)
+            line += (i++ ? ", " : " ") + std::string(field) + " " + quoted(std::string(text));
     for (const auto& field : c.runTimeFields)
         line += ", " + field + " (die Uhrzeit der Umstellung)";
     return line;

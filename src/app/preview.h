@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/client_lock.h"
@@ -45,6 +47,43 @@ class ScratchClient {
     std::unique_ptr<ClientLock> lock_;  // on root_: this preview is alive
 };
 
+// Field names with their texts, packed into one string ("name\0text\0..."): a preview of a
+// large client holds hundreds of thousands of changed records, and a string of its own per
+// name and per text would cost several times the texts themselves.
+class FieldTexts {
+  public:
+    using Entry = std::pair<std::string_view, std::string_view>;  // field, text
+
+    void add(std::string_view field, std::string_view text);
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The i-th entry (a walk from the first: records have a few dozen fields at most).
+    Entry operator[](std::size_t i) const;
+    // The text of `field`, without regard to the name's letter case; nothing when absent.
+    std::optional<std::string_view> find(std::string_view field) const;
+    // Every entry, in order.
+    std::vector<std::pair<std::string, std::string>> pairs() const;
+    bool operator==(const FieldTexts&) const = default;
+
+    class Iterator {
+      public:
+        Iterator(const std::string* packed, std::size_t at) : packed_(packed), at_(at) {}
+        Entry operator*() const;
+        Iterator& operator++();
+        bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+      private:
+        const std::string* packed_;
+        std::size_t at_;
+    };
+    Iterator begin() const { return {&packed_, 0}; }
+    Iterator end() const { return {&packed_, packed_.size()}; }
+
+  private:
+    std::string packed_;
+    std::uint32_t count_ = 0;
+};
+
 // One record that differs between two states of a client.
 struct RecordChange {
     enum class Kind { Appended, Changed, Removed };
@@ -52,8 +91,8 @@ struct RecordChange {
     Kind kind = Kind::Changed;
     std::int64_t number = 0;  // INTNR
     // Appended and removed: the record's non-blank values; changed: the fields that differ.
-    std::vector<std::pair<std::string, std::string>> values;  // field, text
-    std::vector<std::pair<std::string, std::string>> before;  // changed: the old texts
+    FieldTexts values;  // field, text
+    FieldTexts before;  // changed: the old texts, in the order of `values`
     // Fields left out of the comparison that hold a value in the record: the time of day the
     // run writes, which the preview cannot know.
     std::vector<std::string> runTimeFields;

@@ -5,6 +5,7 @@
 #include "billing/run_needs.h"
 #include "billing/service_type_copy.h"
 #include "core/calendar.h"
+#include "data/catalogue.h"
 #include "data/table_needs.h"
 
 namespace kelmora::billing {
@@ -75,12 +76,17 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     if (!stays_.loaded()) KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
     // The residents' grades on the key date, for the resident-specific positions; the care
     // run should come first, and the log says so once when it has not.
-    KELMORA_ASSIGN_OR_RETURN(const care::CareFacts facts,
-                             care::readCareFacts(session_, clientDir_));
-    state.residentGrades = gradesOnKeyDay(facts, parseGermanDate(keyDate_).value());
-    KELMORA_ASSIGN_OR_RETURN(const std::string pending,
-                             careRunPendingLine(session_, clientDir_, keyDate_, facts, stays_));
-    if (!pending.empty()) log.write(pending);
+    {
+        KELMORA_ASSIGN_OR_RETURN(const care::CareFacts facts,
+                                 care::readCareFacts(session_, clientDir_));
+        state.residentGrades = gradesOnKeyDay(facts, parseGermanDate(keyDate_).value());
+        KELMORA_ASSIGN_OR_RETURN(const std::string pending,
+                                 careRunPendingLine(session_, clientDir_, keyDate_, facts, stays_));
+        if (!pending.empty()) log.write(pending);
+    }
+    // The care levels and the second resident table were needed for these facts only.
+    session_.release(clientDir_, data::tables::kCareLevels);
+    session_.release(clientDir_, data::tables::kResidents2);
     if (!list.optionsProblem().empty())
         log.write(list.optionsProblem() + ": alle Leistungsarten gelten als aktiv.");
 

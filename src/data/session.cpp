@@ -74,6 +74,14 @@ void Session::forget(const std::string& dir) {
     std::erase_if(resolved_, [&](const auto& entry) { return inDir(entry.first); });
 }
 
+void Session::release(const std::string& dir, const std::string& fileName) {
+    const std::string path = resolve(dir, fileName);
+    auto found = open_.find(path);
+    if (found == open_.end() || found->second.use_count() > 1 || found->second->table().written())
+        return;
+    open_.erase(found);
+}
+
 void Session::abandon(const std::string& dir) {
     const std::string prefix = pathPrefix(dir);
     for (auto& [path, table] : open_)

@@ -42,6 +42,10 @@ class Session {
     // replaced behind its back (a restore from a backup): the next open reads them anew.
     // Cursors opened before keep the old contents and must not be used for writing.
     void forget(const std::string& dir);
+    // Lets go of a table that was only read and that no cursor holds any more, so that its
+    // memory goes back before the work goes on (a run's large tables it needed only once);
+    // the next open reads it anew. A table written through the session stays.
+    void release(const std::string& dir, const std::string& fileName);
     // Before the tables of `dir` are put back from a backup: every table loaded from there
     // gives up the changes that wait and writes nothing more (cursors still holding one get
     // an error on writing, and nothing reaches the disk when they let go of it); then the

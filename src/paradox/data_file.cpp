@@ -201,19 +201,32 @@ Status DataFile::writeBlock(int block) {
 
 Status DataFile::writeBlocks(const std::vector<int>& ascending) {
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
-    std::vector<std::uint8_t> run;
+    // Blocks that follow each other go out in one write, straight from the blocks in memory;
+    // encrypted ones through a buffer of at most a MiB, so that a large table's flush needs no
+    // second copy of what it writes.
+    const std::size_t perSlice = std::max<std::size_t>(1, (std::size_t{1} << 20) / bs);
+    std::vector<std::uint8_t> encrypted;
     for (std::size_t i = 0; i < ascending.size();) {
         std::size_t j = i + 1;
         while (j < ascending.size() && ascending[j] == ascending[j - 1] + 1) ++j;
         const int first = ascending[i];
-        run.assign(blockBytes(first), blockBytes(first) + (j - i) * bs);
-        if (header_.encryptionKey != 0)
-            for (std::size_t k = 0; k < j - i; ++k)
-                encryptDataBlock(std::span(run.data() + k * bs, bs), header_.encryptionKey,
-                                 static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(k));
         const std::uint64_t offset =
             header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
-        Status s = file_->writeAt(offset, run);
+        Status s = Status::ok();
+        if (header_.encryptionKey == 0) {
+            s = file_->writeAt(offset, std::span(blockBytes(first), (j - i) * bs));
+        } else {
+            for (std::size_t k = 0; k < j - i && s.isOk(); k += perSlice) {
+                const std::size_t n = std::min(perSlice, j - i - k);
+                const int from = first + static_cast<int>(k);
+                encrypted.assign(blockBytes(from), blockBytes(from) + n * bs);
+                for (std::size_t b = 0; b < n; ++b)
+                    encryptDataBlock(
+                        std::span(encrypted.data() + b * bs, bs), header_.encryptionKey,
+                        static_cast<std::uint32_t>(from) + static_cast<std::uint32_t>(b));
+                s = file_->writeAt(offset + k * bs, encrypted);
+            }
+        }
         if (!s.isOk()) return s.withContext(name_ + ": Block " + std::to_string(first));
         i = j;
     }

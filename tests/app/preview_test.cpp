@@ -301,7 +301,7 @@ TEST_F(PreviewTest, TheComparisonFindsEveryKindOfChangeTableByTable) {
         EXPECT_EQ(memo->field(memoField), longText);
         const RecordChange* renamed = find(data::tables::kStations, station);
         ASSERT_NE(renamed, nullptr);
-        EXPECT_EQ(renamed->before,
+        EXPECT_EQ(renamed->before.pairs(),
                   (std::vector<std::pair<std::string, std::string>>{{"KBZ", renamed->old("KBZ")}}));
         EXPECT_EQ(renamed->field("KBZ"), "NEU");
         EXPECT_EQ(changes.size(), 2u);
