@@ -1,5 +1,7 @@
 #include "app/conversion_preview.h"
 
+#include <algorithm>
+
 #include "app/preview.h"
 #include "app/preview_words.h"
 #include "data/field_text.h"
@@ -35,6 +37,11 @@ Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key
     for (to.first(); !to.eof(); to.next()) {
         auto found = rows.find(to.text(key).value());
         if (found == rows.end()) continue;
+        // Most rows keep what was loaded: only those the user changed are edited.
+        const bool same = std::all_of(fields.begin(), fields.end(), [&](const char* field) {
+            return to.text(field).value() == cell(from, found->second, field);
+        });
+        if (same) continue;
         KELMORA_RETURN_IF_ERROR(to.edit());
         for (const char* field : fields)
             KELMORA_RETURN_IF_ERROR(to.setText(field, cell(from, found->second, field)));

@@ -68,11 +68,10 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(platform::FileSyste
     auto held = ClientLock::acquire(scratch->root_);
     if (!held.isOk()) return held.status();
     scratch->lock_ = std::move(held).value();
-    std::vector<CopyJob> jobs;
+    // A copy to be thrown away: neither read back nor synced.
     for (const auto& [name, size] : tableFiles)
-        jobs.push_back({platform::joinPath(clientDir, name),
-                        platform::joinPath(scratch->clientDir_, name), size});
-    KELMORA_RETURN_IF_ERROR(copyFilesVerified(files, jobs).status());
+        KELMORA_RETURN_IF_ERROR(copyFileOnce(files, platform::joinPath(clientDir, name),
+                                             platform::joinPath(scratch->clientDir_, name)));
     KELMORA_ASSIGN_OR_RETURN(
         scratch->session_,
         data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword},
