@@ -1,14 +1,13 @@
 #include "billing/position_grades.h"
 
-#include <map>
+#include "care/grade_mapping.h"
 
 namespace kelmora::billing {
 
 std::string gradeForPositionLevel(const std::string& level) {
-    static const std::map<std::string, std::string> kGrades = {
-        {"0", "G1"}, {"1", "G2"}, {"2", "G3"}, {"3", "G4"}, {"3H", "G5"}, {"", ""}};
-    auto it = kGrades.find(level);
-    return it == kGrades.end() ? level : it->second;
+    // A position's level becomes the grade without limited everyday competence.
+    const auto known = care::careLevelOf(level);
+    return known ? care::codeOf(care::proposedGrade(*known, false)) : level;
 }
 
 double replacedPrice(double price) {
@@ -22,11 +21,10 @@ double replacedPrice(double price) {
 }
 
 std::optional<double> statutoryAmount2017(const std::string& grade) {
-    static const std::map<std::string, double> kAmounts = {
-        {"G1", 125}, {"G2", 770}, {"G3", 1262}, {"G4", 1775}, {"G5", 2005}};
-    auto it = kAmounts.find(grade);
-    if (it == kAmounts.end()) return std::nullopt;
-    return it->second;
+    static constexpr double kAmounts[] = {125, 770, 1262, 1775, 2005};  // G1..G5
+    const auto known = care::careGradeOf(grade);
+    if (!known) return std::nullopt;
+    return kAmounts[care::numberOf(*known) - 1];
 }
 
 }  // namespace kelmora::billing

@@ -1,49 +1,48 @@
 #include "care/grade_mapping.h"
 
-#include <array>
-
-#include "core/text_case.h"
+#include "care/care_codes.h"
 
 namespace kelmora::care {
-namespace {
 
-constexpr std::array<const char*, 5> kLevels = {"0", "1", "2", "3", "3H"};
-
-}  // namespace
+CareGrade proposedGrade(CareLevel level, bool eak) {
+    // One grade up with limited everyday competence; 3H is G5 either way.
+    switch (level) {
+        case CareLevel::Zero:
+            return eak ? CareGrade::G2 : CareGrade::G1;
+        case CareLevel::One:
+            return eak ? CareGrade::G3 : CareGrade::G2;
+        case CareLevel::Two:
+            return eak ? CareGrade::G4 : CareGrade::G3;
+        case CareLevel::Three:
+            return eak ? CareGrade::G5 : CareGrade::G4;
+        case CareLevel::ThreeHardship:
+            break;
+    }
+    return CareGrade::G5;
+}
 
 std::string proposeGrade(const std::string& level, bool eak) {
-    struct Row {
-        const char* level;
-        const char* withoutEak;
-        const char* withEak;
-    };
-    static constexpr Row kRules[] = {
-        {"0", "G1", "G2"}, {"1", "G2", "G3"},  {"2", "G3", "G4"},
-        {"3", "G4", "G5"}, {"3H", "G5", "G5"}, {kUndetermined, kUndetermined, kUndetermined},
-    };
-    for (const Row& r : kRules)
-        if (level == r.level) return eak ? r.withEak : r.withoutEak;
-    return {};
+    if (level == kUndetermined) return kUndetermined;
+    const auto known = careLevelOf(level);
+    return known ? codeOf(proposedGrade(*known, eak)) : std::string();
 }
 
 bool isCareGrade(const std::string& code) {
-    return code.size() == 2 && code[0] == 'G' && code[1] >= '1' && code[1] <= '5';
+    return careGradeOf(code).has_value();
 }
 
 bool isCareLevel(const std::string& code) {
-    for (const char* level : kLevels)
-        if (code == level) return true;
-    return false;
+    return careLevelOf(code).has_value();
 }
 
 std::string levelIgnoringCase(const std::string& stored) {
-    for (const char* level : kLevels)
-        if (equalsIgnoringCase(stored, level)) return level;
-    return {};
+    const auto level = careLevelIgnoringCase(stored);
+    return level ? codeOf(*level) : std::string();
 }
 
 std::string gradeInWords(const std::string& grade) {
-    return isCareGrade(grade) ? "Pflegegrad " + grade.substr(1) : grade;
+    const auto known = careGradeOf(grade);
+    return known ? inWords(*known) : grade;
 }
 
 }  // namespace kelmora::care

@@ -5,9 +5,16 @@
 
 #include <string>
 
+#include "care/care_codes.h"
+
 namespace kelmora::care {
 
 inline constexpr const char* kUndetermined = "unbest.";
+
+// The suite's proposal: the grade a level becomes, one higher with limited everyday
+// competence (3H: G5 either way).
+CareGrade proposedGrade(CareLevel level, bool eak);
+// The codes of the overview, through the types of care_codes.h:
 
 // The proposed grade: "G1".."G5", "unbest." for an undetermined level, "" for any other text.
 std::string proposeGrade(const std::string& careLevel, bool eak);

@@ -26,12 +26,13 @@ std::int32_t firstGradeDay() {
 }
 
 std::string gradeByLaw(const std::string& level, bool eak) {
-    if (level == "1") return eak ? "G3" : "G2";
-    if (level == "2") return eak ? "G4" : "G3";
-    if (level == "3") return eak ? "G5" : "G4";
-    if (level == "3H") return "G5";
-    if (level == "0" || level == kUndetermined) return eak ? "G2" : "";
-    return "";
+    // § 140 Abs. 2 SGB XI: levels 1 to 3 as the suite proposes; level 0 (and an undetermined
+    // one) gives a grade only with limited everyday competence; 3H is G5.
+    if (level == kUndetermined) return eak ? codeOf(CareGrade::G2) : "";
+    const auto known = careLevelOf(level);
+    if (!known) return "";
+    if (*known == CareLevel::Zero && !eak) return "";
+    return codeOf(proposedGrade(*known, eak));
 }
 
 LevelOnDay levelOnDay(const std::vector<LevelRecord>& records, std::int32_t day) {

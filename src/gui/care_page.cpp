@@ -1,5 +1,7 @@
 #include "gui/care_page.h"
 
+#include "care/care_codes.h"
+
 #include <QAction>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -28,6 +30,13 @@ constexpr int kMarkColumn = 9;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 constexpr Qt::Alignment kCentre = Qt::AlignCenter;
+
+// The grades a user can choose in the grid: "G1".."G5".
+QStringList gradeCodes() {
+    QStringList codes;
+    for (care::CareGrade grade : care::kAllCareGrades) codes << care::codeOf(grade);
+    return codes;
+}
 
 }  // namespace
 
@@ -66,8 +75,7 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     grid_->verticalHeader()->hide();
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
-    grid_->setItemDelegateForColumn(kGradeColumn,
-                                    new ChoiceDelegate({"G1", "G2", "G3", "G4", "G5"}, grid_));
+    grid_->setItemDelegateForColumn(kGradeColumn, new ChoiceDelegate(gradeCodes(), grid_));
     auto* checks = new CheckBoxDelegate(grid_);
     grid_->setItemDelegateForColumn(kEakColumn, checks);
     grid_->setItemDelegateForColumn(kMarkColumn, checks);

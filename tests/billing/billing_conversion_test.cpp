@@ -14,6 +14,7 @@
 #include <set>
 
 #include "billing/billing_conversion.h"
+#include "billing/position_grades.h"
 #include "billing/text_adjustment.h"
 #include "data/field_text.h"
 #include "demo/suite_layouts.h"
@@ -341,6 +342,17 @@ TEST_F(BillingTest, TheLawsSideWarnsOfGradesThatPartAndListsThemBeforeTheRun) {
         rec.logged("Warnung: Betreutenspezifische Berechnungsposition von (1001) ANNA folgt "
                    "ab dem Stichtag \"PG_PS3H\" mit Pflegegrad 5, der Betreute hat "
                    "Pflegegrad 3. Bitte prüfen."));
+}
+
+// A position's care level becomes the grade without limited everyday competence; other texts
+// are carried over; the amounts of 2017 per grade.
+TEST(PositionGrades, LevelsBecomeGradesAndGradesHaveTheirAmounts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0", "G1"}, {"1", "G2"}, {"2", "G3"}, {"3", "G4"}, {"3H", "G5"}, {"", ""}, {"X", "X"}};
+    for (const auto& [level, grade] : cases) EXPECT_EQ(gradeForPositionLevel(level), grade);
+    EXPECT_EQ(statutoryAmount2017("G1"), 125);
+    EXPECT_EQ(statutoryAmount2017("G5"), 2005);
+    EXPECT_FALSE(statutoryAmount2017("G6").has_value());
 }
 
 TEST(GermanAmount, TwoDecimalsAndThousands) {

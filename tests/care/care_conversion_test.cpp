@@ -53,6 +53,28 @@ TEST(GradeMapping, KnownLevelsAndTheirReadingIgnoringCase) {
     EXPECT_EQ(gradeInWords("G2"), "Pflegegrad 2");
 }
 
+// § 140 Abs. 2 SGB XI beside the suite's proposal: level 0 without limited everyday
+// competence gives no grade by law; codes are read exactly, once, by care_codes.
+TEST(GradeMapping, TheLawAndTheCodes) {
+    struct Case {
+        const char* level;
+        bool eak;
+        const char* byLaw;
+    };
+    const Case cases[] = {
+        {"0", false, ""},    {"0", true, "G2"},  {"1", false, "G2"},     {"1", true, "G3"},
+        {"2", false, "G3"},  {"2", true, "G4"},  {"3", false, "G4"},     {"3", true, "G5"},
+        {"3H", false, "G5"}, {"3H", true, "G5"}, {"unbest.", false, ""}, {"unbest.", true, "G2"},
+        {"3h", true, ""},    {"", true, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(gradeByLaw(c.level, c.eak), c.byLaw) << c.level << c.eak;
+    for (const char* grade : {"G1", "G5"}) EXPECT_TRUE(isCareGrade(grade)) << grade;
+    for (const char* notAGrade : {"G0", "G6", "g1", "G1 ", "G", ""})
+        EXPECT_FALSE(isCareGrade(notAGrade)) << notAGrade;
+    for (CareGrade grade : kAllCareGrades) EXPECT_EQ(careGradeOf(codeOf(grade)), grade);
+    for (CareLevel level : kAllCareLevels) EXPECT_EQ(careLevelOf(codeOf(level)), level);
+}
+
 TEST(LawCheck, TheStatusOfTheLastDayOf2016DecidesWhateverTheKeyDate) {
     auto day = [](int d, int m, int y) { return std::optional<std::int32_t>(dayNumber(y, m, d)); };
     const std::optional<std::int32_t> open = day(31, 12, 3000);
