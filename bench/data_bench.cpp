@@ -12,7 +12,7 @@
 #include "bench_disk.h"
 #include "care/care_conversion.h"
 #include "data/session.h"
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 #include "paradox/table.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ void must(const kelmora::Status& s, const char* what) {
 }
 
 void createTable(const std::string& dir, const char* name) {
-    must(kelmora::demo::createSuiteTable(benchDisk(), dir, *kelmora::demo::findSuiteLayout(name),
+    must(kelmora::data::createSuiteTable(benchDisk(), dir, *kelmora::data::findSuiteLayout(name),
                                          ""),
          name);
 }

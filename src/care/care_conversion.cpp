@@ -165,12 +165,16 @@ Status CareLevelConversion::loadOverview() {
     return Status::ok();
 }
 
-Status CareLevelConversion::checkBeforeRun() {
+const std::vector<data::TableNeed>& careRunNeeds() {
     static const std::vector<data::TableNeed> needs = {
         {kResidents, {"INTNR", "BNR", "Name", "Vorname", "KBZ", "GebDat", "Station", "AKTIV"}},
         {kCareLevels, {"BNR", "VON", "BIS", "PSTUFE", "Datum", "Kuerzel"}, true},
     };
-    return data::checkTableNeeds(session_, clientDir_, needs);
+    return needs;
+}
+
+Status CareLevelConversion::checkBeforeRun() {
+    return data::checkTableNeeds(session_, clientDir_, careRunNeeds());
 }
 
 std::string CareLevelConversion::careLevelOn(std::int64_t resident, const std::string& day) {

@@ -20,6 +20,7 @@
 #include "core/result.h"
 #include "data/mem_table.h"
 #include "data/session.h"
+#include "data/table_needs.h"
 
 namespace kelmora::care {
 
@@ -132,6 +133,9 @@ class CareLevelConversion {
 };
 
 // The fields of MT1 in the order the command line lists them.
+// The tables the care run reads and writes, with every field it uses by name: checked before
+// the run writes anything (see data::checkTableNeeds).
+const std::vector<data::TableNeed>& careRunNeeds();
 const std::vector<std::string>& overviewListFields();
 
 }  // namespace kelmora::care

@@ -25,9 +25,13 @@ const std::vector<std::string>& allSuiteTables() {
 }
 
 const std::vector<std::string>& requiredTargetFiles() {
-    static const std::vector<std::string> files = {
-        "GP_ANWFormen.DB",  "ABR_LaDetail.DB",  "ABR_LSTART_BERPOS.DB", "ABR_BERPOS.DB",
-        "ABR_BERPREISE.DB", "ABR_BERFORMEL.DB", "ABR_KONTIERUNG.DB"};
+    static const std::vector<std::string> files = {tables::kServiceTypes,
+                                                   tables::kServiceTypeOptions,
+                                                   tables::kServiceTypePositions,
+                                                   tables::kPositions,
+                                                   tables::kPrices,
+                                                   tables::kFormulas,
+                                                   tables::kAccounts};
     return files;
 }
 

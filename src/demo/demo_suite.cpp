@@ -11,11 +11,11 @@
 
 #include "core/calendar.h"
 #include "core/text_case.h"
+#include "data/suite_tables.h"
 #include "demo/billing_catalogue.h"
 #include "demo/random_source.h"
 #include "demo/resident_scenarios.h"
 #include "demo/sample_texts.h"
-#include "demo/suite_layouts.h"
 #include "paradox/bytes.h"
 #include "paradox/table.h"
 #include "platform/file_system.h"
@@ -27,6 +27,10 @@ namespace kelmora::demo {
 namespace {
 
 using namespace detail;
+using data::createSuiteTable;
+using data::findSuiteLayout;
+using data::suiteLayouts;
+using data::TableLayout;
 
 // ------------------------------------------------------------------ writing tables
 

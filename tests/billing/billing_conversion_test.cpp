@@ -15,9 +15,13 @@
 
 #include "billing/billing_conversion.h"
 #include "billing/position_grades.h"
+#include "billing/run_needs.h"
 #include "billing/text_adjustment.h"
+#include "care/care_conversion.h"
+#include "core/text_case.h"
+#include "data/catalogue.h"
 #include "data/field_text.h"
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
 #include "support/disk.h"
@@ -355,6 +359,25 @@ TEST(PositionGrades, LevelsBecomeGradesAndGradesHaveTheirAmounts) {
     EXPECT_FALSE(statutoryAmount2017("G6").has_value());
 }
 
+// The suite's tables are written down once (data/suite_tables): every table and field either
+// run checks for before it writes is in their layouts, as the demo suite creates them.
+TEST(SuiteTables, EveryFieldARunNeedsIsInTheSuitesLayout) {
+    std::vector<data::TableNeed> needs = care::careRunNeeds();
+    for (bool calendar : {false, true})
+        for (auto& need : billingRunNeeds(calendar)) needs.push_back(need);
+    for (const auto& need : needs) {
+        const data::TableLayout* layout = data::findSuiteLayout(need.file);
+        ASSERT_NE(layout, nullptr) << need.file;
+        for (const auto& field : need.fields) {
+            const bool found =
+                std::any_of(layout->fields.begin(), layout->fields.end(),
+                            [&](const auto& f) { return equalsIgnoringCase(f.name, field); });
+            EXPECT_TRUE(found) << need.file << ": " << field;
+        }
+    }
+    EXPECT_EQ(data::suiteLayouts().size(), data::allSuiteTables().size());
+}
+
 TEST(GermanAmount, TwoDecimalsAndThousands) {
     EXPECT_EQ(germanAmount(1262), "1.262,00 €");
     EXPECT_EQ(germanAmount(43.6), "43,60 €");
@@ -404,7 +427,7 @@ TEST(ServiceTypeListOrder, FollowsTheTablesOwnKbzIndexAndNeedsIt) {
     // our own would put "pg_Z" before "UV". A table without the index is an engine error.
     for (const bool withIndex : {true, false}) {
         test::SuiteFixture fx;
-        demo::TableLayout layout = *demo::findSuiteLayout("GP_ANWFormen.DB");
+        data::TableLayout layout = *data::findSuiteLayout("GP_ANWFormen.DB");
         paradox::CreateOptions o;
         o.sortName = "ascii";
         o.sortCode = 0x4C;

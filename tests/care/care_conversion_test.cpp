@@ -8,7 +8,7 @@
 #include "care/law_check.h"
 #include "core/calendar.h"
 #include "core/feedback.h"
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 #include "support/disk.h"
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
@@ -293,9 +293,9 @@ TEST(CareOverview, AFailingCareLevelQueryStopsLoading) {
     // rather than show every resident with an empty level.
     test::SuiteFixture fx;
     fx.create({"GP_BTRStamm.DB", "GP_EAZeiten.DB"});
-    demo::TableLayout levels = *demo::findSuiteLayout("GP_PSTUFEN.DB");
+    data::TableLayout levels = *data::findSuiteLayout("GP_PSTUFEN.DB");
     std::erase_if(levels.fields, [](const auto& f) { return f.name == "BIS"; });
-    ASSERT_TRUE(demo::createSuiteTable(test::disk(), fx.clientDir(), levels, "").isOk());
+    ASSERT_TRUE(data::createSuiteTable(test::disk(), fx.clientDir(), levels, "").isOk());
     fx.add("GP_BTRStamm.DB",
            {{"BNR", "1001"}, {"Name", "Anna"}, {"AKTIV", "J"}, {"EDAT", "01.01.2010"}});
     fx.add("GP_PSTUFEN.DB", {{"BNR", "1"}, {"PSTUFE", "2"}, {"VON", "01.01.2016"}});

@@ -20,7 +20,7 @@
 
 #include "core/calendar.h"
 #include "demo/demo_suite.h"
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "support/byte_text.h"
@@ -76,7 +76,7 @@ TEST_P(SoundSuite, EveryTableIsSoundAndEncryptedWithTheGivenPassword) {
     for (const char* marker : {"CURO.EXE", "VELBO.EXE", "KelmoraTool.DLL"})
         EXPECT_TRUE(fsys::is_regular_file(dir.file(marker))) << marker;
     for (const char* client : {"9999", "0001"}) {
-        for (const auto& layout : suiteLayouts()) {
+        for (const auto& layout : data::suiteLayouts()) {
             const std::string path = dir.path() + "/" + client + "/" + layout.fileName;
             ASSERT_TRUE(fsys::is_regular_file(path)) << path;
             const auto problems = paradox::checkTable(test::disk(), path, {kPassword, ""});
@@ -760,7 +760,7 @@ TEST_F(SuiteContent, EveryReferenceResolves) {
 // pxlib, an independent reader, reads every table: record counts, and the text and integer
 // values of every record agree with the engine's.
 TEST_F(SuiteContent, PxlibReadsEveryTable) {
-    for (const auto& layout : suiteLayouts()) {
+    for (const auto& layout : data::suiteLayouts()) {
         const std::string path = dir_->path() + "/9999/" + layout.fileName;
         const Loaded ours = load(dir_->path() + "/9999", layout.fileName);
         FILE* fp = std::fopen(path.c_str(), "rb");

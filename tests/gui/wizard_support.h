@@ -45,7 +45,7 @@
 #include "care/grade_mapping.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 #include "gui/button_bar.h"
 #include "gui/care_page.h"
 #include "gui/grid_view.h"

@@ -122,7 +122,7 @@ TEST(WizardStart, ClientNumberIsUsedExactlyAsTyped) {
     fs::create_directories(dir.file("1"));
     for (const char* table : {"GP_BTRStamm.DB", "GP_ANWFormen.DB"})
         ASSERT_TRUE(
-            demo::createSuiteTable(test::disk(), dir.file("1"), *demo::findSuiteLayout(table), "")
+            data::createSuiteTable(test::disk(), dir.file("1"), *data::findSuiteLayout(table), "")
                 .isOk());
     struct Case {
         int area;
@@ -175,8 +175,8 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
               (std::vector<Message>{{Severity::Error, texts::noServiceTypeTableMessage(
                                                           dir.file("4711"), "GP_ANWFormen.DB")}}));
     // With the table, page 3 comes, and "zurück" leads back to page 1.
-    ASSERT_TRUE(demo::createSuiteTable(test::disk(), dir.file("4711"),
-                                       *demo::findSuiteLayout("GP_ANWFormen.DB"), "")
+    ASSERT_TRUE(data::createSuiteTable(test::disk(), dir.file("4711"),
+                                       *data::findSuiteLayout("GP_ANWFormen.DB"), "")
                     .isOk());
     r.messages.clear();
     child<QPushButton>(&form, "W1")->click();
@@ -198,8 +198,8 @@ TEST(WizardStart, EmptyClientShowsAnEmptyOverviewWithoutNextOrOverviewReports) {
     test::TempDir dir;
     touch(dir.file("CURO.EXE"));
     fs::create_directories(dir.file("4711"));  // a client whose resident table is empty
-    ASSERT_TRUE(demo::createSuiteTable(test::disk(), dir.file("4711"),
-                                       *demo::findSuiteLayout("GP_BTRStamm.DB"), "")
+    ASSERT_TRUE(data::createSuiteTable(test::disk(), dir.file("4711"),
+                                       *data::findSuiteLayout("GP_BTRStamm.DB"), "")
                     .isOk());
     Recorder r;
     std::vector<ReportKind> launched;

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
 
 namespace kelmora::test {
 
@@ -20,9 +20,9 @@ SuiteFixture::SuiteFixture(const std::string& client) {
 
 void SuiteFixture::create(const std::vector<std::string>& tables) {
     for (const auto& name : tables) {
-        const auto* layout = demo::findSuiteLayout(name);
+        const auto* layout = data::findSuiteLayout(name);
         ASSERT_NE(layout, nullptr) << name;
-        Status s = demo::createSuiteTable(test::disk(), clientDir_, *layout, "");
+        Status s = data::createSuiteTable(test::disk(), clientDir_, *layout, "");
         ASSERT_TRUE(s.isOk()) << s.message();
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The field layouts of the sixteen tables of a care-home suite client directory, as the demo
-// suite creates them: every field the conversions read or write, with a fitting Paradox type,
-// plus the everyday fields a real installation carries beside them. docs/demo-suite.md
-// describes each table.
+// The field layouts of the sixteen tables of a care-home suite client directory (their names
+// are those of catalogue.h): every field the conversions read or write, with a fitting Paradox
+// type, plus the everyday fields a real installation carries beside them. The demo suite
+// creates its tables from them, and the tests hold the fields each run needs against them.
+// docs/demo-suite.md describes each table.
 
 #include <string>
 #include <string_view>
@@ -12,7 +13,7 @@
 #include "paradox/table_creator.h"
 #include "platform/file_system.h"
 
-namespace kelmora::demo {
+namespace kelmora::data {
 
 struct TableLayout {
     std::string fileName;  // as written into the client directory, e.g. "GP_BTRStamm.DB"
@@ -36,4 +37,4 @@ const TableLayout* findSuiteLayout(std::string_view fileName);
 Status createSuiteTable(platform::FileSystem& fs, const std::string& dir, const TableLayout& layout,
                         const std::string& password);
 
-}  // namespace kelmora::demo
+}  // namespace kelmora::data

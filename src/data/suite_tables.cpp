@@ -1,10 +1,12 @@
-#include "demo/suite_layouts.h"
+#include "data/suite_tables.h"
+
+#include "data/catalogue.h"
 
 #include "platform/path.h"
 
 #include "core/text_case.h"
 
-namespace kelmora::demo {
+namespace kelmora::data {
 namespace {
 
 using paradox::FieldSpec;
@@ -53,7 +55,7 @@ std::vector<TableLayout> buildLayouts() {
 
     // ---------------------------------------------------------------- care module
     {
-        TableLayout t{"GP_BTRStamm.DB", "Stammdaten der Betreuten", {}, 1, {}};
+        TableLayout t{tables::kResidents, "Stammdaten der Betreuten", {}, 1, {}};
         t.fields = {autoInc("INTNR"),      longInt("BNR"),          alpha("KBZ", 10),
                     alpha("Anrede", 10),   alpha("Name", 40),       alpha("Vorname", 40),
                     alpha("GebName", 40),  date("GebDat"),          alpha("GebOrt", 40),
@@ -67,7 +69,7 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"GP_BTRSTAMM2.DB", "Stammdaten der Betreuten, zweiter Teil", {}, 1, {}};
+        TableLayout t{tables::kResidents2, "Stammdaten der Betreuten, zweiter Teil", {}, 1, {}};
         t.fields = {autoInc("INTNR"),      longInt("BNR"),           logical("Check1"),
                     logical("Check2"),     logical("Check3"),        alpha("Hausarzt", 40),
                     alpha("Betreuer", 60), alpha("Angehoerige", 60), alpha("Diaet", 40),
@@ -76,14 +78,15 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"GP_PSTUFEN.DB", "Pflegestufen und Pflegegrade mit Gültigkeit", {}, 1, {}};
+        TableLayout t{
+            tables::kCareLevels, "Pflegestufen und Pflegegrade mit Gültigkeit", {}, 1, {}};
         t.fields = {autoInc("INTNR"), longInt("BNR"),       alpha("PSTUFE", 4),    date("VON"),
                     date("BIS"),      date("Begutachtung"), alpha("Bemerkung", 60)};
         addAudit(t.fields, "Datum", "Kuerzel");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"GP_STATIONEN.DB", "Stationen und Wohnbereiche", {}, 1, {}};
+        TableLayout t{tables::kStations, "Stationen und Wohnbereiche", {}, 1, {}};
         t.fields = {autoInc("INR"),     alpha("KBZ", 10),     alpha("Name", 40),
                     alpha("Etage", 20), alpha("Leitung", 40), alpha("Telefon", 20),
                     shortInt("Betten"), logical("Aktiv")};
@@ -91,7 +94,7 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"GP_EAZeiten.DB", "Ein- und Austrittszeiten der Betreuten", {}, 1, {}};
+        TableLayout t{tables::kStays, "Ein- und Austrittszeiten der Betreuten", {}, 1, {}};
         t.fields = {autoInc("INTNR"),       longInt("BNR"),        date("EDAT"),
                     date("ADAT"),           alpha("ANW_Werk", 10), alpha("ANW_SaSo", 10),
                     alpha("EinGrund", 80),  alpha("AusGrund", 80), date("VertragsDat"),
@@ -103,7 +106,7 @@ std::vector<TableLayout> buildLayouts() {
     // ---------------------------------------------------------------- billing module
     {
         // Service types are read in the order of their short names, through the KBZ index.
-        TableLayout t{"GP_ANWFormen.DB", "Leistungsarten", {}, 1, {{{1}, "", false}}};
+        TableLayout t{tables::kServiceTypes, "Leistungsarten", {}, 1, {{{1}, "", false}}};
         t.fields = {autoInc("INTNR"),       alpha("KBZ", 10),       alpha("Name", 40),
                     logical("KALPOS"),      logical("Abwesenheit"), alpha("Farbe", 10),
                     shortInt("Sortierung"), alpha("Bemerkung", 80)};
@@ -111,7 +114,7 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_LaDetail.DB", "Einstellungen der Leistungsarten", {}, 1, {}};
+        TableLayout t{tables::kServiceTypeOptions, "Einstellungen der Leistungsarten", {}, 1, {}};
         t.fields = {autoInc("INTNR"), longInt("LANR")};
         static const char* const kFlags[] = {"KZ1", "KZ2", "KZ3", "KZ4",  "KZ5",  "KZ6",
                                              "KZ7", "KZ8", "KZ9", "KZ10", "KZ11", "KZ12"};
@@ -123,7 +126,7 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_LSTART_BERPOS.DB",
+        TableLayout t{tables::kServiceTypePositions,
                       "Verknüpfungen von Leistungsarten und Berechnungspositionen",
                       {},
                       1,
@@ -134,7 +137,7 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BERPOS.DB", "Berechnungspositionen", {}, 1, {}};
+        TableLayout t{tables::kPositions, "Berechnungspositionen", {}, 1, {}};
         t.fields = {autoInc("INTNR"),        longInt("LSTNR"),     alpha("KBZ", 10),
                     alpha("LstName", 60),    alpha("ReText", 80),  alpha("B_Art", 10),
                     alpha("Verwendung", 20), alpha("PStufe", 4),   alpha("Einheit", 10),
@@ -143,22 +146,21 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BERPREISE.DB", "Preise der Berechnungspositionen", {}, 1, {}};
+        TableLayout t{tables::kPrices, "Preise der Berechnungspositionen", {}, 1, {}};
         t.fields = {autoInc("INTNR"), longInt("LEISTNR"),   date("VON"),           date("BIS"),
                     money("PREIS"),   alpha("Einheit", 10), alpha("Bemerkung", 60)};
         addAudit(t.fields, "DATUM", "KUERZEL");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{
-            "ABR_BERFORMEL.DB", "Berechnungsformeln der Berechnungspositionen", {}, 1, {}};
+        TableLayout t{tables::kFormulas, "Berechnungsformeln der Berechnungspositionen", {}, 1, {}};
         t.fields = {autoInc("INTNR"), longInt("LEISTNR"),       date("VON"),
                     date("BIS"),      alpha("Bezeichnung", 40), memo("Formel", 40)};
         addAudit(t.fields, "DATUM", "KUERZEL");
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_KONTIERUNG.DB", "Kontierung der Berechnungspositionen", {}, 1, {}};
+        TableLayout t{tables::kAccounts, "Kontierung der Berechnungspositionen", {}, 1, {}};
         t.fields = {autoInc("INTNR"),          alpha("KZ", 2),
                     longInt("BerPosNr"),       alpha("BerPosKBZ", 10),
                     alpha("Konto", 10),        alpha("GegenKonto", 10),
@@ -168,8 +170,11 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{
-            "ABR_BTR_LA.DB", "Zuordnungen der Leistungsarten bei den Betreuten", {}, 1, {}};
+        TableLayout t{tables::kResidentServiceTypes,
+                      "Zuordnungen der Leistungsarten bei den Betreuten",
+                      {},
+                      1,
+                      {}};
         t.fields = {autoInc("INTNR"),    longInt("BNR"),       longInt("LstArtNr"),
                     alpha("LstKBZ", 10), alpha("LstName", 40), date("VON"),
                     date("BIS"),         number("Anzahl"),     alpha("Bemerkung", 60)};
@@ -177,8 +182,11 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{
-            "ABR_BTR_ABS.DB", "Absetzungen der Leistungsarten bei den Betreuten", {}, 1, {}};
+        TableLayout t{tables::kResidentAbsences,
+                      "Absetzungen der Leistungsarten bei den Betreuten",
+                      {},
+                      1,
+                      {}};
         t.fields = {autoInc("INTNR"),    longInt("BNR"),        longInt("LstArtNr"),
                     alpha("LstKBZ", 10), alpha("LstName", 40),  date("VON"),
                     date("BIS"),         longInt("INT1"),       alpha("AbsGrund", 40),
@@ -187,7 +195,8 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{"ABR_BTR_BERPOS.DB", "Betreutenspezifische Berechnungspositionen", {}, 1, {}};
+        TableLayout t{
+            tables::kResidentPositions, "Betreutenspezifische Berechnungspositionen", {}, 1, {}};
         t.fields = {autoInc("INTNR"),
                     longInt("IntBTRNr"),
                     longInt("IntBerPosNr"),
@@ -203,8 +212,11 @@ std::vector<TableLayout> buildLayouts() {
         all.push_back(std::move(t));
     }
     {
-        TableLayout t{
-            "ABR_KSTPF_BERPOS.DB", "Kostenpflichtigenspezifische Berechnungspositionen", {}, 1, {}};
+        TableLayout t{tables::kPayerPositions,
+                      "Kostenpflichtigenspezifische Berechnungspositionen",
+                      {},
+                      1,
+                      {}};
         t.fields = {autoInc("INTNR"),
                     longInt("IntKstPfNr"),
                     longInt("IntBerPosNr"),
@@ -255,4 +267,4 @@ Status createSuiteTable(platform::FileSystem& fs, const std::string& dir, const 
         .withContext(layout.fileName);
 }
 
-}  // namespace kelmora::demo
+}  // namespace kelmora::data
