@@ -83,16 +83,16 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     grid_->giveWay({2, 3, 4, 5, 6, kEakColumn});
     grid_->installEventFilter(this);
 
-    m1_ = new QPlainTextEdit(this);
-    m1_->setObjectName("M1");
-    m1_->setReadOnly(true);
-    m1_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m1_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m1_->hide();
+    memo_ = new QPlainTextEdit(this);
+    memo_->setObjectName("M1");
+    memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo_->hide();
 
     selectionMenu_ = new QMenu(this);
-    selectionMenu_->setObjectName("PopupMenu2");
+    selectionMenu_->setObjectName("CareSelectionMenu");
     QAction* all = addMenuEntry(selectionMenu_, "alle1", texts::kSelectAll, 'a');
     QAction* none = addMenuEntry(selectionMenu_, "keine1", texts::kSelectNone, 'k');
     QAction* invert = addMenuEntry(selectionMenu_, "umkehr1", texts::kInvertSelection, 'u');
@@ -108,12 +108,12 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
         selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
     });
 
-    b1_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
-    b1_->setObjectName("B1");
-    db1_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
-    db1_->setObjectName("DB1");
+    quit_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
+    quit_->setObjectName("B1");
+    print_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
+    print_->setObjectName("DB1");
     printMenu_ = new QMenu(this);
-    printMenu_->setObjectName("PopupMenu1");
+    printMenu_->setObjectName("CarePrintMenu");
     compressed_ = addMenuEntry(printMenu_, "Komprimiert1", texts::kOverviewCompressed, 'k');
     detailed_ = addMenuEntry(printMenu_, "Detailliert1", texts::kOverviewDetailed, 'd');
     printMenu_->addSeparator();
@@ -126,22 +126,22 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     lawCheck_ = addMenuEntry(printMenu_, "Pruefliste1", texts::kLawCheck, 'l');
     printMenu_->addSeparator();
     addMenuEntry(printMenu_, "Schliessen1", texts::kCloseMenu, 'M');
-    db1_->setMenu(printMenu_);
-    wb2_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
-    wb2_->setObjectName("WB2");
+    print_->setMenu(printMenu_);
+    next_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
+    next_->setObjectName("WB2");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("CareBar");
-    bar_->setButtons(b1_, db1_, wb2_);
-    QWidget::setTabOrder(grid_, b1_);
-    QWidget::setTabOrder(b1_, db1_);
-    QWidget::setTabOrder(db1_, wb2_);
-    answerPageKeys(this, wb2_, b1_);
+    bar_->setButtons(quit_, print_, next_);
+    QWidget::setTabOrder(grid_, quit_);
+    QWidget::setTabOrder(quit_, print_);
+    QWidget::setTabOrder(print_, next_);
+    answerPageKeys(this, next_, quit_);
     updateForRows();
 
     auto* body = new QGridLayout;  // grid and memo share one place
     body->setContentsMargins(8, 8, 8, 0);
     body->addWidget(grid_, 0, 0);
-    body->addWidget(m1_, 0, 0);
+    body->addWidget(memo_, 0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(header_);
@@ -190,14 +190,14 @@ void CarePage::resumeGrid() {
 
 void CarePage::updateForRows() {
     const bool rows = conversion_ && conversion_->overview().recordCount() > 0;
-    wb2_->setEnabled(rows);
+    next_->setEnabled(rows);
     compressed_->setEnabled(rows);
     detailed_->setEnabled(rows);
 }
 
 void CarePage::showLog() {
     grid_->hide();
-    m1_->show();
+    memo_->show();
 }
 
 void CarePage::toggleCurrentMark() {

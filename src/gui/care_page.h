@@ -45,10 +45,10 @@ class CarePage final : public QWidget {
     QLabel* header() const { return header_; }
     GridView* grid() const { return grid_; }
     MemTableModel* model() const { return model_.get(); }
-    QPlainTextEdit* memo() const { return m1_; }
-    QPushButton* quit() const { return b1_; }
-    QPushButton* print() const { return db1_; }
-    QPushButton* next() const { return wb2_; }
+    QPlainTextEdit* memo() const { return memo_; }
+    QPushButton* quit() const { return quit_; }
+    QPushButton* print() const { return print_; }
+    QPushButton* next() const { return next_; }
     ButtonBar* bar() const { return bar_; }
     QMenu* printMenu() const { return printMenu_; }
     QMenu* selectionMenu() const { return selectionMenu_; }
@@ -76,10 +76,10 @@ class CarePage final : public QWidget {
     std::unique_ptr<MemTableModel> model_;
     QLabel* header_;
     GridView* grid_;
-    QPlainTextEdit* m1_;
-    QPushButton* b1_;
-    QPushButton* db1_;
-    QPushButton* wb2_;
+    QPlainTextEdit* memo_;
+    QPushButton* quit_;
+    QPushButton* print_;
+    QPushButton* next_;
     ButtonBar* bar_;
     QMenu* printMenu_;
     QMenu* selectionMenu_;

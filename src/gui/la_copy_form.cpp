@@ -60,17 +60,17 @@ LACopyForm::LACopyForm(SourceServiceType source, std::string currentClient, Feed
     QFont bold = sourceLabel->font();
     bold.setBold(true);
     sourceLabel->setFont(bold);
-    cb1_ = optionBox("CB1", "Einstellungen der Leistungsart mit kopieren", this);
-    cb2_ = optionBox("CB2", "zugeordnete Berechnungsposition/en mit kopieren", this);
-    cb3_ = optionBox("CB3", "Preise/Formeln der Berechnungsposition/en mit kopieren", this);
-    cb4_ = optionBox("CB4", "Kontierung der Berechnungsposition/en mit kopieren", this);
-    cbx1_ = edit("CBX1", 0, this);
-    e1_ = edit("E1", 4, this);
-    e2_ = edit("E2", 40, this);
-    p1_ = new QProgressBar(this);
-    p1_->setObjectName("P1");
-    p1_->setRange(0, 15);
-    p1_->setValue(0);
+    copyOptions_ = optionBox("CB1", "Einstellungen der Leistungsart mit kopieren", this);
+    copyPositions_ = optionBox("CB2", "zugeordnete Berechnungsposition/en mit kopieren", this);
+    copyPrices_ = optionBox("CB3", "Preise/Formeln der Berechnungsposition/en mit kopieren", this);
+    copyAccounts_ = optionBox("CB4", "Kontierung der Berechnungsposition/en mit kopieren", this);
+    targetClient_ = edit("CBX1", 0, this);
+    newShortName_ = edit("E1", 4, this);
+    newName_ = edit("E2", 40, this);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("P1");
+    progress_->setRange(0, 15);
+    progress_->setValue(0);
 
     auto* copyButton = new QPushButton("Kopieren", this);
     copyButton->setObjectName("BitBtn1");
@@ -81,27 +81,27 @@ LACopyForm::LACopyForm(SourceServiceType source, std::string currentClient, Feed
     abortButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     connect(copyButton, &QPushButton::clicked, this, &LACopyForm::copy);
     connect(abortButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cb1_, &QCheckBox::clicked, this, &LACopyForm::updateOptionBoxes);
-    connect(cb2_, &QCheckBox::clicked, this, &LACopyForm::updateOptionBoxes);
+    connect(copyOptions_, &QCheckBox::clicked, this, &LACopyForm::updateOptionBoxes);
+    connect(copyPositions_, &QCheckBox::clicked, this, &LACopyForm::updateOptionBoxes);
 
     auto* form = new QGridLayout;
     form->addWidget(label("Label1", "zu kopierende Leistungsart:", this), 0, 0, 1, 2);
     form->addWidget(sourceLabel, 1, 0, 1, 2);
-    form->addWidget(cb1_, 2, 0, 1, 2);
-    form->addWidget(cb2_, 3, 0, 1, 2);
+    form->addWidget(copyOptions_, 2, 0, 1, 2);
+    form->addWidget(copyPositions_, 3, 0, 1, 2);
     auto* dependent = new QVBoxLayout;
     dependent->setContentsMargins(kIndent, 0, 0, 0);
-    dependent->addWidget(cb3_);
-    dependent->addWidget(cb4_);
+    dependent->addWidget(copyPrices_);
+    dependent->addWidget(copyAccounts_);
     form->addLayout(dependent, 4, 0, 1, 2);
     form->addWidget(label("RzLabel1", "Zielmandant:", this), 5, 0);
-    form->addWidget(cbx1_, 5, 1);
+    form->addWidget(targetClient_, 5, 1);
     form->addWidget(label("RzLabel3", "Kurzbezeichnung der Leistungsart im Ziel:*", this), 6, 0);
-    form->addWidget(e1_, 6, 1);
+    form->addWidget(newShortName_, 6, 1);
     form->addWidget(label("RzLabel5", "Bezeichnung der Leistungsart im Ziel: *", this), 7, 0);
-    form->addWidget(e2_, 7, 1);
+    form->addWidget(newName_, 7, 1);
     form->addWidget(label("RzLabel4", "* keine Angabe = unverändert", this), 8, 0, 1, 2);
-    form->addWidget(p1_, 9, 0, 1, 2);
+    form->addWidget(progress_, 9, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;  // the panel on the right
     buttons->addWidget(copyButton);
@@ -122,19 +122,19 @@ void LACopyForm::updateOptionBoxes() {
         box->setChecked(false);
         box->setEnabled(false);
     };
-    if (!cb1_->isChecked()) {
-        off(cb2_);
-        off(cb3_);
-        off(cb4_);
+    if (!copyOptions_->isChecked()) {
+        off(copyPositions_);
+        off(copyPrices_);
+        off(copyAccounts_);
         return;
     }
-    cb2_->setEnabled(true);
-    if (cb2_->isChecked()) {
-        cb3_->setEnabled(true);
-        cb4_->setEnabled(true);
+    copyPositions_->setEnabled(true);
+    if (copyPositions_->isChecked()) {
+        copyPrices_->setEnabled(true);
+        copyAccounts_->setEnabled(true);
     } else {
-        off(cb3_);
-        off(cb4_);
+        off(copyPrices_);
+        off(copyAccounts_);
     }
 }
 
@@ -144,13 +144,13 @@ billing::CopyRequest LACopyForm::request() const {
     r.kbz = source_.kbz;
     r.name = source_.name;
     r.kalpos = source_.kalpos;
-    r.targetClient = cbx1_->text().toStdString();
-    r.newKbz = e1_->text().toStdString();
-    r.newName = e2_->text().toStdString();
-    r.withOptions = cb1_->isChecked();
-    r.withPositions = cb2_->isChecked();
-    r.withPrices = cb3_->isChecked();
-    r.withAccounts = cb4_->isChecked();
+    r.targetClient = targetClient_->text().toStdString();
+    r.newKbz = newShortName_->text().toStdString();
+    r.newName = newName_->text().toStdString();
+    r.withOptions = copyOptions_->isChecked();
+    r.withPositions = copyPositions_->isChecked();
+    r.withPrices = copyPrices_->isChecked();
+    r.withAccounts = copyAccounts_->isChecked();
     return r;
 }
 

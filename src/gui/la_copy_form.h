@@ -45,28 +45,28 @@ class LACopyForm final : public QDialog {
     // BitBtn1Click.
     void copy();
 
-    QCheckBox* cb1() const { return cb1_; }
-    QCheckBox* cb2() const { return cb2_; }
-    QCheckBox* cb3() const { return cb3_; }
-    QCheckBox* cb4() const { return cb4_; }
-    QLineEdit* targetClient() const { return cbx1_; }
-    QLineEdit* newShortName() const { return e1_; }
-    QLineEdit* newName() const { return e2_; }
-    QProgressBar* progress() const { return p1_; }
+    QCheckBox* copyOptions() const { return copyOptions_; }
+    QCheckBox* copyPositions() const { return copyPositions_; }
+    QCheckBox* copyPrices() const { return copyPrices_; }
+    QCheckBox* copyAccounts() const { return copyAccounts_; }
+    QLineEdit* targetClient() const { return targetClient_; }
+    QLineEdit* newShortName() const { return newShortName_; }
+    QLineEdit* newName() const { return newName_; }
+    QProgressBar* progress() const { return progress_; }
 
   private:
     SourceServiceType source_;
     std::string currentClient_;
     Feedback& feedback_;
     CopyAction copy_;
-    QCheckBox* cb1_;
-    QCheckBox* cb2_;
-    QCheckBox* cb3_;
-    QCheckBox* cb4_;
-    QLineEdit* cbx1_;
-    QLineEdit* e1_;
-    QLineEdit* e2_;
-    QProgressBar* p1_;
+    QCheckBox* copyOptions_;
+    QCheckBox* copyPositions_;
+    QCheckBox* copyPrices_;
+    QCheckBox* copyAccounts_;
+    QLineEdit* targetClient_;
+    QLineEdit* newShortName_;
+    QLineEdit* newName_;
+    QProgressBar* progress_;
 };
 
 inline constexpr const char* kNoTargetClient = "Bitte wählen Sie einen Zielmandanten aus.";

@@ -56,18 +56,18 @@ PrefixPage::PrefixPage(QWidget* parent) : QWidget(parent) {
     cbTextChange_->setObjectName("CB_TextChange");
     cbTextChange_->setChecked(true);
 
-    w3_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
-    w3_->setObjectName("W3");
+    next_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
+    next_->setObjectName("W3");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("PrefixBar");
     back_ = new QPushButton(withMnemonic(texts::kBack, 'z'));
-    back_->setObjectName("B3");
-    bar_->setButtons(back_, nullptr, w3_);
+    back_->setObjectName("PrefixBack");
+    bar_->setButtons(back_, nullptr, next_);
     QWidget::setTabOrder(pfEdit_, cbTexte_);
     QWidget::setTabOrder(cbTexte_, cbTextChange_);
     QWidget::setTabOrder(cbTextChange_, back_);
-    QWidget::setTabOrder(back_, w3_);
-    answerPageKeys(this, w3_);
+    QWidget::setTabOrder(back_, next_);
+    answerPageKeys(this, next_);
 
     auto* prefixRow = new QHBoxLayout;
     prefixRow->addWidget(caption);

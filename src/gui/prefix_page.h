@@ -20,7 +20,7 @@ class PrefixPage final : public QWidget {
     QLineEdit* prefix() const { return pfEdit_; }
     QCheckBox* keepTexts() const { return cbTexte_; }
     QCheckBox* adjustTexts() const { return cbTextChange_; }
-    QPushButton* next() const { return w3_; }
+    QPushButton* next() const { return next_; }
     ButtonBar* bar() const { return bar_; }
     // Back to page 1 (another client, another program area).
     QPushButton* back() const { return back_; }
@@ -29,7 +29,7 @@ class PrefixPage final : public QWidget {
     QLineEdit* pfEdit_;
     QCheckBox* cbTexte_;
     QCheckBox* cbTextChange_;
-    QPushButton* w3_;
+    QPushButton* next_;
     ButtonBar* bar_;
     QPushButton* back_;
 };

@@ -68,13 +68,13 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->viewport()->installEventFilter(this);
 
-    m2_ = new QPlainTextEdit(this);
-    m2_->setObjectName("M2");
-    m2_->setReadOnly(true);
-    m2_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m2_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m2_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m2_->hide();
+    memo_ = new QPlainTextEdit(this);
+    memo_->setObjectName("M2");
+    memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memo_->hide();
 
     selectionMenu_ = new QMenu(this);
     selectionMenu_->setObjectName("PopupMenu3");
@@ -90,12 +90,12 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
         selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
     });
 
-    b2_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
-    b4_ = new QPushButton(withMnemonic(texts::kBack, 'z'));
-    b4_->setObjectName("B4");
-    b2_->setObjectName("B2");
-    db2_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
-    db2_->setObjectName("DB2");
+    quit_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
+    back_ = new QPushButton(withMnemonic(texts::kBack, 'z'));
+    back_->setObjectName("ServiceTypesBack");
+    quit_->setObjectName("B2");
+    print_ = new QPushButton(withMnemonic(texts::kPrint, 'D'));
+    print_->setObjectName("DB2");
     printMenu_ = new QMenu(this);
     printMenu_->setObjectName("PopupMenu4");
     protocol_ = addMenuEntry(printMenu_, "Protokoll2", texts::kProtocol, 'r');
@@ -105,17 +105,17 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     lawCheck_ = addMenuEntry(printMenu_, "Pruefliste2", texts::kLawCheck, 'l');
     printMenu_->addSeparator();
     addMenuEntry(printMenu_, "Schliessen4", texts::kCloseMenu, 'M');
-    db2_->setMenu(printMenu_);
-    w4_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
-    w4_->setObjectName("W4");
+    print_->setMenu(printMenu_);
+    next_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
+    next_->setObjectName("W4");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("ServiceTypeBar");
-    bar_->setButtons(b2_, db2_, w4_, b4_);
-    QWidget::setTabOrder(grid_, b2_);
-    QWidget::setTabOrder(b2_, b4_);
-    QWidget::setTabOrder(b4_, db2_);
-    QWidget::setTabOrder(db2_, w4_);
-    answerPageKeys(this, w4_, b2_);
+    bar_->setButtons(quit_, print_, next_, back_);
+    QWidget::setTabOrder(grid_, quit_);
+    QWidget::setTabOrder(quit_, back_);
+    QWidget::setTabOrder(back_, print_);
+    QWidget::setTabOrder(print_, next_);
+    answerPageKeys(this, next_, quit_);
 
     prefixShown_ = new QLabel(this);
     prefixShown_->setObjectName("PrefixShown");
@@ -125,7 +125,7 @@ ServiceTypePage::ServiceTypePage(QWidget* parent) : QWidget(parent) {
     auto* body = new QGridLayout;  // grid and memo share one place
     body->setContentsMargins(8, 8, 8, 0);
     body->addWidget(grid_, 0, 0);
-    body->addWidget(m2_, 0, 0);
+    body->addWidget(memo_, 0, 0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 8, 0, 0);
     layout->addWidget(heading);
@@ -167,16 +167,16 @@ void ServiceTypePage::resumeGrid() {
 void ServiceTypePage::showLog() {
     grid_->hide();
     prefixShown_->hide();  // it spoke of the list
-    m2_->show();
+    memo_->show();
     // The end of the run is what the user looks for: now, and once the page has its final
     // layout (the heading may wrap).
-    auto toEnd = [memo = m2_] {
+    auto toEnd = [memo = memo_] {
         memo->moveCursor(QTextCursor::End);
         memo->verticalScrollBar()->setValue(memo->verticalScrollBar()->maximum());
     };
     layout()->activate();
     toEnd();
-    QTimer::singleShot(0, m2_, toEnd);
+    QTimer::singleShot(0, memo_, toEnd);
 }
 
 void ServiceTypePage::applyMarks(void (billing::ServiceTypeList::*change)()) {

@@ -44,12 +44,12 @@ class ServiceTypePage final : public QWidget {
 
     GridView* grid() const { return grid_; }
     MemTableModel* model() const { return model_.get(); }
-    QPlainTextEdit* memo() const { return m2_; }
-    QPushButton* quit() const { return b2_; }
-    QPushButton* print() const { return db2_; }
-    QPushButton* next() const { return w4_; }
+    QPlainTextEdit* memo() const { return memo_; }
+    QPushButton* quit() const { return quit_; }
+    QPushButton* print() const { return print_; }
+    QPushButton* next() const { return next_; }
     // "zurück" to page 3 (the prefix), until the run.
-    QPushButton* back() const { return b4_; }
+    QPushButton* back() const { return back_; }
     // The prefix the run will use, shown above the list.
     void showPrefix(const QString& prefix);
     ButtonBar* bar() const { return bar_; }
@@ -73,12 +73,12 @@ class ServiceTypePage final : public QWidget {
     billing::ServiceTypeList* list_ = nullptr;
     std::unique_ptr<MemTableModel> model_;
     GridView* grid_;
-    QPlainTextEdit* m2_;
-    QPushButton* b2_;
-    QPushButton* b4_;
+    QPlainTextEdit* memo_;
+    QPushButton* quit_;
+    QPushButton* back_;
     QLabel* prefixShown_;
-    QPushButton* db2_;
-    QPushButton* w4_;
+    QPushButton* print_;
+    QPushButton* next_;
     ButtonBar* bar_;
     QLabel* heading_;
     QMenu* printMenu_;

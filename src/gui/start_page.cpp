@@ -43,12 +43,12 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     explanation->setObjectName("StartExplanation");
     explanation->setTextFormat(Qt::PlainText);
 
-    d1_ = new KeyDateEdit(this);
-    d1_->setObjectName("D1");
-    d1_->setCalendarPopup(true);
-    d1_->setDateRange(QDate(2016, 6, 30), QDate(3000, 12, 31));
-    d1_->setDate(QDate(2017, 1, 1));
-    QCalendarWidget* calendar = d1_->calendarWidget();
+    keyDate_ = new KeyDateEdit(this);
+    keyDate_->setObjectName("D1");
+    keyDate_->setCalendarPopup(true);
+    keyDate_->setDateRange(QDate(2016, 6, 30), QDate(3000, 12, 31));
+    keyDate_->setDate(QDate(2017, 1, 1));
+    QCalendarWidget* calendar = keyDate_->calendarWidget();
     calendar->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
     calendar->setGridVisible(true);
     QTextCharFormat today;
@@ -56,14 +56,14 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     today.setForeground(QColor(0xC0, 0x00, 0x00));
     calendar->setDateTextFormat(QDate::currentDate(), today);
 
-    e1_ = new QLineEdit("9999", this);
-    e1_->setObjectName("E1");
-    e1_->setMaxLength(4);
-    e1_->setMaximumWidth(120);
+    client_ = new QLineEdit("9999", this);
+    client_->setObjectName("E1");
+    client_->setMaxLength(4);
+    client_->setMaximumWidth(120);
 
-    rg1_ = new QGroupBox(this);
-    rg1_->setObjectName("RG1");
-    rg1_->setLayout(new QGridLayout);
+    areaBox_ = new QGroupBox(this);
+    areaBox_->setObjectName("RG1");
+    areaBox_->setLayout(new QGridLayout);
     areas_ = new QButtonGroup(this);
     areas_->setObjectName("RG1Items");
     areas_->setExclusive(true);
@@ -71,15 +71,15 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(16);
     QLabel* keyDateLabel = boldLabel(withMnemonic("Stichtag", 't'), this);
-    keyDateLabel->setBuddy(d1_);
+    keyDateLabel->setBuddy(keyDate_);
     fields->addWidget(keyDateLabel, 0, 0);
-    fields->addWidget(d1_, 0, 1, Qt::AlignLeft);
+    fields->addWidget(keyDate_, 0, 1, Qt::AlignLeft);
     QLabel* clientLabel = boldLabel(withMnemonic("Mandant", 'M'), this);
-    clientLabel->setBuddy(e1_);
+    clientLabel->setBuddy(client_);
     fields->addWidget(clientLabel, 1, 0);
-    fields->addWidget(e1_, 1, 1, Qt::AlignLeft);
+    fields->addWidget(client_, 1, 1, Qt::AlignLeft);
     fields->addWidget(boldLabel("Programmbereich(e)", this), 2, 0, Qt::AlignTop);
-    fields->addWidget(rg1_, 2, 1);
+    fields->addWidget(areaBox_, 2, 1);
     restore_ = new QPushButton(withMnemonic("Sicherung zurückspielen…", 'S'), this);
     restore_->setObjectName("RestoreBackup");
     restore_->setToolTip(
@@ -88,15 +88,15 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
     fields->addWidget(restore_, 3, 1, Qt::AlignLeft);
     fields->setColumnStretch(1, 1);
 
-    w1_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
-    w1_->setObjectName("W1");
+    next_ = new QPushButton(withMnemonic(texts::kNext, 'w'));
+    next_->setObjectName("W1");
     bar_ = new ButtonBar(this);
     bar_->setObjectName("StartBar");
     // A way out where there is nothing to convert (no program area, a client not found).
-    b0_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
-    b0_->setObjectName("B0");
-    bar_->setButtons(b0_, nullptr, w1_);
-    answerPageKeys(this, w1_);
+    quit_ = new QPushButton(withMnemonic(texts::kQuit, 'b'));
+    quit_->setObjectName("StartQuit");
+    bar_->setButtons(quit_, nullptr, next_);
+    answerPageKeys(this, next_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -118,26 +118,26 @@ void StartPage::setProgramAreas(const std::vector<app::ProgramArea>& areas) {
         areas_->removeButton(b);
         delete b;
     }
-    auto* grid = static_cast<QGridLayout*>(rg1_->layout());
+    auto* grid = static_cast<QGridLayout*>(areaBox_->layout());
     int i = 0;
     for (const auto& area : areas) {
-        auto* radio = new QRadioButton(QString::fromStdString(area.text), rg1_);
+        auto* radio = new QRadioButton(QString::fromStdString(area.text), areaBox_);
         radio->setObjectName(QString("RG1_%1").arg(i));
         areas_->addButton(radio, i);
         grid->addWidget(radio, i / kAreaColumns, i % kAreaColumns);
         ++i;
     }
     // Top to bottom: key date, client, the areas, the restore, then the bar left to right.
-    QWidget* previous = e1_;
-    QWidget::setTabOrder(d1_, e1_);
+    QWidget* previous = client_;
+    QWidget::setTabOrder(keyDate_, client_);
     for (QAbstractButton* radio : areas_->buttons()) {
         radio->setText(withMnemonic(radio->text(), radio->text().at(0)));
         QWidget::setTabOrder(previous, radio);
         previous = radio;
     }
     QWidget::setTabOrder(previous, restore_);
-    QWidget::setTabOrder(restore_, b0_);
-    QWidget::setTabOrder(b0_, w1_);
+    QWidget::setTabOrder(restore_, quit_);
+    QWidget::setTabOrder(quit_, next_);
 }
 
 void StartPage::selectArea(int index) {

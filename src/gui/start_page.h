@@ -26,21 +26,21 @@ class StartPage final : public QWidget {
     void selectArea(int index);
     int selectedArea() const;  // -1: none
 
-    KeyDateEdit* keyDate() const { return d1_; }
-    QLineEdit* client() const { return e1_; }
-    QPushButton* next() const { return w1_; }
-    QPushButton* quit() const { return b0_; }
+    KeyDateEdit* keyDate() const { return keyDate_; }
+    QLineEdit* client() const { return client_; }
+    QPushButton* next() const { return next_; }
+    QPushButton* quit() const { return quit_; }
     // "Sicherung zurückspielen…": puts the client back to one of its backups.
     QPushButton* restoreBackup() const { return restore_; }
     ButtonBar* bar() const { return bar_; }
 
   private:
-    KeyDateEdit* d1_;
-    QLineEdit* e1_;
-    QGroupBox* rg1_;
+    KeyDateEdit* keyDate_;
+    QLineEdit* client_;
+    QGroupBox* areaBox_;
     QButtonGroup* areas_;
-    QPushButton* w1_;
-    QPushButton* b0_;
+    QPushButton* next_;
+    QPushButton* quit_;
     QPushButton* restore_;
     ButtonBar* bar_;
 };

@@ -50,8 +50,10 @@ TEST(WizardKeys, PageOneStartsInTheKeyDateAndTabsTopToBottom) {
     ASSERT_TRUE(input::waitForWindowExposed(&form));
     QApplication::setActiveWindow(&form);
     EXPECT_EQ(focusName(), "D1");
-    EXPECT_EQ(tabWalk(5), (std::vector<std::string>{"E1", "RG1_0", "RestoreBackup", "B0", "W1"}));
-    EXPECT_EQ(tabWalk(2, Qt::Key_Backtab), (std::vector<std::string>{"B0", "RestoreBackup"}));
+    EXPECT_EQ(tabWalk(5),
+              (std::vector<std::string>{"E1", "RG1_0", "RestoreBackup", "StartQuit", "W1"}));
+    EXPECT_EQ(tabWalk(2, Qt::Key_Backtab),
+              (std::vector<std::string>{"StartQuit", "RestoreBackup"}));
     // Enter in the client number goes on, as "weiter" does.
     child<QLineEdit>(&form, "E1")->setFocus();
     input::keyClick(child<QLineEdit>(&form, "E1"), Qt::Key_Return);
@@ -233,12 +235,12 @@ TEST_F(BillingKeys, PageFourShowsThePrefixAndGoesBackToPageThree) {
         << questions.back();
     // "zurück" without edits goes to page 3 at once; with edits it asks first.
     questions.clear();
-    child<QPushButton>(form_.get(), "B4")->click();
+    child<QPushButton>(form_.get(), "ServiceTypesBack")->click();
     EXPECT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet3");
     EXPECT_TRUE(questions.empty());
     toPage4();
     form_->serviceTypePage()->toggleCurrent();
-    child<QPushButton>(form_.get(), "B4")->click();
+    child<QPushButton>(form_.get(), "ServiceTypesBack")->click();
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], texts::kLeaveEditsBilling);
     EXPECT_EQ(form_->pages()->currentWidget()->objectName(), "TabSheet4");

@@ -182,13 +182,13 @@ TEST(WizardStart, EveryDeadEndSaysWhatIsMissingAndOffersAWayOn) {
     child<QPushButton>(&form, "W1")->click();
     ASSERT_EQ(form.pages()->currentIndex(), 2);
     EXPECT_TRUE(r.messages.empty());
-    auto* back = child<QPushButton>(&form, "B3");
+    auto* back = child<QPushButton>(&form, "PrefixBack");
     EXPECT_EQ(back->text(), "&zurück");
     back->click();
     EXPECT_EQ(form.pages()->currentIndex(), 0);
     // Page 1 can always be left through "beenden".
     form.show();
-    auto* quit = child<QPushButton>(&form, "B0");
+    auto* quit = child<QPushButton>(&form, "StartQuit");
     EXPECT_EQ(quit->text(), "&beenden");
     quit->click();
     EXPECT_FALSE(form.isVisible());
@@ -304,7 +304,7 @@ TEST_F(CarePathTest, UndeterminedRowsAreRedAndBoldInEveryColumn) {
 }
 
 TEST_F(CarePathTest, SelectionMenu) {
-    const QMenu* menu = child<QMenu>(form_.get(), "PopupMenu2");
+    const QMenu* menu = child<QMenu>(form_.get(), "CareSelectionMenu");
     EXPECT_EQ(menuTexts(menu), (QStringList{"alle Auswählen", "keinen Auswählen",
                                             "Auswahl umkehren", "-", "Menü schließen"}));
     const std::vector<std::string> proposed = marks();
@@ -451,13 +451,13 @@ TEST_F(CarePathTest, RunShowsTheLogInsteadOfTheGrid) {
 }
 
 TEST_F(CarePathTest, PrintMenuHandsTheReportsWhatTheyNeed) {
-    EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "PopupMenu1")),
+    EXPECT_EQ(menuTexts(child<QMenu>(form_.get(), "CarePrintMenu")),
               (QStringList{"Übersicht komprimiert", "Übersicht detailliert", "-",
                            "Übersicht Pflegestufen o. Pflegegrade", "-", "Protokoll der Umstellung",
                            "Vorschau der Umstellung", "Vorschau mit Anhang (jeder Datensatz)",
                            "Prüfliste zur Umstellung", "-", "Menü schließen"}));
     EXPECT_EQ(child<QPushButton>(form_.get(), "DB1")->menu(),
-              child<QMenu>(form_.get(), "PopupMenu1"));
+              child<QMenu>(form_.get(), "CarePrintMenu"));
     struct Case {
         const char* action;
         ReportKind kind;
