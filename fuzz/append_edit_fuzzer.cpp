@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/code_page.h"
-#include "mem_file_system.h"
+#include "platform/memory_file_system.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
@@ -626,7 +626,7 @@ void expectEqual(const paradox::Table& t, const Model& m, const std::string& whe
 
 struct Run {
     Setup setup;
-    fuzz::MemFileSystem fs;
+    platform::MemoryFileSystem fs;
     std::unique_ptr<paradox::Table> table;
     std::unique_ptr<Model> model;
     std::shared_ptr<const CodePage> cp;

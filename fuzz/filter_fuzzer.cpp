@@ -21,7 +21,7 @@
 #include "data/cursor.h"
 #include "data/filter.h"
 #include "data/open_table.h"
-#include "mem_file_system.h"
+#include "platform/memory_file_system.h"
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
 
@@ -44,9 +44,9 @@ paradox::Date date(int d, int m, int y) {
 
 // The table every input runs on: created once in memory, opened afresh for every input so
 // that no cursor cache carries over.
-fuzz::MemFileSystem& tableFiles() {
-    static fuzz::MemFileSystem* fs = [] {
-        auto* mem = new fuzz::MemFileSystem();
+platform::MemoryFileSystem& tableFiles() {
+    static platform::MemoryFileSystem* fs = [] {
+        auto* mem = new platform::MemoryFileSystem();
         (void)mem->createDirectories("/f");
         paradox::CreateOptions o;
         o.blockSizeKiB = 1;
@@ -108,7 +108,7 @@ std::vector<int> walk(data::Cursor& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0 || size > 4096) return 0;
-    fuzz::MemFileSystem& fs = tableFiles();
+    platform::MemoryFileSystem& fs = tableFiles();
     auto opened = paradox::Table::open(fs, kPath, {});
     if (!opened.isOk()) std::abort();
     auto table = std::make_shared<data::OpenTable>(std::move(opened).value());

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "family_container.h"
-#include "mem_file_system.h"
+#include "platform/memory_file_system.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 
@@ -39,7 +39,7 @@ void readEverything(const paradox::Table& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fuzz::Family family = fuzz::unpackFamily(data, size);
-    fuzz::MemFileSystem fs;
+    platform::MemoryFileSystem fs;
     const std::string stem = family.lowerCaseNames ? "/t/tab." : "/t/TAB.";
     for (const auto& file : family.files) fs.put(stem + file.extension, file.bytes);
     const std::string db = stem + (family.lowerCaseNames ? "db" : "DB");

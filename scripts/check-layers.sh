@@ -41,7 +41,7 @@ for dir in */; do
 done
 # The libraries of the build, by layer.
 declare -A layerOf=(
-    [kelmora_core]=core [kelmora_platform]=platform [kelmora_paradox]=paradox
+    [kelmora_core]=core [kelmora_platform]=platform [kelmora_platform_doubles]=platform [kelmora_paradox]=paradox
     [kelmora_data]=data [kelmora_demo]=demo [kelmora_care]=care [kelmora_billing]=billing
     [kelmora_app]=app [kelmora_reports]=reports [kelmora_report_painter]=reports
     [kelmora_cli_lib]=cli [kelmora_gui]=gui

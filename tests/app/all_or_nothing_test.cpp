@@ -22,12 +22,12 @@
 #include "data/table_needs.h"
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
+#include "platform/fault_file_system.h"
 #include "platform/path.h"
 #include "platform/utf8_path.h"
 #include "support/byte_text.h"
 #include "support/dir_snapshot.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/power_cut_file_system.h"
 #include "support/recorder.h"
 #include "support/temp_dir.h"
@@ -40,7 +40,7 @@ namespace kelmora::app {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FaultFileSystem;
+using platform::FaultFileSystem;
 
 using Snapshot = test::DirSnapshot;
 using test::fileBytes;
@@ -157,7 +157,7 @@ bool everyTableChecks(const std::string& dir) {
 TEST(AllOrNothing, TheBackupIsWrittenAndVerifiedBeforeTheFirstTableWrite) {
     for (Kind kind : {Kind::Care, Kind::Billing}) {
         Client client;
-        FaultFileSystem counting(-1);
+        FaultFileSystem counting(test::disk(), -1);
         test::Recorder feedback;
         ASSERT_TRUE(client.run(kind, counting, feedback).isOk());
         const auto& written = counting.written();
@@ -213,7 +213,7 @@ TEST(AllOrNothing, AFailedBackupWritesNothing) {
     // Every write of the backup in turn fails (disk full, no rights): the run is refused and
     // neither the tables nor the log change.
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
     const std::string backups = probe.programDir() + kBackupFolder;
@@ -226,7 +226,7 @@ TEST(AllOrNothing, AFailedBackupWritesNothing) {
     ASSERT_GT(backupWrites, 3);
     for (long n = 1; n <= backupWrites; ++n) {
         Client client;
-        FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+        FaultFileSystem failing(test::disk(), n, FaultFileSystem::Fault::DiskFull);
         test::Recorder feedback;
         const Status s = client.run(Kind::Care, failing, feedback);
         EXPECT_FALSE(s.isOk()) << "write " << n;
@@ -280,7 +280,7 @@ class WholeRunFaults : public ::testing::TestWithParam<std::tuple<Kind, FaultFil
 TEST_P(WholeRunFaults, LeaveTheFilesAsTheyWereOrTheRunComplete) {
     const auto [kind, fault] = GetParam();
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(kind, counting, ignored).isOk());
     const long total = static_cast<long>(counting.written().size());
@@ -293,7 +293,7 @@ TEST_P(WholeRunFaults, LeaveTheFilesAsTheyWereOrTheRunComplete) {
     int rolledBack = 0, completed = 0;
     for (long n : points) {
         Client client;
-        FaultFileSystem failing(n, fault);
+        FaultFileSystem failing(test::disk(), n, fault);
         test::Recorder during;
         const Status s = client.run(kind, failing, during);
         test::Recorder reopening;
@@ -361,7 +361,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     // The first write into a table fails with "disk full": the run itself puts the files
     // back, says so, and the next open finds nothing to do.
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(Kind::Billing, counting, ignored).isOk());
     const auto& written = counting.written();
@@ -372,7 +372,7 @@ TEST(AllOrNothing, AFailingRunRollsBackAtOnce) {
     n += 5;  // a few table writes in
 
     Client client;
-    FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+    FaultFileSystem failing(test::disk(), n, FaultFileSystem::Fault::DiskFull);
     test::Recorder feedback;
     EXPECT_FALSE(client.run(Kind::Billing, failing, feedback).isOk());
     EXPECT_EQ(snapshot(client.clientDir()), client.before());
@@ -467,7 +467,7 @@ TEST(RunChecks, RefuseBeforeAnyWrite) {
                     fs::remove(client.clientDir() + "/" + name);
         }
         const Snapshot before = snapshot(client.clientDir());
-        FaultFileSystem fsys(-1);
+        FaultFileSystem fsys(test::disk(), -1);
         if (!c.readOnly.empty()) fsys.makeReadOnly(client.clientDir() + "/" + c.readOnly);
         test::Recorder feedback;
         const Status s = client.run(c.kind, fsys, feedback);
@@ -500,7 +500,7 @@ TEST(RunChecks, AMissingFieldIsNamed) {
 // fails once, then a sample of the rest; the writes after the failure go through.
 TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(Kind::Billing, counting, ignored).isOk());
     const auto& written = counting.written();
@@ -513,7 +513,7 @@ TEST(AllOrNothing, ARolledBackBillingRunLeavesEveryFileAsItWas) {
     int rolledBack = 0;
     for (long n = first + 1; n <= static_cast<long>(written.size()); n += n < first + 80 ? 1 : 9) {
         Client client;
-        FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+        FaultFileSystem failing(test::disk(), n, FaultFileSystem::Fault::DiskFull);
         test::Recorder during;
         if (client.run(Kind::Billing, failing, during).isOk()) continue;
         ++rolledBack;
@@ -659,7 +659,7 @@ TEST(RunChecks, ADamagedTableIsRefusedBeforeAnyWrite) {
         Client client;
         c.damage(client.clientDir() + "/" + c.file);
         const Snapshot before = snapshot(client.clientDir());
-        FaultFileSystem fsys(-1);
+        FaultFileSystem fsys(test::disk(), -1);
         test::Recorder feedback;
         const Status s = client.run(c.kind, fsys, feedback);
         ASSERT_FALSE(s.isOk()) << c.file;
@@ -678,7 +678,7 @@ TEST(RunChecks, ADamagedTableIsRefusedBeforeAnyWrite) {
 // one error with the cause and the rollback, not "erfolgreich beendet" before it.
 TEST(AllOrNothing, ARunWhoseEndCannotBeRecordedEndsWithOneError) {
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
     const auto& written = counting.written();
@@ -688,7 +688,7 @@ TEST(AllOrNothing, ARunWhoseEndCannotBeRecordedEndsWithOneError) {
             last = n;
     ASSERT_GT(last, 0);
     Client client;
-    FaultFileSystem failing(last, FaultFileSystem::Fault::DiskFull);
+    FaultFileSystem failing(test::disk(), last, FaultFileSystem::Fault::DiskFull);
     test::Recorder feedback;
     EXPECT_FALSE(client.run(Kind::Care, failing, feedback).isOk());
     EXPECT_TRUE(snapshot(client.clientDir()) == client.before());
@@ -709,7 +709,7 @@ TEST(AllOrNothing, ARunWhoseEndCannotBeRecordedEndsWithOneError) {
 // so it is undone like any other failure.
 TEST(AllOrNothing, ALogLineLostMidRunRollsTheRunBack) {
     Client probe;
-    FaultFileSystem counting(-1);
+    FaultFileSystem counting(test::disk(), -1);
     test::Recorder ignored;
     ASSERT_TRUE(probe.run(Kind::Care, counting, ignored).isOk());
     const auto& written = counting.written();
@@ -721,7 +721,7 @@ TEST(AllOrNothing, ALogLineLostMidRunRollsTheRunBack) {
     }
     ASSERT_GT(n, 0);
     Client client;
-    FaultFileSystem failing(n, FaultFileSystem::Fault::DiskFull);
+    FaultFileSystem failing(test::disk(), n, FaultFileSystem::Fault::DiskFull);
     test::Recorder feedback;
     const Status s = client.run(Kind::Care, failing, feedback);
     EXPECT_FALSE(s.isOk());
@@ -731,7 +731,7 @@ TEST(AllOrNothing, ALogLineLostMidRunRollsTheRunBack) {
 
 TEST(RunChecks, ADirectoryThatTakesNoNewFilesIsFoundBeforeTheFirstTableWrite) {
     Client client;
-    FaultFileSystem fsys(-1);
+    FaultFileSystem fsys(test::disk(), -1);
     fsys.makeReadOnly(client.clientDir() + "/Kelmora-Probe.kelmora-neu");
     test::Recorder feedback;
     const Status s = client.run(Kind::Care, fsys, feedback);

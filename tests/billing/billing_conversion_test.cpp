@@ -24,8 +24,8 @@
 #include "data/suite_tables.h"
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "platform/fault_file_system.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
 
@@ -798,7 +798,7 @@ TEST_F(BillingTest, AProcessDyingDuringTheRunLeavesNoDanglingReferences) {
     long writes = 0;
     {
         test::TempDir dir;
-        test::FaultFileSystem counting(-1);
+        platform::FaultFileSystem counting(test::disk(), -1);
         ASSERT_TRUE(runOn(copyOfFixture(dir), counting));
         writes = counting.writes();
     }
@@ -818,7 +818,7 @@ TEST_F(BillingTest, AProcessDyingDuringTheRunLeavesNoDanglingReferences) {
         SCOPED_TRACE("process stopped at write " + std::to_string(n));
         test::TempDir dir;
         const std::string programDir = copyOfFixture(dir);
-        test::FaultFileSystem faulty(n);
+        platform::FaultFileSystem faulty(test::disk(), n);
         EXPECT_FALSE(runOn(programDir, faulty));
         const std::string clientDir = programDir + "/9999";
         const auto types = columnOnDisk(clientDir, "GP_ANWFormen.DB", "INTNR");

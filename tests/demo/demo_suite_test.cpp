@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/calendar.h"
-#include "demo/demo_suite.h"
 #include "data/suite_tables.h"
+#include "demo/demo_suite.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "support/byte_text.h"

@@ -13,8 +13,8 @@
 
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "platform/fault_file_system.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -106,7 +106,7 @@ TEST_P(CrashSafety, EveryInterruptedWriteLeavesAReadableTable) {
         test::TempDir dir;
         const std::string path = dir.file("PFLEGE.DB");
         createFixture(path);
-        test::FaultFileSystem counting(-1);
+        platform::FaultFileSystem counting(test::disk(), -1);
         ASSERT_EQ(replay(counting, path, steps, batch), steps.size());
         totalWrites = counting.writes();
     }
@@ -117,7 +117,7 @@ TEST_P(CrashSafety, EveryInterruptedWriteLeavesAReadableTable) {
         test::TempDir dir;
         const std::string path = dir.file("PFLEGE.DB");
         createFixture(path);
-        test::FaultFileSystem faulty(n);
+        platform::FaultFileSystem faulty(test::disk(), n);
         const std::size_t durable = replay(faulty, path, steps, batch);
         ASSERT_LT(durable, steps.size());
 

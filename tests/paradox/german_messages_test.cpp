@@ -13,8 +13,8 @@
 
 #include "paradox/table.h"
 #include "paradox/table_creator.h"
+#include "platform/fault_file_system.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -109,7 +109,7 @@ TEST(GermanMessages, NameTheFileInGerman) {
         {"read-only file",
          [](const test::TempDir& dir) {
              const std::string path = createCareLevels(dir);
-             test::FaultFileSystem fsys(-1);
+             platform::FaultFileSystem fsys(test::disk(), -1);
              fsys.makeReadOnly(path);
              return appendThrough(fsys, path);
          },
@@ -119,7 +119,8 @@ TEST(GermanMessages, NameTheFileInGerman) {
         {"disk full",
          [](const test::TempDir& dir) {
              const std::string path = createCareLevels(dir);
-             test::FaultFileSystem fsys(1, test::FaultFileSystem::Fault::DiskFull);
+             platform::FaultFileSystem fsys(test::disk(), 1,
+                                            platform::FaultFileSystem::Fault::DiskFull);
              return appendThrough(fsys, path);
          },
          Status::Code::Error,

@@ -28,8 +28,8 @@ extern "C" {
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
 #include "paradox/table_repair.h"
+#include "platform/fault_file_system.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -524,7 +524,7 @@ TEST(TableRepair, AnInterruptedRepairCanBeRunAgain) {
         putWord(db, 0x4D, 3);
         const Files damaged = filesIn(dir.path());
 
-        test::FaultFileSystem faulty(n);
+        platform::FaultFileSystem faulty(test::disk(), n);
         auto stopped = repairTable(faulty, db, {"geheim", ""});
         if (stopped.isOk()) {
             EXPECT_FALSE(faulty.tripped());

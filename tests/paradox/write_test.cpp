@@ -9,8 +9,8 @@
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "platform/fault_file_system.h"
 #include "support/disk.h"
-#include "support/fault_file_system.h"
 #include "support/temp_dir.h"
 
 namespace kelmora::paradox {
@@ -116,7 +116,7 @@ TEST(TableWrite, AnUnwritableFamilyFileRefusesBeforeTheTableChanges) {
     }
     for (const char* ext : {"PX", "X02", "Y02", "MB"}) {
         std::vector<std::uint8_t> before = disk().readAll(path).value();
-        test::FaultFileSystem fs(-1);
+        platform::FaultFileSystem fs(test::disk(), -1);
         fs.makeReadOnly(dir.file(std::string("MEMO.") + ext));
         auto t = Table::open(fs, path, {});
         ASSERT_TRUE(t.isOk()) << t.status().message();

@@ -1,5 +1,6 @@
 #pragma once
-// A file system over the real one that fails writes on purpose. Stop: the write with the given
+// A file system over another (the real disk, or one in memory) that fails writes on purpose,
+// for the tests and the fuzz targets alike. Stop: the write with the given
 // number and every later one fail without touching the disk, as if the process had died
 // there. DiskFull: only that write fails ("kein Platz mehr auf dem Datenträger"); later ones
 // go through. Reads keep working. Every write is counted (creating a file, renaming, removing
@@ -9,17 +10,16 @@
 
 #include "platform/file_system.h"
 #include "platform/path.h"
-#include "support/disk.h"
 
-namespace kelmora::test {
+namespace kelmora::platform {
 
-class FaultFileSystem final : public platform::FileSystem {
+class FaultFileSystem final : public FileSystem {
   public:
     enum class Fault { Stop, DiskFull };
-    explicit FaultFileSystem(long failAt, Fault fault = Fault::Stop)
-        : failAt_(failAt), fault_(fault) {}
-    Result<std::unique_ptr<platform::File>> open(const std::string& path,
-                                                 platform::OpenMode mode) override;
+    // `inner` holds the files; it must outlive this one.
+    FaultFileSystem(FileSystem& inner, long failAt, Fault fault = Fault::Stop)
+        : inner_(inner), failAt_(failAt), fault_(fault) {}
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
     bool exists(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;
@@ -30,16 +30,16 @@ class FaultFileSystem final : public platform::FileSystem {
     // Removing a directory counts as a write; the questions go to the disk.
     Status removeDirectory(const std::string& dir) override;
     Result<std::uint64_t> fileSize(const std::string& path) override {
-        return test::disk().fileSize(path);
+        return inner_.fileSize(path);
     }
     Result<std::uint64_t> availableSpace(const std::string& path) override {
-        return test::disk().availableSpace(path);
+        return inner_.availableSpace(path);
     }
     Result<std::int64_t> modifiedTime(const std::string& path) override {
-        return test::disk().modifiedTime(path);
+        return inner_.modifiedTime(path);
     }
-    bool isPresent(const std::string& path) override { return test::disk().isPresent(path); }
-    void closeFilesIn(const std::string& dir) override { test::disk().closeFilesIn(dir); }
+    bool isPresent(const std::string& path) override { return inner_.isPresent(path); }
+    void closeFilesIn(const std::string& dir) override { inner_.closeFilesIn(dir); }
 
     long writes() const { return writes_; }
     bool tripped() const { return failAt_ >= 0 && writes_ >= failAt_; }
@@ -51,11 +51,10 @@ class FaultFileSystem final : public platform::FileSystem {
     std::string failure(const std::string& path) const;
     // Opening this file for writing fails with "keine Berechtigung", as for a read-only file
     // (the tests may run as root, for whom file modes do not count).
-    void makeReadOnly(const std::string& path) {
-        readOnly_.insert(platform::nativeSeparators(path));
-    }
+    void makeReadOnly(const std::string& path) { readOnly_.insert(nativeSeparators(path)); }
 
   private:
+    FileSystem& inner_;
     long failAt_;  // -1: never fail
     Fault fault_;
     long writes_ = 0;
@@ -63,4 +62,4 @@ class FaultFileSystem final : public platform::FileSystem {
     std::set<std::string> readOnly_;
 };
 
-}  // namespace kelmora::test
+}  // namespace kelmora::platform

@@ -1,15 +1,14 @@
-#include "support/fault_file_system.h"
-#include "support/disk.h"
+#include "platform/fault_file_system.h"
 
 #include <cerrno>
 
-namespace kelmora::test {
+namespace kelmora::platform {
 namespace {
 
-class FaultFile final : public platform::File {
+class FaultFile final : public File {
   public:
-    FaultFile(std::unique_ptr<platform::File> inner, FaultFileSystem& fs)
-        : platform::File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
+    FaultFile(std::unique_ptr<File> inner, FaultFileSystem& fs)
+        : File(inner->path()), inner_(std::move(inner)), fs_(fs) {}
     Result<std::uint64_t> size() override { return inner_->size(); }
     Status readAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
         return inner_->readAt(offset, out);
@@ -21,7 +20,7 @@ class FaultFile final : public platform::File {
     Status sync() override { return inner_->sync(); }
 
   private:
-    std::unique_ptr<platform::File> inner_;
+    std::unique_ptr<File> inner_;
     FaultFileSystem& fs_;
 };
 
@@ -38,56 +37,54 @@ bool FaultFileSystem::allowWrite(const std::string& path) {
 std::string FaultFileSystem::failure(const std::string& path) const {
     // Worded as the real file system words a failed write.
     return path + (fault_ == Fault::DiskFull
-                       ? ": Schreiben fehlgeschlagen: " + platform::germanSystemError(ENOSPC)
+                       ? ": Schreiben fehlgeschlagen: " + germanSystemError(ENOSPC)
                        : std::string(": Schreiben abgebrochen (Absturz im Test)"));
 }
 
-Result<std::unique_ptr<platform::File>> FaultFileSystem::open(const std::string& path,
-                                                              platform::OpenMode mode) {
-    if (mode != platform::OpenMode::Read && readOnly_.count(platform::nativeSeparators(path)))
-        return Status::error(
-            path + ": Öffnen zum Schreiben fehlgeschlagen: " + platform::germanSystemError(EACCES));
-    if (mode == platform::OpenMode::Create && !allowWrite(path))
-        return Status::error(failure(path));
-    KELMORA_ASSIGN_OR_RETURN(auto inner, test::disk().open(path, mode));
-    return std::unique_ptr<platform::File>(new FaultFile(std::move(inner), *this));
+Result<std::unique_ptr<File>> FaultFileSystem::open(const std::string& path, OpenMode mode) {
+    if (mode != OpenMode::Read && readOnly_.count(nativeSeparators(path)))
+        return Status::error(path +
+                             ": Öffnen zum Schreiben fehlgeschlagen: " + germanSystemError(EACCES));
+    if (mode == OpenMode::Create && !allowWrite(path)) return Status::error(failure(path));
+    KELMORA_ASSIGN_OR_RETURN(auto inner, inner_.open(path, mode));
+    return std::unique_ptr<File>(new FaultFile(std::move(inner), *this));
 }
 
 bool FaultFileSystem::exists(const std::string& path) {
-    return test::disk().exists(path);
+    return inner_.exists(path);
 }
 
 Status FaultFileSystem::rename(const std::string& from, const std::string& to) {
     if (!allowWrite(to)) return Status::error(failure(to));
-    return test::disk().rename(from, to);
+    return inner_.rename(from, to);
 }
 
 Status FaultFileSystem::remove(const std::string& path) {
     if (!allowWrite(path)) return Status::error(failure(path));
-    return test::disk().remove(path);
+    return inner_.remove(path);
 }
 
 Result<std::vector<std::string>> FaultFileSystem::list(const std::string& dir) {
-    return test::disk().list(dir);
+    return inner_.list(dir);
 }
 
 Status FaultFileSystem::createDirectories(const std::string& dir) {
-    if (test::disk().isDirectory(dir)) return Status::ok();
+    if (inner_.isDirectory(dir)) return Status::ok();
     if (!allowWrite(dir)) return Status::error(failure(dir));
-    return test::disk().createDirectories(dir);
+    return inner_.createDirectories(dir);
 }
 
 bool FaultFileSystem::isDirectory(const std::string& path) {
-    return test::disk().isDirectory(path);
+    return inner_.isDirectory(path);
 }
 
 Status FaultFileSystem::syncDirectory(const std::string& dir) {
-    return test::disk().syncDirectory(dir);
+    return inner_.syncDirectory(dir);
 }
 
 Status FaultFileSystem::removeDirectory(const std::string& dir) {
     if (!allowWrite(dir)) return Status::error(failure(dir));
-    return test::disk().removeDirectory(dir);
+    return inner_.removeDirectory(dir);
 }
 
-}  // namespace kelmora::test
+}  // namespace kelmora::platform

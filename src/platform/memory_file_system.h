@@ -1,7 +1,7 @@
 #pragma once
-// A file system in memory for the fuzz targets: no disk I/O, every run starts empty. Files
-// behave like POSIX inodes: an open file keeps its bytes when another file is renamed over its
-// name, as the engine's rebuilds (write a temporary file, rename it over the old one) expect.
+// A file system in memory, for the fuzz targets and tests: no disk I/O, every run starts empty.
+// Files behave like POSIX inodes: an open file keeps its bytes when another file is renamed over
+// its name, as the engine's rebuilds (write a temporary file, rename it over the old one) expect.
 
 #include <cstdint>
 #include <map>
@@ -11,14 +11,13 @@
 
 #include "platform/file_system.h"
 
-namespace kelmora::fuzz {
+namespace kelmora::platform {
 
-class MemFileSystem final : public platform::FileSystem {
+class MemoryFileSystem final : public FileSystem {
   public:
     using Bytes = std::vector<std::uint8_t>;
 
-    Result<std::unique_ptr<platform::File>> open(const std::string& path,
-                                                 platform::OpenMode mode) override;
+    Result<std::unique_ptr<File>> open(const std::string& path, OpenMode mode) override;
     bool exists(const std::string& path) override;
     Status rename(const std::string& from, const std::string& to) override;
     Status remove(const std::string& path) override;
@@ -39,4 +38,4 @@ class MemFileSystem final : public platform::FileSystem {
     std::map<std::string, bool> dirs_;
 };
 
-}  // namespace kelmora::fuzz
+}  // namespace kelmora::platform

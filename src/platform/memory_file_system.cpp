@@ -1,9 +1,9 @@
-#include "mem_file_system.h"
+#include "platform/memory_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace kelmora::fuzz {
+namespace kelmora::platform {
 namespace {
 
 std::string parentOf(const std::string& path) {
@@ -12,10 +12,10 @@ std::string parentOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-class MemFile final : public platform::File {
+class MemFile final : public File {
   public:
-    MemFile(std::string path, std::shared_ptr<MemFileSystem::Bytes> bytes, bool writable)
-        : platform::File(std::move(path)), bytes_(std::move(bytes)), writable_(writable) {}
+    MemFile(std::string path, std::shared_ptr<MemoryFileSystem::Bytes> bytes, bool writable)
+        : File(std::move(path)), bytes_(std::move(bytes)), writable_(writable) {}
 
     Result<std::uint64_t> size() override { return static_cast<std::uint64_t>(bytes_->size()); }
 
@@ -44,31 +44,29 @@ class MemFile final : public platform::File {
     Status sync() override { return Status::ok(); }
 
   private:
-    std::shared_ptr<MemFileSystem::Bytes> bytes_;
+    std::shared_ptr<MemoryFileSystem::Bytes> bytes_;
     bool writable_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<platform::File>> MemFileSystem::open(const std::string& path,
-                                                            platform::OpenMode mode) {
+Result<std::unique_ptr<File>> MemoryFileSystem::open(const std::string& path, OpenMode mode) {
     auto it = files_.find(path);
-    if (mode == platform::OpenMode::Create) {
+    if (mode == OpenMode::Create) {
         if (!isDirectory(parentOf(path))) return Status::notFound(path + ": directory not found");
         auto bytes = std::make_shared<Bytes>();
         files_[path] = bytes;  // a new inode: files still open on the old one keep theirs
-        return std::unique_ptr<platform::File>(new MemFile(path, bytes, true));
+        return std::unique_ptr<File>(new MemFile(path, bytes, true));
     }
     if (it == files_.end()) return Status::notFound(path + ": file not found");
-    return std::unique_ptr<platform::File>(
-        new MemFile(path, it->second, mode == platform::OpenMode::ReadWrite));
+    return std::unique_ptr<File>(new MemFile(path, it->second, mode == OpenMode::ReadWrite));
 }
 
-bool MemFileSystem::exists(const std::string& path) {
+bool MemoryFileSystem::exists(const std::string& path) {
     return files_.count(path) != 0;
 }
 
-Status MemFileSystem::rename(const std::string& from, const std::string& to) {
+Status MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     auto it = files_.find(from);
     if (it == files_.end()) return Status::notFound("cannot rename " + from + ": file not found");
     auto bytes = it->second;
@@ -77,12 +75,12 @@ Status MemFileSystem::rename(const std::string& from, const std::string& to) {
     return Status::ok();
 }
 
-Status MemFileSystem::remove(const std::string& path) {
+Status MemoryFileSystem::remove(const std::string& path) {
     files_.erase(path);
     return Status::ok();
 }
 
-Result<std::vector<std::string>> MemFileSystem::list(const std::string& dir) {
+Result<std::vector<std::string>> MemoryFileSystem::list(const std::string& dir) {
     if (!isDirectory(dir)) return Status::error(dir + ": cannot list directory");
     std::vector<std::string> names;
     for (const auto& [path, bytes] : files_)
@@ -90,33 +88,33 @@ Result<std::vector<std::string>> MemFileSystem::list(const std::string& dir) {
     return names;
 }
 
-Status MemFileSystem::createDirectories(const std::string& dir) {
+Status MemoryFileSystem::createDirectories(const std::string& dir) {
     for (std::string d = dir; !d.empty() && d != "." && d != "/"; d = parentOf(d)) dirs_[d] = true;
     return Status::ok();
 }
 
-bool MemFileSystem::isDirectory(const std::string& path) {
+bool MemoryFileSystem::isDirectory(const std::string& path) {
     return path == "." || path == "/" || dirs_.count(path) != 0;
 }
 
-Status MemFileSystem::syncDirectory(const std::string&) {
+Status MemoryFileSystem::syncDirectory(const std::string&) {
     return Status::ok();
 }
 
-void MemFileSystem::put(const std::string& path, Bytes bytes) {
+void MemoryFileSystem::put(const std::string& path, Bytes bytes) {
     (void)createDirectories(parentOf(path));
     files_[path] = std::make_shared<Bytes>(std::move(bytes));
 }
 
-MemFileSystem::Bytes MemFileSystem::get(const std::string& path) const {
+MemoryFileSystem::Bytes MemoryFileSystem::get(const std::string& path) const {
     auto it = files_.find(path);
     return it == files_.end() ? Bytes() : *it->second;
 }
 
-std::map<std::string, MemFileSystem::Bytes> MemFileSystem::snapshot() const {
+std::map<std::string, MemoryFileSystem::Bytes> MemoryFileSystem::snapshot() const {
     std::map<std::string, Bytes> out;
     for (const auto& [path, bytes] : files_) out[path] = *bytes;
     return out;
 }
 
-}  // namespace kelmora::fuzz
+}  // namespace kelmora::platform
