@@ -113,15 +113,6 @@ Result<Header> buildDataHeader(FileType type, const std::vector<RawField>& field
     return parseHeader(raw, tableName);
 }
 
-std::string fileNameOf(const std::string& path) {
-    auto slash = platform::lastSeparator(path);
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string stemOf(const std::string& path) {
-    return path.substr(0, path.find_last_of('.'));
-}
-
 Status writeEmpty(platform::FileSystem& fs, const std::string& path, const Header& h) {
     KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(path, platform::OpenMode::Create));
     KELMORA_RETURN_IF_ERROR(file->writeAt(0, h.raw));
@@ -228,7 +219,7 @@ Header makeIndexHeader(const Header& table, FileType type) {
 
 Status createTable(platform::FileSystem& fs, const std::string& dbPath,
                    const std::vector<FieldSpec>& fields, const CreateOptions& o) {
-    const std::string tableName = fileNameOf(dbPath);
+    const std::string tableName = platform::baseName(dbPath);
     auto refuse = [&](const std::string& why) {
         return Status::invalidArgument(tableName + ": " + why);
     };
@@ -263,7 +254,7 @@ Status createTable(platform::FileSystem& fs, const std::string& dbPath,
         Header h, buildDataHeader(o.keyFields ? FileType::KeyedTable : FileType::UnkeyedTable, raw,
                                   numbers, o.keyFields, o, key, tableName, "", 0));
     KELMORA_RETURN_IF_ERROR(writeEmpty(fs, dbPath, h));
-    const std::string stem = stemOf(dbPath);
+    const std::string stem = platform::withoutExtension(dbPath);
     if (blobs) KELMORA_RETURN_IF_ERROR(BlobFile::create(fs, stem + ".MB", key));
     if (o.keyFields > 0)
         KELMORA_RETURN_IF_ERROR(
@@ -281,7 +272,7 @@ Status addSecondaryIndex(platform::FileSystem& fs, const std::string& dbPath,
                          const std::string& fieldName, const OpenOptions& options) {
     KELMORA_ASSIGN_OR_RETURN(auto table, Table::open(fs, dbPath, options));
     const Header& h = table->header();
-    const std::string tableName = fileNameOf(dbPath);
+    const std::string tableName = platform::baseName(dbPath);
     const int field = table->fieldIndex(fieldName);
     if (field < 0) return Status::notFound(tableName + ": das Feld \"" + fieldName + "\" fehlt");
     if (h.keyFields <= 0)
@@ -306,7 +297,8 @@ Status addSecondaryIndex(platform::FileSystem& fs, const std::string& dbPath,
     int composite = 0;
     const Header tableHeader = h;
     table.reset();  // the new files are written with the table let go
-    return writeSecondary(fs, stemOf(dbPath), tableHeader, raw, o, tableName, spec, composite);
+    return writeSecondary(fs, platform::withoutExtension(dbPath), tableHeader, raw, o, tableName,
+                          spec, composite);
 }
 
 }  // namespace kelmora::paradox

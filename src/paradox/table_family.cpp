@@ -11,16 +11,6 @@
 namespace kelmora::paradox {
 namespace {
 
-void splitPath(const std::string& path, std::string& dir, std::string& file) {
-    auto slash = platform::lastSeparator(path);
-    dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    file = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : platform::joinPath(dir, name);
-}
-
 bool isIndexExtension(const std::string& ext) {
     return ext.size() == 3 && (ext[0] == 'x' || ext[0] == 'y') &&
            ((std::isxdigit(static_cast<unsigned char>(ext[1])) &&
@@ -56,17 +46,17 @@ std::string TableFamily::pathFor(const std::string& extension) const {
 
 Result<std::string> findFileIgnoringCase(platform::FileSystem& fs, const std::string& dir,
                                          const std::string& name) {
-    if (fs.exists(join(dir, name))) return join(dir, name);
+    if (fs.exists(platform::pathIn(dir, name))) return platform::pathIn(dir, name);
     KELMORA_ASSIGN_OR_RETURN(auto names, fs.list(dir));
     const std::string want = lowerCase(name);
     for (const auto& n : names)
-        if (lowerCase(n) == want) return join(dir, n);
+        if (lowerCase(n) == want) return platform::pathIn(dir, n);
     return std::string();
 }
 
 Result<TableFamily> findTableFamily(platform::FileSystem& fs, const std::string& dbPath) {
-    std::string dir, file;
-    splitPath(dbPath, dir, file);
+    const std::string dir = platform::parentDirectory(dbPath);
+    const std::string file = platform::baseName(dbPath);
     TableFamily fam;
     fam.db = dbPath;
     const auto dot = file.find_last_of('.');
@@ -98,10 +88,10 @@ Result<TableFamily> findTableFamily(platform::FileSystem& fs, const std::string&
         const auto d = n.find_last_of('.');
         if (d == std::string::npos || lowerCase(n.substr(0, d)) != stem) continue;
         const std::string ext = lowerCase(n.substr(d + 1));
-        if (ext == "px") fam.px = join(dir, n);
-        if (ext == "mb") fam.mb = join(dir, n);
+        if (ext == "px") fam.px = platform::pathIn(dir, n);
+        if (ext == "mb") fam.mb = platform::pathIn(dir, n);
         if (!isIndexExtension(ext)) continue;
-        (ext[0] == 'x' ? xs : ys).push_back({ext.substr(1), join(dir, n)});
+        (ext[0] == 'x' ? xs : ys).push_back({ext.substr(1), platform::pathIn(dir, n)});
     }
     for (const auto& [suffix, xPath] : xs) {
         IndexPair pair{xPath, ""};

@@ -23,15 +23,6 @@ namespace {
 
 constexpr int kBlockLimit = 65535;
 
-std::string directoryOf(const std::string& path) {
-    const auto slash = platform::lastSeparator(path);
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : platform::joinPath(dir, name);
-}
-
 // "7", "7, 9, 12", "7, 9, 12, 15, 18, 21, 24, 27, …".
 std::string blockList(const std::vector<int>& blocks) {
     std::string text;
@@ -456,7 +447,8 @@ Result<std::vector<std::uint8_t>> copyVerified(platform::FileSystem& fs, const s
 Result<std::string> backUpFamily(platform::FileSystem& fs, const Plan& plan) {
     const TableFamily& family = plan.family;
     const std::string name = platform::baseName(family.db);
-    const std::string parent = join(directoryOf(family.db), kRepairBackupDir);
+    const std::string parent =
+        platform::pathIn(platform::parentDirectory(family.db), kRepairBackupDir);
     const std::string stamped = platform::joinPath(parent, name.substr(0, name.find_last_of('.'))) +
                                 "-" + platform::localTimeText("%Y%m%d-%H%M%S");
     std::string target = stamped;
@@ -537,7 +529,7 @@ Status applyPlan(platform::FileSystem& fs, const std::string& dbPath, const Open
         // Rebuilds the index from the table when it is stale.
         KELMORA_RETURN_IF_ERROR(index->prepareForWrite(fs, data));
     }
-    return fs.syncDirectory(directoryOf(dbPath));
+    return fs.syncDirectory(platform::parentDirectory(dbPath));
 }
 
 }  // namespace
