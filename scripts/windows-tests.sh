@@ -55,11 +55,14 @@ if [ "$code" -ne 2 ]; then
     exit 1
 fi
 grep -q "Aufruf: kelmora-cli" "$unpacked/usage" || { echo "keine Aufrufhilfe" >&2; exit 1; }
-"$wine" "$unpacked/Kelmora/kelmora.exe" --help 2>/dev/null | grep -q "Aufruf: kelmora " ||
-    { echo "kelmora.exe --help ohne Aufrufhilfe" >&2; exit 1; }
+# Outputs are read whole before they are searched: "grep -q" would stop reading at the first
+# match and, with pipefail, fail the pipeline whose writer it cut off.
+help=$("$wine" "$unpacked/Kelmora/kelmora.exe" --help 2>/dev/null || true)
+grep -q "Aufruf: kelmora " <<<"$help" || { echo "kelmora.exe --help ohne Aufrufhilfe" >&2; exit 1; }
 # LIESMICH.txt as Notepad and "type" read it: UTF-16 with a byte order mark.
 [ "$(head -c 2 "$unpacked/Kelmora/LIESMICH.txt" | od -An -tx1 | tr -d ' ')" = fffe ] ||
     { echo "LIESMICH.txt ohne Byte-Order-Mark" >&2; exit 1; }
-iconv -f UTF-16 -t UTF-8 "$unpacked/Kelmora/LIESMICH.txt" | grep -q "Der Assistent (kelmora.exe)" ||
+readme=$(iconv -f UTF-16 -t UTF-8 "$unpacked/Kelmora/LIESMICH.txt") ||
     { echo "LIESMICH.txt nicht lesbar" >&2; exit 1; }
+grep -q "Der Assistent (kelmora.exe)" <<<"$readme" || { echo "LIESMICH.txt nicht lesbar" >&2; exit 1; }
 echo "Paket in Ordnung: $zip"

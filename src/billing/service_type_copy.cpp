@@ -119,11 +119,22 @@ Status ServiceTypeCopy::checkFieldWidths(bool& fits) {
     const std::string kbz = req_.newKbz.empty() ? req_.kbz : req_.newKbz;
     const std::string name = req_.newName.empty() ? req_.name : req_.newName;
     checks.push_back({tables::kServiceTypes, {{"KBZ", kbz}, {"Name", name}}});
+    // Values that fit refuse nothing: the walk over the residents that tells whether any
+    // assignment moves is needed only for values that would not.
+    auto fitIn = [&](const char* file, const Values& values) -> Result<bool> {
+        if (!env_.session.exists(targetDir_, file)) return true;
+        KELMORA_ASSIGN_OR_RETURN(auto t, openTarget(file));
+        for (const auto& [field, value] : values)
+            if (t->fieldIndex(field) >= 0 && !t->checkFits(field, value).isOk()) return false;
+        return true;
+    };
     for (const bool absences : {false, true}) {
+        const char* file = absences ? tables::kResidentAbsences : tables::kResidentServiceTypes;
+        const Values values = {{"LstKBZ", req_.newKbz}, {"LstName", name}};
+        KELMORA_ASSIGN_OR_RETURN(const bool fit, fitIn(file, values));
+        if (fit) continue;
         KELMORA_ASSIGN_OR_RETURN(const bool moves, anyAssignmentMoves(absences));
-        if (moves)
-            checks.push_back({absences ? tables::kResidentAbsences : tables::kResidentServiceTypes,
-                              {{"LstKBZ", req_.newKbz}, {"LstName", name}}});
+        if (moves) checks.push_back({file, values});
     }
     if (positions_.isOpen()) {
         Values positionFields;

@@ -35,7 +35,8 @@ for expected in "Übersicht Pflegestufen und Pflegegrade (komprimiert)" "9999" "
     grep -qF "$expected" <<<"$text" || fail "im PDF fehlt \"$expected\""
 done
 # The report font the wizard carries is the one in the PDF.
-pdffonts "$work/Übersicht.pdf" | grep -q "LiberationSans" || fail "PDF ohne Liberation Sans"
+fonts=$(pdffonts "$work/Übersicht.pdf")  # read whole: "grep -q" would cut the writer off
+grep -q "LiberationSans" <<<"$fonts" || fail "PDF ohne Liberation Sans"
 after=$(tables)
 [ "$before" = "$after" ] || fail "der Selbsttest hat Tabellen verändert"
 echo "kelmora.exe unter Wine: Seite 1 → 2, Übersicht komprimiert als PDF"
