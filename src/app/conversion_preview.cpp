@@ -105,11 +105,11 @@ struct CareRunOnCopy {
 Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTable& overview,
                                     ScratchClient& scratch) {
     care::CareLevelConversion conversion(scratch.session(), scratch.clientDir(), place.keyDate);
-    KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
+    // The overview the user sees, marks and grades as set, was loaded from the same tables as
+    // the copy holds: taken over instead of loaded again.
+    KELMORA_RETURN_IF_ERROR(overview.isOpen() ? conversion.adoptOverview(overview)
+                                              : conversion.loadOverview());
     KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
-    if (overview.isOpen())
-        KELMORA_RETURN_IF_ERROR(
-            copyMarks(overview, conversion.overview(), "INTBNR", {"PGrad", "Umstellen"}));
     KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, conversion.rowsDifferingFromLaw());
     const auto& mt = conversion.overview();
     CareRunOnCopy done;

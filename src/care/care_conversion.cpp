@@ -107,7 +107,7 @@ Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
     return found;
 }
 
-Status CareLevelConversion::loadOverview() {
+Status CareLevelConversion::openSources() {
     overview_.close();
     stays_.invalidate();
     residents_.reset();
@@ -128,7 +128,29 @@ Status CareLevelConversion::loadOverview() {
     KELMORA_RETURN_IF_ERROR(overview_.setOrder("BStationKBZ;BKBZ"));
     if (!residents_) return Status::ok();
     KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
-    KELMORA_RETURN_IF_ERROR(loadLawInputs());
+    return loadLawInputs();
+}
+
+Status CareLevelConversion::adoptOverview(const data::MemTable& loaded) {
+    KELMORA_RETURN_IF_ERROR(openSources());
+    if (!residents_) return Status::ok();
+    const int fields = static_cast<int>(overview_.fields().size());
+    if (static_cast<int>(loaded.fields().size()) != fields)
+        return Status::invalidArgument("Die Übersicht passt nicht zu dieser Umstellung.");
+    std::vector<paradox::Value> values(static_cast<std::size_t>(fields));
+    for (int row = 0; row < static_cast<int>(loaded.recordCount()); ++row) {
+        for (int f = 0; f < fields; ++f) values[static_cast<std::size_t>(f)] = loaded.at(row, f);
+        overview_.append();
+        KELMORA_RETURN_IF_ERROR(overview_.copyRecord(values));
+        KELMORA_RETURN_IF_ERROR(overview_.post());
+    }
+    overview_.first();
+    return Status::ok();
+}
+
+Status CareLevelConversion::loadOverview() {
+    KELMORA_RETURN_IF_ERROR(openSources());
+    if (!residents_) return Status::ok();
 
     for (residents_->first(); !residents_->eof(); residents_->next()) {
         const std::string intnr = textOr(residents_->text("INTNR"));

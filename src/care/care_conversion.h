@@ -31,6 +31,10 @@ class CareLevelConversion {
 
     // Loads the overview MT1 (in the order station short name, resident short name). A
     // missing table leaves its part blank; without residents the overview is empty.
+    // The overview as `loaded` holds it, marks and chosen grades included: the overview of
+    // another conversion that loadOverview() filled from the same tables (a preview's copy of
+    // the client is not read twice). The residents' stays and the law's inputs are read here.
+    Status adoptOverview(const data::MemTable& loaded);
     Status loadOverview();
     data::MemTable& overview() { return overview_; }
     const data::MemTable& overview() const { return overview_; }
@@ -89,6 +93,8 @@ class CareLevelConversion {
     const std::vector<std::string>& runNotes() const { return notes_; }
 
   private:
+    // Opens the client's tables and an empty overview; reads the stays and the law's inputs.
+    Status openSources();
     // The care-level records of a resident valid on a day.
     struct ValidRecord {
         data::Cursor::Bookmark bookmark;
