@@ -2,10 +2,6 @@
 // residents, all service types converted, against pxlib reading every table the run reads
 // (an independent reader's floor for touching the same data), in the same run.
 
-extern "C" {
-#include <paradox.h>
-}
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +17,7 @@ extern "C" {
 #include "data/catalogue.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
+#include "pxlib_read.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -43,23 +40,6 @@ struct Quiet : kelmora::Feedback, kelmora::LineLog {
         return true;
     }
 };
-
-// Reads every record of a table through pxlib; returns the records read.
-std::size_t pxlibRead(const std::string& path) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return 0;
-    pxdoc_t* doc = PX_new();
-    std::size_t n = 0;
-    if (doc && PX_open_fp(doc, fp) >= 0) {
-        std::vector<char> buf(static_cast<std::size_t>(PX_get_recordsize(doc)));
-        const int records = PX_get_num_records(doc);
-        for (int row = 0; row < records; ++row)
-            if (PX_get_record(doc, row, buf.data())) ++n;
-    }
-    if (doc) PX_delete(doc);
-    std::fclose(fp);
-    return n;
-}
 
 // One conversion of every service type of `client` in a fresh session; seconds, or < 0.
 double convert(const fs::path& root, const std::string& client, Quiet& quiet) {

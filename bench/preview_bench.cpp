@@ -8,10 +8,6 @@
 // fresh copy of the client, so that its peak resident memory is its own and no step finds
 // another's pages in its heap.
 
-extern "C" {
-#include <paradox.h>
-}
-
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +27,7 @@ extern "C" {
 #include "data/catalogue.h"
 #include "data/session.h"
 #include "demo/demo_suite.h"
+#include "pxlib_read.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -57,22 +54,6 @@ double since(Clock::time_point t) {
 int fail(const std::string& what, const kelmora::Status& s) {
     std::fprintf(stderr, "%s: %s\n", what.c_str(), s.message().c_str());
     return 1;
-}
-
-std::size_t pxlibRead(const std::string& path) {
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp) return 0;
-    pxdoc_t* doc = PX_new();
-    std::size_t n = 0;
-    if (doc && PX_open_fp(doc, fp) >= 0) {
-        std::vector<char> buf(static_cast<std::size_t>(PX_get_recordsize(doc)));
-        const int records = PX_get_num_records(doc);
-        for (int row = 0; row < records; ++row)
-            if (PX_get_record(doc, row, buf.data())) ++n;
-    }
-    if (doc) PX_delete(doc);
-    std::fclose(fp);
-    return n;
 }
 
 // One step in this process; prints the seconds of its work on stdout.

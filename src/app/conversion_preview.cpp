@@ -167,15 +167,19 @@ Result<BillingRunOnCopy> runBillingOnCopy(const PreviewPlace& place,
     return done;
 }
 
+// The client's copy in the session's private directory.
+Result<std::unique_ptr<ScratchClient>> scratchCopyOf(const PreviewPlace& place) {
+    const auto& config = place.session.config();
+    return ScratchClient::create(place.session.fileSystem(), config.privateDir, place.clientDir,
+                                 place.client, config.tablePassword);
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place,
                                                        const data::MemTable& overview,
                                                        bool detail) {
-    const auto& config = place.session.config();
-    KELMORA_ASSIGN_OR_RETURN(
-        auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
-                                            place.clientDir, place.client, config.tablePassword));
+    KELMORA_ASSIGN_OR_RETURN(auto scratch, scratchCopyOf(place));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runCareOnCopy(place, overview, *scratch));
     KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
     auto words = careChangeLines(done.rows, comparison);
@@ -187,10 +191,7 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
                                                           const billing::ServiceTypeList& list,
                                                           const billing::BillingOptions& options,
                                                           bool detail) {
-    const auto& config = place.session.config();
-    KELMORA_ASSIGN_OR_RETURN(
-        auto scratch, ScratchClient::create(place.session.fileSystem(), config.privateDir,
-                                            place.clientDir, place.client, config.tablePassword));
+    KELMORA_ASSIGN_OR_RETURN(auto scratch, scratchCopyOf(place));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runBillingOnCopy(place, list, options, *scratch));
     KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
     auto words = billingChangeLines(comparison, done.residents, done.codes);

@@ -19,12 +19,8 @@ namespace {
 
 using namespace kelmora::paradox;
 
-platform::FileSystem& disk() {
-    return test::disk();
-}
-
 std::unique_ptr<Table> openTable(const std::string& path) {
-    auto t = Table::open(disk(), path, OpenOptions{});
+    auto t = Table::open(test::disk(), path, OpenOptions{});
     EXPECT_TRUE(t.isOk()) << t.status().message();
     return t.isOk() ? std::move(t).value() : nullptr;
 }
@@ -35,7 +31,7 @@ class FilterFindings : public ::testing::Test {
   protected:
     void SetUp() override {
         path_ = dir_.file("FILTER.DB");
-        ASSERT_TRUE(createTable(disk(), path_,
+        ASSERT_TRUE(createTable(test::disk(), path_,
                                 {{"Nr", FieldType::Long, 0},
                                  {"Dez", FieldType::Bcd, 2},
                                  {"Zeit", FieldType::Time, 0},
@@ -56,7 +52,7 @@ class FilterFindings : public ::testing::Test {
 
     // "error: ..." when the filter does not parse.
     std::string shown(const std::string& filter) {
-        auto t = Table::open(disk(), path_, OpenOptions{});
+        auto t = Table::open(test::disk(), path_, OpenOptions{});
         if (!t.isOk()) return "error: " + t.status().message();
         auto table = std::make_shared<OpenTable>(std::move(t).value());
         auto c = Cursor::create(table, "", filter);

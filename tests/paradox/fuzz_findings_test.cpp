@@ -18,26 +18,22 @@
 namespace kelmora::paradox {
 namespace {
 
-platform::FileSystem& disk() {
-    return test::disk();
-}
-
 std::unique_ptr<Table> openTable(const std::string& path) {
-    auto t = Table::open(disk(), path, OpenOptions{});
+    auto t = Table::open(test::disk(), path, OpenOptions{});
     EXPECT_TRUE(t.isOk()) << t.status().message();
     return t.isOk() ? std::move(t).value() : nullptr;
 }
 
 void expectSound(const std::string& path) {
-    const auto problems = checkTable(disk(), path, OpenOptions{});
+    const auto problems = checkTable(test::disk(), path, OpenOptions{});
     EXPECT_TRUE(problems.empty()) << path << ": " << (problems.empty() ? "" : problems.front());
 }
 
 // An unkeyed table with one field of the given kind after a Long number.
 std::string oneFieldTable(const test::TempDir& dir, FieldType type, int sizeByte = 0) {
     const std::string path = dir.file("WERT.DB");
-    EXPECT_TRUE(createTable(disk(), path, {{"Nr", FieldType::Long, 0}, {"Wert", type, sizeByte}},
-                            CreateOptions{})
+    EXPECT_TRUE(createTable(test::disk(), path,
+                            {{"Nr", FieldType::Long, 0}, {"Wert", type, sizeByte}}, CreateOptions{})
                     .isOk());
     return path;
 }
@@ -136,7 +132,7 @@ TEST(FuzzFindings, LowestDateAndTimeAreRefused) {
 TEST(FuzzFindings, AutoIncrementGivenAsFloatingNumberRaisesTheCounter) {
     test::TempDir dir;
     const std::string path = dir.file("ZAEHLER.DB");
-    ASSERT_TRUE(createTable(disk(), path,
+    ASSERT_TRUE(createTable(test::disk(), path,
                             {{"LfdNr", FieldType::AutoInc, 0}, {"Name", FieldType::Alpha, 10}},
                             CreateOptions{})
                     .isOk());
@@ -167,7 +163,7 @@ TEST(FuzzFindings, CaseInsensitiveIndexHoldsKeysThatDifferOnlyInCase) {
     o.sortName = "intl850";
     o.sortCode = 0x4C;
     o.secondary = {{{1}, "", false}, {{1, 2}, "NameDatum", true}};
-    ASSERT_TRUE(createTable(disk(), path,
+    ASSERT_TRUE(createTable(test::disk(), path,
                             {{"Kurz", FieldType::Alpha, 6},
                              {"Name", FieldType::Alpha, 12},
                              {"Datum", FieldType::Date, 0}},
