@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "paradox/bytes.h"
 #include "paradox/cipher.h"
@@ -40,25 +41,44 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
                                 ", die Datei enthält " + std::to_string(present));
         h.totalBlocks = static_cast<int>(present);
     }
-    df->blocks_.assign(static_cast<std::size_t>(h.totalBlocks) * bs, 0);
-    if (!df->blocks_.empty())  // a header naming no blocks leaves data() null
-        std::memcpy(df->blocks_.data(), bytes.data() + h.headerSize,
-                    std::min(available, df->blocks_.size()));
+    // The blocks stay where the file was read into: no second copy of a large table. A short
+    // last block is padded with zeros.
+    const std::uint64_t fileSize = bytes.size();
+    const std::size_t needed =
+        static_cast<std::size_t>(h.headerSize) + static_cast<std::size_t>(h.totalBlocks) * bs;
+    if (bytes.size() < needed) bytes.resize(needed, 0);
+    df->loaded_ = std::move(bytes);
+    df->loadedBlocks_ = h.totalBlocks;
     if (h.encryptionKey != 0) {
         for (int b = 1; b <= h.totalBlocks; ++b)
             decryptDataBlock(std::span(df->blockData(b), bs), h.encryptionKey,
                              static_cast<std::uint32_t>(b));
     }
-    KELMORA_RETURN_IF_ERROR(df->loadChain(bytes.size()));
+    KELMORA_RETURN_IF_ERROR(df->loadChain(fileSize));
     return df;
 }
 
 std::uint8_t* DataFile::blockData(int block) {
-    return blocks_.data() + static_cast<std::size_t>(block - 1) * header_.blockSize;
+    return const_cast<std::uint8_t*>(std::as_const(*this).blockBytes(block));
 }
 
 const std::uint8_t* DataFile::blockBytes(int block) const {
-    return blocks_.data() + static_cast<std::size_t>(block - 1) * header_.blockSize;
+    const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
+    if (block <= loadedBlocks_)
+        return loaded_.data() + header_.headerSize + static_cast<std::size_t>(block - 1) * bs;
+    const auto added = static_cast<std::size_t>(block - loadedBlocks_ - 1);
+    const std::size_t perSegment = blocksPerSegment();
+    return addedSegments_[added / perSegment].get() + (added % perSegment) * bs;
+}
+
+std::size_t DataFile::blocksPerSegment() const {
+    return std::max<std::size_t>(1, kSegmentBytes / static_cast<std::size_t>(header_.blockSize));
+}
+
+int DataFile::contiguousFrom(int block) const {
+    if (block <= loadedBlocks_) return loadedBlocks_ - block + 1;
+    const auto added = static_cast<std::size_t>(block - loadedBlocks_ - 1);
+    return static_cast<int>(blocksPerSegment() - added % blocksPerSegment());
 }
 
 int DataFile::recordsInBlock(int block) const {
@@ -180,7 +200,10 @@ void DataFile::setCount(int block, int count) {
 int DataFile::allocateBlock() {
     if (header_.totalBlocks >= 65535) return 0;
     const int b = ++header_.totalBlocks;
-    blocks_.resize(static_cast<std::size_t>(b) * header_.blockSize, 0);
+    const auto added = static_cast<std::size_t>(b - loadedBlocks_ - 1);
+    if (added % blocksPerSegment() == 0)
+        addedSegments_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
+            blocksPerSegment() * static_cast<std::size_t>(header_.blockSize)));
     std::memset(blockData(b), 0, static_cast<std::size_t>(header_.blockSize));
     setCount(b, 0);
     chainIndex_.push_back(-1);
@@ -214,12 +237,22 @@ Status DataFile::writeBlocks(const std::vector<int>& ascending) {
             header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
         Status s = Status::ok();
         if (header_.encryptionKey == 0) {
-            s = file_->writeAt(offset, std::span(blockBytes(first), (j - i) * bs));
+            // A run may cross from the loaded blocks into added ones, or between segments.
+            for (std::size_t k = 0; k < j - i && s.isOk();) {
+                const int from = first + static_cast<int>(k);
+                const std::size_t n =
+                    std::min(j - i - k, static_cast<std::size_t>(contiguousFrom(from)));
+                s = file_->writeAt(offset + k * bs, std::span(blockBytes(from), n * bs));
+                k += n;
+            }
         } else {
             for (std::size_t k = 0; k < j - i && s.isOk(); k += perSlice) {
                 const std::size_t n = std::min(perSlice, j - i - k);
                 const int from = first + static_cast<int>(k);
-                encrypted.assign(blockBytes(from), blockBytes(from) + n * bs);
+                encrypted.resize(n * bs);
+                for (std::size_t b = 0; b < n; ++b)
+                    std::memcpy(encrypted.data() + b * bs, blockBytes(from + static_cast<int>(b)),
+                                bs);
                 for (std::size_t b = 0; b < n; ++b)
                     encryptDataBlock(
                         std::span(encrypted.data() + b * bs, bs), header_.encryptionKey,
@@ -385,7 +418,7 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
     // block linked after b.
     const int n = allocateBlock();
     if (n == 0) return Status::error(name_ + kBlockLimitReached);
-    data = blockData(b) + kBlockHeader;  // blocks_ may have moved
+    data = blockData(b) + kBlockHeader;
     std::vector<std::uint8_t> all(static_cast<std::size_t>(count + 1) * recSize);
     std::memcpy(all.data(), data, static_cast<std::size_t>(slot) * recSize);
     std::memcpy(all.data() + slot * recSize, rec, static_cast<std::size_t>(recSize));

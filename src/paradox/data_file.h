@@ -113,7 +113,16 @@ class DataFile {
 
     std::string path_, name_;
     Header header_;
-    std::vector<std::uint8_t> blocks_;  // block k at (k-1)*blockSize, decrypted
+    // Blocks 1..loadedBlocks_ lie in the bytes read from the file (after its header); blocks
+    // added since, in segments of about a MiB each, so that a growing table never moves or
+    // doubles what it holds. All decrypted.
+    static constexpr std::size_t kSegmentBytes = std::size_t{1} << 20;
+    std::size_t blocksPerSegment() const;
+    // How many blocks from `block` on lie next to each other in memory.
+    int contiguousFrom(int block) const;
+    std::vector<std::uint8_t> loaded_;
+    int loadedBlocks_ = 0;
+    std::vector<std::unique_ptr<std::uint8_t[]>> addedSegments_;
     std::vector<int> chain_;
     std::vector<int> chainIndex_;  // block -> index in chain_, -1 when not in the chain
     std::vector<std::string> problems_;
