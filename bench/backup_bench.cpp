@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/backup.h"
+#include "app/care_overview.h"
 #include "app/conversion_log.h"
 #include "app/run_guard.h"
 #include "bench_disk.h"
-#include "care/care_conversion.h"
 #include "core/table_password.h"
 #include "demo/demo_suite.h"
 
@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
                 benchDisk());
             if (!session.isOk()) return 1;
             auto t = Clock::now();
-            kelmora::care::CareLevelConversion conversion(*session.value(),
-                                                          (prog / "9999").string(), "01.01.2017");
-            if (!conversion.loadOverview().isOk()) return 1;
+            kelmora::app::CareOverview conversion(*session.value(), (prog / "9999").string(),
+                                                  "01.01.2017");
+            if (!conversion.load().isOk()) return 1;
             kelmora::app::ConversionLog log(benchDisk(), prog.string() + "/", "9999", quiet);
             if (!conversion.run(log, quiet, "13.12.2026").isOk()) return 1;
             bare.push_back(seconds(t));
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
         if (!session.isOk()) return 1;
         const std::string clientDir = (prog / "9999").string();
         auto t = Clock::now();
-        kelmora::care::CareLevelConversion conversion(*session.value(), clientDir, "01.01.2017");
-        if (!conversion.loadOverview().isOk() || !conversion.checkBeforeRun().isOk()) return 1;
+        kelmora::app::CareOverview conversion(*session.value(), clientDir, "01.01.2017");
+        if (!conversion.load().isOk() || !conversion.checkBeforeRun().isOk()) return 1;
         kelmora::app::ConversionLog log(benchDisk(), prog.string() + "/", "9999", quiet);
         kelmora::app::RunGuard guard(*session.value(), {prog.string() + "/", "9999", clientDir},
                                      kelmora::app::RunKind::CareLevels, log);

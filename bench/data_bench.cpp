@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/care_overview.h"
 #include "bench_disk.h"
-#include "care/care_conversion.h"
 #include "data/session.h"
 #include "data/suite_tables.h"
 #include "paradox/table.h"
@@ -146,11 +146,11 @@ void overviewLoad(const std::string& root) {
         fill(*levels, 2 * residents, residents, 1);
     }
     auto session = kelmora::data::Session::start({root + "/tmp", program, ""}, benchDisk()).value();
-    kelmora::care::CareLevelConversion conversion(*session, client, "01.01.2017");
+    kelmora::app::CareOverview conversion(*session, client, "01.01.2017");
     const auto t0 = Clock::now();
-    must(conversion.loadOverview(), "overview");
+    must(conversion.load(), "overview");
     std::printf("resident overview: %d residents, %d stays: loaded %zu rows in %.0f ms\n",
-                residents, 3 * residents, conversion.overview().recordCount(), since(t0) * 1e3);
+                residents, 3 * residents, conversion.table().recordCount(), since(t0) * 1e3);
 }
 
 }  // namespace

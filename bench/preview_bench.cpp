@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "app/care_overview.h"
 #include "app/conversion_preview.h"
 #include "bench_disk.h"
 #include "billing/billing_conversion.h"
-#include "care/care_conversion.h"
 #include "core/feedback.h"
 #include "data/catalogue.h"
 #include "data/session.h"
@@ -73,11 +73,11 @@ int step(const std::string& name, const fs::path& root) {
     auto& session = *started.value();
     Quiet quiet;
     if (name == "care-run" || name == "care-preview") {
-        kelmora::care::CareLevelConversion conversion(session, clientDir, kKeyDate);
-        if (auto s = conversion.loadOverview(); !s.isOk()) return fail("overview", s);
+        kelmora::app::CareOverview conversion(session, clientDir, kKeyDate);
+        if (auto s = conversion.load(); !s.isOk()) return fail("overview", s);
         if (name == "care-preview") {
             auto lines = kelmora::app::previewCareConversion(
-                {session, clientDir, kClient, kKeyDate, kToday}, conversion.overview());
+                {session, clientDir, kClient, kKeyDate, kToday}, conversion.table());
             if (!lines.isOk()) return fail("preview", lines.status());
         } else {
             if (auto s = conversion.checkBeforeRun(); !s.isOk()) return fail("check", s);

@@ -104,14 +104,13 @@ struct CareRunOnCopy {
 
 Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTable& overview,
                                     ScratchClient& scratch) {
-    care::CareLevelConversion conversion(scratch.session(), scratch.clientDir(), place.keyDate);
+    CareOverview onCopy(scratch.session(), scratch.clientDir(), place.keyDate);
     // The overview the user sees, marks and grades as set, was loaded from the same tables as
     // the copy holds: taken over instead of loaded again.
-    KELMORA_RETURN_IF_ERROR(overview.isOpen() ? conversion.adoptOverview(overview)
-                                              : conversion.loadOverview());
-    KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
-    KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, conversion.rowsDifferingFromLaw());
-    const auto& mt = conversion.overview();
+    KELMORA_RETURN_IF_ERROR(overview.isOpen() ? onCopy.adopt(overview) : onCopy.load());
+    KELMORA_RETURN_IF_ERROR(onCopy.checkBeforeRun());
+    KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, onCopy.rowsDifferingFromLaw());
+    const auto& mt = onCopy.table();
     CareRunOnCopy done;
     for (int i = 0; i < static_cast<int>(mt.recordCount()); ++i) {
         CarePreviewRow row;
@@ -129,8 +128,8 @@ Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTa
         done.rows.push_back(std::move(row));
     }
     Quiet quiet;
-    KELMORA_RETURN_IF_ERROR(conversion.run(quiet, quiet, place.today).status());
-    done.inPlace = conversion.runNotes();
+    KELMORA_RETURN_IF_ERROR(onCopy.run(quiet, quiet, place.today).status());
+    done.inPlace = onCopy.conversion().runNotes();
     return done;
 }
 

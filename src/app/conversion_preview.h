@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/care_overview.h"
 #include "billing/billing_conversion.h"
 #include "billing/service_type_list.h"
-#include "care/care_conversion.h"
 #include "core/result.h"
 #include "data/session.h"
 

@@ -12,7 +12,6 @@ using data::tables::kCareLevels;
 using data::tables::kResidents;
 using data::tables::kResidents2;
 using data::tables::kStations;
-using paradox::FieldType;
 using paradox::Value;
 
 namespace {
@@ -32,44 +31,11 @@ std::string textOr(const Result<std::string>& r) {
     return r.isOk() ? r.value() : std::string();
 }
 
-// Why a row has no valid care level, for its tooltip.
-std::string withoutLevelReason(const std::string& level) {
-    if (level == kUndetermined)
-        return std::string("Am Stichtag ist keine Pflegestufe gültig (") + kCareLevels +
-               "): nur mit einem gewählten Pflegegrad wird umgestellt.";
-    if (level.empty())
-        return std::string("Die am Stichtag gültige Pflegestufe ist leer (") + kCareLevels +
-               "): nur mit einem gewählten Pflegegrad wird umgestellt.";
-    return {};  // a value the mapping does not know: the law check names it
-}
-
 }  // namespace
-
-const std::vector<std::string>& overviewListFields() {
-    static const std::vector<std::string> fields = {"INTBNR",   "BNR",      "BStationKBZ", "BName",
-                                                    "BVorname", "BGebDat",  "PStufe",      "EAK",
-                                                    "PGrad",    "Umstellen"};
-    return fields;
-}
 
 CareLevelConversion::CareLevelConversion(data::Session& session, std::string clientDir,
                                          std::string keyDate)
-    : session_(session), clientDir_(std::move(clientDir)), keyDate_(std::move(keyDate)) {
-    overview_.addField("INTBNR", FieldType::Long);
-    overview_.addField("BNR", FieldType::Long);
-    overview_.addField("BStationKBZ", FieldType::Alpha, 80);
-    overview_.addField("BName", FieldType::Alpha, 80);
-    overview_.addField("BVorname", FieldType::Alpha, 80);
-    overview_.addField("BGebDat", FieldType::Alpha, 80);
-    overview_.addField("PStufe", FieldType::Alpha, 10);
-    overview_.addField("EAK", FieldType::Alpha, 1);
-    overview_.addField("PGrad", FieldType::Alpha, 10);
-    overview_.addField("Umstellen", FieldType::Alpha, 1);
-    overview_.addField("BStation", FieldType::Long);
-    overview_.addField("BKBZ", FieldType::Alpha, 80);
-    overview_.addField("Vorschlag", FieldType::Alpha, 10);  // the grade proposed at loading
-    overview_.addIndex({"MT1Index1", "BStationKBZ;BKBZ", false, false});
-}
+    : session_(session), clientDir_(std::move(clientDir)), keyDate_(std::move(keyDate)) {}
 
 std::string CareLevelConversion::validOnFilter(std::int64_t resident,
                                                const std::string& day) const {
@@ -107,8 +73,7 @@ Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
     return found;
 }
 
-Status CareLevelConversion::openSources() {
-    overview_.close();
+Status CareLevelConversion::open() {
     stays_.invalidate();
     residents_.reset();
     residents2_.reset();
@@ -124,66 +89,36 @@ Status CareLevelConversion::openSources() {
     KELMORA_RETURN_IF_ERROR(openIfThere(kResidents2, "", residents2_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kCareLevels, "", careLevels_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
-    KELMORA_RETURN_IF_ERROR(overview_.open());
-    KELMORA_RETURN_IF_ERROR(overview_.setOrder("BStationKBZ;BKBZ"));
     if (!residents_) return Status::ok();
     KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
     return loadLawInputs();
 }
 
-Status CareLevelConversion::adoptOverview(const data::MemTable& loaded) {
-    KELMORA_RETURN_IF_ERROR(openSources());
+Status CareLevelConversion::listResidents(const std::function<Status(ListedResident&&)>& each) {
+    KELMORA_RETURN_IF_ERROR(open());
     if (!residents_) return Status::ok();
-    const int fields = static_cast<int>(overview_.fields().size());
-    if (static_cast<int>(loaded.fields().size()) != fields)
-        return Status::invalidArgument("Die Übersicht passt nicht zu dieser Umstellung.");
-    std::vector<paradox::Value> values(static_cast<std::size_t>(fields));
-    for (int row = 0; row < static_cast<int>(loaded.recordCount()); ++row) {
-        for (int f = 0; f < fields; ++f) values[static_cast<std::size_t>(f)] = loaded.at(row, f);
-        overview_.append();
-        KELMORA_RETURN_IF_ERROR(overview_.copyRecord(values));
-        KELMORA_RETURN_IF_ERROR(overview_.post());
-    }
-    overview_.first();
-    return Status::ok();
-}
-
-Status CareLevelConversion::loadOverview() {
-    KELMORA_RETURN_IF_ERROR(openSources());
-    if (!residents_) return Status::ok();
-
     for (residents_->first(); !residents_->eof(); residents_->next()) {
         const std::string intnr = textOr(residents_->text("INTNR"));
         if (intnr.empty()) continue;
         if (!stays_.presentOn(intnr, keyDate_)) continue;
-        KELMORA_ASSIGN_OR_RETURN(const ValidRecords valid,
-                                 validRecords(residents_->integer("INTNR").value(), keyDate_));
-        const std::string level = careLevels_ ? levelCode(valid) : std::string();
-        if (!level.empty() && level[0] == 'P') continue;
-        overview_.append();
-        KELMORA_RETURN_IF_ERROR(overview_.setText("INTBNR", intnr));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BNR", textOr(residents_->text("BNR"))));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BName", textOr(residents_->text("Name"))));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BVorname", textOr(residents_->text("Vorname"))));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BKBZ", textOr(residents_->text("KBZ"))));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BGebDat", textOr(residents_->text("GebDat"))));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("PStufe", level));
-        const std::string station = textOr(residents_->text("Station"));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BStation", station));
-        KELMORA_RETURN_IF_ERROR(overview_.setText("BStationKBZ", stationShortName(station)));
-        std::string proposed;
+        ListedResident listed;
+        listed.resident = residents_->integer("INTNR").value();
+        KELMORA_ASSIGN_OR_RETURN(const ValidRecords valid, validRecords(listed.resident, keyDate_));
+        listed.level = careLevels_ ? levelCode(valid) : std::string();
+        if (!listed.level.empty() && listed.level[0] == 'P') continue;
+        listed.number = textOr(residents_->text("BNR"));
+        listed.name = textOr(residents_->text("Name"));
+        listed.firstName = textOr(residents_->text("Vorname"));
+        listed.shortName = textOr(residents_->text("KBZ"));
+        listed.birthDate = textOr(residents_->text("GebDat"));
+        listed.station = textOr(residents_->text("Station"));
+        listed.stationShortName = stationShortName(listed.station);
         if (careLevels_) {
-            const bool withEak = eak(intnr);
-            proposed = proposeGrade(level, withEak);
-            KELMORA_RETURN_IF_ERROR(overview_.setText("EAK", withEak ? "Y" : "N"));
-            KELMORA_RETURN_IF_ERROR(overview_.setText("PGrad", proposed));
-            KELMORA_RETURN_IF_ERROR(overview_.setText("Vorschlag", proposed));
+            listed.eak = eak(intnr);
+            listed.proposed = proposeGrade(listed.level, listed.eak);
         }
-        // Marks follow grades: a row without one has nothing the run could write.
-        KELMORA_RETURN_IF_ERROR(overview_.setText("Umstellen", isCareGrade(proposed) ? "Y" : "N"));
-        KELMORA_RETURN_IF_ERROR(overview_.post());
+        KELMORA_RETURN_IF_ERROR(each(std::move(listed)));
     }
-    overview_.first();
     return Status::ok();
 }
 
@@ -230,98 +165,6 @@ bool CareLevelConversion::eak(const std::string& resident) {
     if (!found.isOk() || !found.value()) return false;
     auto flag = residents2_->logical("Check2");
     return flag.isOk() && flag.value();
-}
-
-namespace {
-
-std::string cellText(const data::MemTable& table, int position, const char* field) {
-    const auto& v = table.at(position, table.fieldIndex(field));
-    return v.is<std::string>() ? v.as<std::string>() : std::string();
-}
-
-}  // namespace
-
-void CareLevelConversion::selectAll() {
-    // A row without a grade keeps its (empty) mark.
-    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) setMarked(i, true);
-    overview_.first();
-}
-void CareLevelConversion::selectNone() {
-    overview_.changeEveryRow("Umstellen", [](const std::string&) { return std::string("N"); });
-}
-void CareLevelConversion::invertSelection() {
-    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i)
-        setMarked(i, cellText(overview_, i, "Umstellen") != "Y");
-    overview_.first();
-}
-
-bool CareLevelConversion::setMarked(int position, bool marked) {
-    if (position < 0 || position >= static_cast<int>(overview_.recordCount())) return false;
-    if (marked && !isCareGrade(cellText(overview_, position, "PGrad"))) return false;
-    const std::string mark = marked ? "Y" : "N";
-    if (cellText(overview_, position, "Umstellen") == mark) return true;
-    overview_.moveTo(position);
-    if (!overview_.edit().isOk()) return false;
-    if (!overview_.setText("Umstellen", mark).isOk()) {
-        overview_.cancel();
-        return false;
-    }
-    return overview_.post().isOk();
-}
-
-bool CareLevelConversion::chooseGrade(int position, const std::string& grade) {
-    if (!isCareGrade(grade) || position < 0 ||
-        position >= static_cast<int>(overview_.recordCount()))
-        return false;
-    const bool hadGrade = isCareGrade(cellText(overview_, position, "PGrad"));
-    overview_.moveTo(position);
-    if (!overview_.edit().isOk()) return false;
-    if (!overview_.setText("PGrad", grade).isOk() ||
-        (!hadGrade && !overview_.setText("Umstellen", "Y").isOk())) {
-        overview_.cancel();
-        return false;
-    }
-    return overview_.post().isOk();
-}
-
-int CareLevelConversion::residentsToConvert() const {
-    int count = 0;
-    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) {
-        const auto& resident = overview_.at(i, overview_.fieldIndex("INTBNR"));
-        const bool done =
-            resident.is<std::int64_t>() && converted_.count(resident.as<std::int64_t>());
-        count += !done && cellText(overview_, i, "Umstellen") == "Y" &&
-                 isCareGrade(cellText(overview_, i, "PGrad"));
-    }
-    return count;
-}
-
-std::string CareLevelConversion::rowHint(int position) const {
-    if (position < 0 || position >= static_cast<int>(overview_.recordCount())) return {};
-    const std::string level = cellText(overview_, position, "PStufe");
-    std::vector<std::string> hints;
-    if (!careLevels_)
-        hints.push_back(std::string("Die Datei ") + kCareLevels +
-                        " fehlt: keine Pflegestufe bekannt.");
-    else if (level == kUndetermined || level.empty())
-        hints.push_back(withoutLevelReason(level));
-    if (careLevels_) {
-        const auto& resident = overview_.at(position, overview_.fieldIndex("INTBNR"));
-        const std::string grade = cellText(overview_, position, "PGrad");
-        const bool marked = cellText(overview_, position, "Umstellen") == "Y" && isCareGrade(grade);
-        if (resident.is<std::int64_t>())
-            for (auto& h : residentHints(resident.as<std::int64_t>(), level,
-                                         cellText(overview_, position, "Vorschlag"),
-                                         marked ? grade : std::string()))
-                hints.push_back(std::move(h));
-    }
-    std::string joined;
-    for (const auto& h : hints) joined += (joined.empty() ? "" : " ") + h;
-    return joined;
-}
-
-bool CareLevelConversion::rowUndetermined(int position) const {
-    return !isCareLevel(cellText(overview_, position, "PStufe"));
 }
 
 Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
@@ -373,41 +216,38 @@ Result<CareLevelConversion::WriteOutcome> CareLevelConversion::writeGrade(
     return found.records.empty() ? WriteOutcome::WrittenWithoutLevel : WriteOutcome::Written;
 }
 
-Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std::string& today) {
+Result<int> CareLevelConversion::run(const std::vector<ResidentChoice>& choices, LineLog& log,
+                                     Feedback& feedback, const std::string& today) {
     int counter = 0;
     notes_.clear();
     log.write(kSeparator);
     log.write("Umstellung Pflegestufen in Pflegegrade gestartet.");
-    if (overview_.isOpen()) {
-        feedback.progressStarted(static_cast<int>(overview_.recordCount()));
+    if (!choices.empty()) {
+        feedback.progressStarted(static_cast<int>(choices.size()));
         int done = 0;
-        for (overview_.first(); !overview_.eof(); overview_.next()) {
-            const std::string intbnr = textOr(overview_.text("INTBNR"));
-            const std::string who = "Btr #" + intbnr + " (" + textOr(overview_.text("BName")) +
-                                    ", " + textOr(overview_.text("BVorname")) + ") ";
-            const std::int64_t resident = overview_.integer("INTBNR").value();
-            const std::string level = textOr(overview_.text("PStufe"));
-            const std::string grade = textOr(overview_.text("PGrad"));
-            if (textOr(overview_.text("Umstellen")) != "Y" || !isCareGrade(grade)) {
-                if (isCareGrade(grade))
+        for (const ResidentChoice& choice : choices) {
+            const std::string who = "Btr #" + std::to_string(choice.resident) + " (" + choice.name +
+                                    ", " + choice.firstName + ") ";
+            const std::string& level = choice.level;
+            if (!choice.converts()) {
+                if (isCareGrade(choice.grade))
                     log.write(who + "auf Wunsch nicht umgestellt (BTR wurde nicht ausgewählt).");
                 else if (isCareLevel(level) || level == kUndetermined || level.empty())
                     log.write(who + "nicht umgestellt (keine gültige Pflegestufe zum Stichtag).");
                 else
                     log.write(who + "nicht umgestellt (die Pflegestufe \"" + level +
                               "\" ist kein gültiger Wert).");
-            } else if (!converted_.count(resident)) {
-                auto outcome = writeGrade(resident, grade, today);
+            } else if (!converted(choice.resident)) {
+                auto outcome = writeGrade(choice.resident, choice.grade, today);
                 if (!outcome.isOk()) {
-                    overview_.first();
                     feedback.message(Severity::Error, outcome.status().message());
                     return outcome.status();
                 }
                 const std::string changed =
-                    who + "von PS" + level + " nach P" + grade + " umgestellt";
+                    who + "von PS" + level + " nach P" + choice.grade + " umgestellt";
                 switch (outcome.value()) {
                     case WriteOutcome::NoGrade:
-                        break;  // not reached: the row has a grade
+                        break;  // not reached: the choice has a grade
                     case WriteOutcome::Written:
                         log.write(changed + ".");
                         ++counter;
@@ -420,7 +260,7 @@ Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std
                         break;
                     case WriteOutcome::WrittenWithoutLevel:
                         notes_.push_back(changed + " (keine Pflegestufe zu beenden; " +
-                                         gradeInWords(grade) + " ab " + keyDate_ +
+                                         gradeInWords(choice.grade) + " ab " + keyDate_ +
                                          " eingetragen).");
                         log.write(notes_.back());
                         ++counter;
@@ -429,8 +269,7 @@ Result<int> CareLevelConversion::run(LineLog& log, Feedback& feedback, const std
             }
             feedback.progressAdvanced(++done);
         }
-        overview_.first();
-        feedback.progressAdvanced(static_cast<int>(overview_.recordCount()));
+        feedback.progressAdvanced(static_cast<int>(choices.size()));
     }
     feedback.message(Severity::Information, "Umstellung erfolgreich beendet.");
     log.write(" ");

@@ -1,10 +1,12 @@
 #pragma once
-// The residents' care-level conversion of one client: the resident overview (who is listed,
-// with which care level, EAK flag, proposed grade and mark), the selection operations a user
-// applies to it, and the run that closes each marked resident's care level the day before
-// the key date and writes the care grade from the key date on.
+// The residents' care-level conversion of one client, as rules over the client's tables: who
+// is listed for it on the key date (with care level, EAK flag and the proposed grade), what
+// the law says about each of them, and the run that closes each chosen resident's care level
+// the day before the key date and writes the care grade from the key date on. What the user
+// sees and edits of it (the overview MT1, the marks, the hints per row) is app::CareOverview.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,32 +15,56 @@
 #include <vector>
 
 #include "care/care_facts.h"
+#include "care/grade_mapping.h"
 #include "care/law_check.h"
 #include "care/stay_cache.h"
 #include "core/feedback.h"
 #include "core/line_log.h"
 #include "core/result.h"
-#include "data/mem_table.h"
 #include "data/session.h"
 #include "data/table_needs.h"
 
 namespace kelmora::care {
+
+// A resident the conversion lists: active, present on the key date and without a grade.
+struct ListedResident {
+    std::int64_t resident = 0;  // INTNR
+    std::string number;         // BNR, as the suite shows it
+    std::string name, firstName, shortName, birthDate;
+    std::string station, stationShortName;
+    // "0".."3H", "unbest." (nothing valid on the key date), blank (a valid record without a
+    // level), or a value the mapping does not know; "" as well when the care-level table is
+    // missing (then eak and proposed mean nothing either).
+    std::string level;
+    bool eak = false;
+    std::string proposed;  // the suite's grade for level and EAK, "" if none
+};
+
+// A listed resident as the user has set them up: what the run and the Prüfliste work from.
+struct ResidentChoice {
+    std::int64_t resident = 0;
+    std::string number, name, firstName;
+    std::string level, proposed;  // as listed
+    std::string grade;            // chosen now, "" if none
+    bool marked = false;          // only a resident with a grade is ever converted
+    bool converts() const { return marked && isCareGrade(grade); }
+};
 
 class CareLevelConversion {
   public:
     // keyDate: "dd.MM.yyyy".
     CareLevelConversion(data::Session& session, std::string clientDir, std::string keyDate);
 
-    // Loads the overview MT1 (in the order station short name, resident short name). A
-    // missing table leaves its part blank; without residents the overview is empty.
-    // The overview as `loaded` holds it, marks and chosen grades included: the overview of
-    // another conversion that loadOverview() filled from the same tables (a preview's copy of
-    // the client is not read twice). The residents' stays and the law's inputs are read here.
-    Status adoptOverview(const data::MemTable& loaded);
-    Status loadOverview();
-    data::MemTable& overview() { return overview_; }
-    const data::MemTable& overview() const { return overview_; }
+    // Opens the client's tables and reads the residents' stays and the law's inputs. A missing
+    // table leaves its part blank. Called by listResidents(); call it alone when the listing
+    // is known already (a preview's copy of the client is not listed twice).
+    Status open();
+    // Opens, then hands each listed resident to `each`, in the resident table's order.
+    Status listResidents(const std::function<Status(ListedResident&&)>& each);
+    bool knowsResidents() const { return residents_ != nullptr; }
+    bool knowsCareLevels() const { return careLevels_ != nullptr; }
     StayCache& stays() { return stays_; }
+    const std::string& keyDate() const { return keyDate_; }
 
     // Care level of a resident on a day: "0".."3H", "unbest.", or "P" + grade ("PG3") for
     // a resident who already holds a grade; empty when the care-level table is missing.
@@ -51,50 +77,37 @@ class CareLevelConversion {
     std::string stationShortName(const std::string& station);
     bool eak(const std::string& resident);
 
-    // Selection menu. Marks follow grades: a row without a grade (no valid care level, or a
-    // stored value the mapping does not know, and no grade chosen) is never marked.
-    void selectAll();
-    void selectNone();
-    void invertSelection();
-    // The user's edits of one row (position in the overview's order). Marking a row without
-    // a grade is refused (false, nothing changes); choosing a grade (only "G1".."G5") for a
-    // row that had none marks it.
-    bool setMarked(int position, bool marked);
-    bool chooseGrade(int position, const std::string& grade);
-    // The residents the run will give a grade: marked rows with a grade.
-    int residentsToConvert() const;
-    // Rows without a valid care level on the key date ("unbest.", a value the mapping does not
-    // know, a blank level) are drawn in red and bold; their hint says why.
-    bool rowUndetermined(int position) const;
-    // A note for the user on a row of the overview as it stands now ("" when there is
-    // none): why a row has no valid level, where the law's grade differs from the grade the
-    // run will write, doubtful records (see law_check.h).
-    std::string rowHint(int position) const;
-
-    // The "Prüfliste zur Umstellung": general notes, the residents of the overview to look at
-    // (the law's grade beside the one chosen now, doubtful records) and every resident left
-    // out of the overview or not marked, with the reason; closing counts.
-    Result<std::vector<std::string>> lawCheckLines(const std::string& client);
-    // Per row of the overview, whether the grade the run will write differs from the law's
-    // (the Prüfliste's finding); reads the care-level records once.
-    Result<std::vector<bool>> rowsDifferingFromLaw();
+    // The law check's sentences for a listed resident (see law_check.h): where the law's grade
+    // differs from `toWrite` (the grade the run will write, "" if none), doubtful records.
+    std::vector<std::string> residentHints(std::int64_t resident, const std::string& level,
+                                           const std::string& proposed,
+                                           const std::string& toWrite) const;
+    // The "Prüfliste zur Umstellung": general notes, the listed residents to look at (the
+    // law's grade beside the one chosen now, doubtful records) and every resident left out of
+    // the list or not marked, with the reason; closing counts. `choices` in the list's order.
+    Result<std::vector<std::string>> lawCheckLines(const std::string& client,
+                                                   const std::vector<ResidentChoice>& choices);
+    // Per choice, whether the grade the run will write differs from the law's (the
+    // Prüfliste's finding); reads the care-level records once.
+    Result<std::vector<bool>> differingFromLaw(const std::vector<ResidentChoice>& choices);
 
     // Checks, writing nothing, what the run needs: the resident and care-level tables with
     // every field it uses, and the care-level table's files writable. A German message naming
     // the file or field when something is missing.
     Status checkBeforeRun();
 
-    // Runs the conversion over the overview. Returns the number of residents converted, or
-    // the engine's error that stopped the run (shown to the user already).
-    Result<int> run(LineLog& log, Feedback& feedback, const std::string& today);
+    // Runs the conversion over the choices, in their order, logging each resident. Returns
+    // the number of residents converted, or the engine's error that stopped the run (shown to
+    // the user already). A resident converted once is not converted again by a later run.
+    Result<int> run(const std::vector<ResidentChoice>& choices, LineLog& log, Feedback& feedback,
+                    const std::string& today);
+    bool converted(std::int64_t resident) const { return converted_.count(resident) != 0; }
     // What the last run did beyond closing and adding records, one log line each: a care
     // level that began on the key date and became the grade record itself, a grade written
     // for a resident without a level. The preview shows them.
     const std::vector<std::string>& runNotes() const { return notes_; }
 
   private:
-    // Opens the client's tables and an empty overview; reads the stays and the law's inputs.
-    Status openSources();
     // The care-level records of a resident valid on a day.
     struct ValidRecord {
         data::Cursor::Bookmark bookmark;
@@ -111,11 +124,7 @@ class CareLevelConversion {
     Status loadLawInputs();
     const std::vector<LevelRecord>& levelRecordsOf(std::int64_t resident) const;
     EakFlag eakFlagOf(std::int64_t resident) const;
-    // The law check's sentences for a resident of the overview.
-    std::vector<std::string> residentHints(std::int64_t resident, const std::string& level,
-                                           const std::string& proposed,
-                                           const std::string& toWrite) const;
-    // What the overview shows for them: the level, "P" + grade, or "unbest.".
+    // What the list shows for them: the level, "P" + grade, or "unbest.".
     static std::string levelCode(const ValidRecords& valid);
 
     enum class WriteOutcome {
@@ -130,7 +139,6 @@ class CareLevelConversion {
 
     data::Session& session_;
     std::string clientDir_, keyDate_;
-    data::MemTable overview_{"MT1"};
     StayCache stays_;
     std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
@@ -138,10 +146,8 @@ class CareLevelConversion {
     CareFacts facts_;  // every level record and EAK flag, for the law check
 };
 
-// The fields of MT1 in the order the command line lists them.
 // The tables the care run reads and writes, with every field it uses by name: checked before
 // the run writes anything (see data::checkTableNeeds).
 const std::vector<data::TableNeed>& careRunNeeds();
-const std::vector<std::string>& overviewListFields();
 
 }  // namespace kelmora::care

@@ -12,15 +12,9 @@
 #include "care/law_check.h"
 #include "core/calendar.h"
 #include "data/catalogue.h"
-#include "data/field_text.h"
 
 namespace kelmora::care {
 namespace {
-
-std::string textOf(const data::MemTable& t, const char* f) {
-    auto v = t.text(f);
-    return v.isOk() ? v.value() : std::string();
-}
 
 std::string textOf(const data::Cursor& t, const char* f) {
     auto v = t.text(f);
@@ -74,31 +68,30 @@ std::vector<std::string> CareLevelConversion::residentHints(std::int64_t residen
     return hints;
 }
 
-Result<std::vector<bool>> CareLevelConversion::rowsDifferingFromLaw() {
+Result<std::vector<bool>> CareLevelConversion::differingFromLaw(
+    const std::vector<ResidentChoice>& choices) {
     KELMORA_RETURN_IF_ERROR(loadLawInputs());
     const std::int32_t keyDay = parseGermanDate(keyDate_).value_or(0);
     std::vector<bool> differs;
-    const int number = overview_.fieldIndex("INTBNR");
-    auto cellText = [this](int row, const char* field) {
-        return data::valueAsText(overview_.at(row, overview_.fieldIndex(field)));
-    };
-    for (int i = 0; i < static_cast<int>(overview_.recordCount()); ++i) {
-        const auto& resident = overview_.at(i, number);
-        const std::string grade = cellText(i, "PGrad");
-        const bool marked = cellText(i, "Umstellen") == "Y" && isCareGrade(grade);
-        if (!resident.is<std::int64_t>() || !marked) {
+    differs.reserve(choices.size());
+    for (const ResidentChoice& c : choices) {
+        if (!c.converts()) {
             differs.push_back(false);
             continue;
         }
-        const std::int64_t r = resident.as<std::int64_t>();
-        OverviewResident row{levelRecordsOf(r),        eakFlagOf(r), keyDay, cellText(i, "PStufe"),
-                             cellText(i, "Vorschlag"), grade};
+        OverviewResident row{levelRecordsOf(c.resident),
+                             eakFlagOf(c.resident),
+                             keyDay,
+                             c.level,
+                             c.proposed,
+                             c.grade};
         differs.push_back(lawDifference(row).has_value());
     }
     return differs;
 }
 
-Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(const std::string& client) {
+Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(
+    const std::string& client, const std::vector<ResidentChoice>& choices) {
     KELMORA_RETURN_IF_ERROR(loadLawInputs());
     const std::int32_t keyDay = parseGermanDate(keyDate_).value_or(0);
     std::vector<std::string> lines = {"Prüfliste zur Umstellung für Mandant " + client +
@@ -125,28 +118,26 @@ Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(const std::s
 
     // The residents of the overview, as the user has set them up now.
     std::unordered_set<std::int64_t> listed;
-    for (overview_.first(); !overview_.eof(); overview_.next()) {
-        const std::int64_t resident = overview_.integer("INTBNR").value();
-        listed.insert(resident);
-        const std::string who = "(" + textOf(overview_, "BNR") + ") " + textOf(overview_, "BName") +
-                                ", " + textOf(overview_, "BVorname");
-        const std::string level = textOf(overview_, "PStufe");
-        const std::string grade = textOf(overview_, "PGrad");
-        const bool marked = textOf(overview_, "Umstellen") == "Y" && isCareGrade(grade);
+    int toConvert = 0;
+    for (const ResidentChoice& c : choices) {
+        listed.insert(c.resident);
+        const std::string who = "(" + c.number + ") " + c.name + ", " + c.firstName;
+        const std::string& level = c.level;
+        const bool marked = c.converts();
+        toConvert += marked && !converted(c.resident);
         if (!marked)
-            notMarked.add(who, isCareGrade(grade)   ? "auf Wunsch nicht ausgewählt"
+            notMarked.add(who, isCareGrade(c.grade) ? "auf Wunsch nicht ausgewählt"
                                : isCareLevel(level) ? "kein Pflegegrad gewählt"
                                                     : (level == kUndetermined || level.empty()
                                                            ? "keine gültige Pflegestufe am Stichtag"
                                                            : "Pflegestufe \"" + level +
                                                                  "\" ist kein gültiger Wert"));
         OverviewResident r{
-            levelRecordsOf(resident),       eakFlagOf(resident),           keyDay, level,
-            textOf(overview_, "Vorschlag"), marked ? grade : std::string()};
+            levelRecordsOf(c.resident),      eakFlagOf(c.resident), keyDay, level, c.proposed,
+            marked ? c.grade : std::string()};
         if (auto differs = lawDifference(r)) byLaw.add(who, *differs);
         for (const auto& h : dataHints(r)) toCheck.add(who, h);
     }
-    overview_.first();
 
     // Everyone else of the client, with the reason they are not in the overview.
     if (session_.exists(clientDir_, data::tables::kResidents)) {
@@ -220,8 +211,8 @@ Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(const std::s
     print(inactivePresent, true);
     print(leftOut, true);
     const int notListed = inactivePresent.residents() + leftOut.residents();
-    lines.push_back(std::to_string(overview_.recordCount()) + " Betreute in der Übersicht, davon " +
-                    std::to_string(residentsToConvert()) + " zur Umstellung ausgewählt; " +
+    lines.push_back(std::to_string(choices.size()) + " Betreute in der Übersicht, davon " +
+                    std::to_string(toConvert) + " zur Umstellung ausgewählt; " +
                     std::to_string(notListed) + " Betreute nicht in der Übersicht.");
     return lines;
 }

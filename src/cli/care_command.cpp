@@ -1,9 +1,9 @@
 #include <map>
 #include <set>
 
+#include "app/care_overview.h"
 #include "app/conversion_log.h"
 #include "app/conversion_preview.h"
-#include "care/care_conversion.h"
 #include "care/grade_mapping.h"
 #include "cli/care_command.h"
 #include "cli/console_feedback.h"
@@ -17,22 +17,22 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
                               o.list || o.preview || o.checkLaw ? Access::Read : Access::Write,
                               app::ProgramArea::Kind::CareLevels))
         return code;
-    care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
-    if (Status s = conversion.loadOverview(); !s.isOk()) {
+    app::CareOverview overview(*ctx.session, ctx.clientDir, ctx.options.keyDate);
+    if (Status s = overview.load(); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
     if (o.select == "all")
-        conversion.selectAll();
+        overview.selectAll();
     else if (o.select == "none")
-        conversion.selectNone();
+        overview.selectNone();
     else if (o.select == "invert")
-        conversion.invertSelection();
+        overview.invertSelection();
     else if (o.select != "proposed") {
         err << "Fehler: --select erwartet proposed, all, none oder invert\n";
         return 2;
     }
-    auto& mt = conversion.overview();
+    auto& mt = overview.table();
     // The row of resident `id` in the overview's order, or -1.
     auto rowOf = [&](const std::string& id) {
         auto found = mt.locate("INTBNR", {paradox::Value(id)});
@@ -53,16 +53,16 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
             return 2;
         }
         const int row = rowOf(id);
-        if (row < 0 || !conversion.chooseGrade(row, grade)) return notListed(id);
+        if (row < 0 || !overview.chooseGrade(row, grade)) return notListed(id);
     }
     for (const auto& id : splitComma(o.deselect)) {
         const int row = rowOf(id);
-        if (row < 0 || !conversion.setMarked(row, false)) return notListed(id);
+        if (row < 0 || !overview.setMarked(row, false)) return notListed(id);
     }
     for (const auto& id : splitComma(o.include)) {
         const int row = rowOf(id);
         if (row < 0) return notListed(id);
-        if (!conversion.setMarked(row, true)) {
+        if (!overview.setMarked(row, true)) {
             err << "Fehler: Betreuter " << id
                 << " hat keine gültige Pflegestufe und keinen Pflegegrad: erst mit --grade " << id
                 << "=G1 bis G5 einen Pflegegrad wählen\n";
@@ -71,7 +71,7 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
     }
     mt.first();
     if (o.checkLaw)
-        return emitPreview(filesOf(o.run), conversion.lawCheckLines(ctx.options.client),
+        return emitPreview(filesOf(o.run), overview.lawCheckLines(ctx.options.client),
                            "Prüfliste zur Umstellung", o.pdfFile, out, err);
     if (o.preview)
         return emitPreview(
@@ -81,7 +81,7 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
                                        mt, o.detail),
             "Vorschau der Umstellung der Pflegestufen", o.pdfFile, out, err);
     if (o.list) {
-        const auto& fields = care::overviewListFields();
+        const auto& fields = app::overviewListFields();
         for (std::size_t i = 0; i < fields.size(); ++i) out << (i ? "\t" : "") << fields[i];
         out << "\n";
         for (mt.first(); !mt.eof(); mt.next()) {
@@ -92,13 +92,13 @@ int runCare(const CareOptions& o, std::ostream& out, std::ostream& err) {
         return 0;
     }
     ConsoleFeedback feedback(out, err);
-    if (Status s = conversion.checkBeforeRun(); !s.isOk()) {
+    if (Status s = overview.checkBeforeRun(); !s.isOk()) {
         err << "Fehler: " << s.message() << "\n";
         return 1;
     }
     const auto done = ctx.work->run(
         *ctx.session, app::RunKind::CareLevels, feedback, [&](LineLog& log, Feedback& held) {
-            auto converted = conversion.run(log, held, platform::todayText());
+            auto converted = overview.run(log, held, platform::todayText());
             if (converted.isOk() && o.outcome) o.outcome->converted = converted.value();
             return converted.status();
         });

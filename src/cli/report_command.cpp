@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "app/care_overview.h"
 #include "app/environment.h"
 #include "app/output_file.h"
-#include "care/care_conversion.h"
 #include "cli/console_feedback.h"
 #include "reports/care_grade_overview.h"
 #include "reports/pdf_output.h"
@@ -48,18 +48,18 @@ int runReport(const ReportOptions& o, std::ostream& out, std::ostream& err) {
                                              ctx.options.client, area, feedback);
     } else {
         // The reports are called from the resident overview page, which has loaded it.
-        care::CareLevelConversion conversion(*ctx.session, ctx.clientDir, ctx.options.keyDate);
-        if (Status s = conversion.loadOverview(); !s.isOk()) {
+        app::CareOverview careOverview(*ctx.session, ctx.clientDir, ctx.options.keyDate);
+        if (Status s = careOverview.load(); !s.isOk()) {
             err << "Fehler: " << s.message() << "\n";
             return 1;
         }
         Result<std::optional<Report>> built = std::optional<Report>();
         if (o.kind == "station") {
-            reports::StationOverview builder(*ctx.session, conversion, ctx.clientDir,
+            reports::StationOverview builder(*ctx.session, careOverview.conversion(), ctx.clientDir,
                                              ctx.options.client, ctx.options.keyDate);
             built = builder.build(feedback);
         } else {
-            reports::CareGradeOverview builder(*ctx.session, conversion, ctx.clientDir,
+            reports::CareGradeOverview builder(*ctx.session, careOverview, ctx.clientDir,
                                                ctx.options.client, ctx.options.keyDate);
             built = builder.build(o.kind == "compressed" ? reports::OverviewMode::Compressed
                                                          : reports::OverviewMode::Detailed,

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "gui/button_bar.h"
 #include "gui/grid_delegates.h"
 #include "gui/grid_view.h"
@@ -99,11 +99,11 @@ CarePage::CarePage(QWidget* parent) : QWidget(parent) {
     selectionMenu_->addSeparator();
     addMenuEntry(selectionMenu_, "schliessen1", texts::kCloseMenu, 'M');
     connect(all, &QAction::triggered, this,
-            [this] { applySelection(&care::CareLevelConversion::selectAll); });
+            [this] { applySelection(&app::CareOverview::selectAll); });
     connect(none, &QAction::triggered, this,
-            [this] { applySelection(&care::CareLevelConversion::selectNone); });
+            [this] { applySelection(&app::CareOverview::selectNone); });
     connect(invert, &QAction::triggered, this,
-            [this] { applySelection(&care::CareLevelConversion::invertSelection); });
+            [this] { applySelection(&app::CareOverview::invertSelection); });
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         selectionMenu_->popup(grid_->viewport()->mapToGlobal(at));
     });
@@ -153,15 +153,15 @@ CarePage::~CarePage() {
     releaseOverview();
 }
 
-void CarePage::showOverview(care::CareLevelConversion& conversion) {
+void CarePage::showOverview(app::CareOverview& overview) {
     releaseOverview();
-    conversion_ = &conversion;
-    model_ = std::make_unique<MemTableModel>(conversion.overview(), overviewColumns());
-    model_->setEmphasisedRows([c = conversion_](int row) { return c->rowUndetermined(row); });
+    overview_ = &overview;
+    model_ = std::make_unique<MemTableModel>(overview.table(), overviewColumns());
+    model_->setEmphasisedRows([c = overview_](int row) { return c->rowUndetermined(row); });
     model_->setRowToolTips(
-        [c = conversion_](int row) { return QString::fromStdString(c->rowHint(row)); });
+        [c = overview_](int row) { return QString::fromStdString(c->rowHint(row)); });
     model_->setEditor(
-        [c = conversion_](int row, const std::string& field, const std::string& text) {
+        [c = overview_](int row, const std::string& field, const std::string& text) {
             if (field == "Umstellen") return c->setMarked(row, text == "Y");
             if (field == "PGrad") return c->chooseGrade(row, text);
             return false;
@@ -175,7 +175,7 @@ void CarePage::showOverview(care::CareLevelConversion& conversion) {
 void CarePage::releaseOverview() {
     grid_->replaceModel(nullptr);
     model_.reset();
-    conversion_ = nullptr;
+    overview_ = nullptr;
 }
 
 void CarePage::suspendGrid() {
@@ -189,7 +189,7 @@ void CarePage::resumeGrid() {
 }
 
 void CarePage::updateForRows() {
-    const bool rows = conversion_ && conversion_->overview().recordCount() > 0;
+    const bool rows = overview_ && overview_->table().recordCount() > 0;
     next_->setEnabled(rows);
     compressed_->setEnabled(rows);
     detailed_->setEnabled(rows);
@@ -221,10 +221,10 @@ bool CarePage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void CarePage::applySelection(void (care::CareLevelConversion::*change)()) {
-    if (!conversion_) return;
+void CarePage::applySelection(void (app::CareOverview::*change)()) {
+    if (!overview_) return;
     suspendGrid();
-    (conversion_->*change)();
+    (overview_->*change)();
     resumeGrid();
     if (model_ && model_->rowCount() > 0) grid_->setCurrentIndex(model_->index(0, 1));
 }

@@ -15,8 +15,8 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace kelmora::care {
-class CareLevelConversion;
+namespace kelmora::app {
+class CareOverview;
 }
 
 namespace kelmora::gui {
@@ -31,7 +31,7 @@ class CarePage final : public QWidget {
     ~CarePage() override;
 
     // Shows the conversion's overview in the grid (the overview is loaded already).
-    void showOverview(care::CareLevelConversion& conversion);
+    void showOverview(app::CareOverview& overview);
     // Stops showing it (before the conversion goes away).
     void releaseOverview();
     // While suspended the grid neither follows the overview nor repaints.
@@ -70,9 +70,9 @@ class CarePage final : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void applySelection(void (care::CareLevelConversion::*change)());
+    void applySelection(void (app::CareOverview::*change)());
 
-    care::CareLevelConversion* conversion_ = nullptr;
+    app::CareOverview* overview_ = nullptr;
     std::unique_ptr<MemTableModel> model_;
     QLabel* header_;
     GridView* grid_;

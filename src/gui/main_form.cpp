@@ -19,6 +19,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/care_overview.h"
 #include "app/conversion_log.h"
 #include "app/conversion_preview.h"
 #include "app/restore.h"
@@ -27,7 +28,6 @@
 #include "billing/billing_conversion.h"
 #include "billing/law_check.h"
 #include "billing/service_type_list.h"
-#include "care/care_conversion.h"
 #include "data/catalogue.h"
 #include "data/session.h"
 #include "gui/button_bar.h"
@@ -322,7 +322,7 @@ std::vector<std::string> MainForm::currentEdits() const {
     QWidget* page = pages_->currentWidget();
     // After a run the page shows its log instead of the grid: nothing is left to lose.
     if (page == carePage_ && care_ && !carePage_->grid()->isHidden())
-        return selectionOf(care_->overview(), {"Umstellen", "PGrad"});
+        return selectionOf(care_->table(), {"Umstellen", "PGrad"});
     if (page == serviceTypePage_ && serviceTypes_ && !serviceTypePage_->grid()->isHidden())
         return selectionOf(serviceTypes_->rows(), {"X"});
     return {};
@@ -431,8 +431,8 @@ void MainForm::W1Click() {
     if (!openClient()) return;
     pages_->setCurrentWidget(carePage_);
     carePage_->releaseOverview();
-    care_ = std::make_unique<care::CareLevelConversion>(*session_, clientDir_, keyDate_);
-    if (Status s = care_->loadOverview(); !s.isOk()) {
+    care_ = std::make_unique<app::CareOverview>(*session_, clientDir_, keyDate_);
+    if (Status s = care_->load(); !s.isOk()) {
         feedback_->message(Severity::Error, s.message());
         carePage_->updateForRows();  // an empty page: "weiter" stays disabled
         return;
@@ -687,7 +687,7 @@ std::string MainForm::protocolName() const {
 void MainForm::openReport(ReportKind kind) {
     const bool overview =
         kind == ReportKind::OverviewCompressed || kind == ReportKind::OverviewDetailed;
-    if (overview && (!care_ || care_->overview().recordCount() == 0)) {
+    if (overview && (!care_ || care_->table().recordCount() == 0)) {
         feedback_->message(Severity::Information, texts::kReportNotPossible);
         return;
     }
@@ -738,7 +738,7 @@ void MainForm::openPreview(bool billingArea) {
                                               serviceTypePage_->previewDetail()->isChecked());
     } else {
         if (!care_) return;
-        lines = app::previewCareConversion(place, care_->overview(),
+        lines = app::previewCareConversion(place, care_->table(),
                                            carePage_->previewDetail()->isChecked());
     }
     showLines(texts::kPreview, std::move(lines));

@@ -28,8 +28,8 @@ class QTabWidget;
 namespace kelmora::data {
 class Session;
 }
-namespace kelmora::care {
-class CareLevelConversion;
+namespace kelmora::app {
+class CareOverview;
 }
 namespace kelmora::billing {
 class ServiceTypeList;
@@ -67,7 +67,7 @@ class MainForm final : public QMainWindow {
     const std::string& client() const { return client_; }
     const std::string& keyDate() const { return keyDate_; }
     data::Session* session() const { return session_.get(); }
-    care::CareLevelConversion* careLevels() const { return care_.get(); }
+    app::CareOverview* careLevels() const { return care_.get(); }
     billing::ServiceTypeList* serviceTypes() const { return serviceTypes_.get(); }
     // The window's feedback: messages to the user, progress in the status bar, log lines in
     // the memo of page 2.
@@ -161,7 +161,7 @@ class MainForm final : public QMainWindow {
     std::vector<std::string> editBaseline_;
     platform::FileSystem& files_;
     std::unique_ptr<data::Session> session_;
-    std::unique_ptr<care::CareLevelConversion> care_;
+    std::unique_ptr<app::CareOverview> care_;
     std::unique_ptr<billing::ServiceTypeList> serviceTypes_;
     std::string serviceTypesDir_;
     BackupChooser chooseBackup_ = chooseBackupToRestore;

@@ -13,8 +13,8 @@
 namespace kelmora::data {
 class Session;
 }
-namespace kelmora::care {
-class CareLevelConversion;
+namespace kelmora::app {
+class CareOverview;
 }
 
 namespace kelmora::gui {
@@ -39,9 +39,9 @@ struct ReportRequest {
     // The preview: its title and lines.
     std::string previewTitle;
     std::vector<std::string> previewLines;
-    data::Session* session = nullptr;                 // the program's session
-    care::CareLevelConversion* careLevels = nullptr;  // page 2's overview and level query
-    QWidget* parent = nullptr;                        // the main window
+    data::Session* session = nullptr;         // the program's session
+    app::CareOverview* careLevels = nullptr;  // page 2's overview and level query
+    QWidget* parent = nullptr;                // the main window
 };
 
 using ReportLauncher = std::function<void(const ReportRequest&)>;

@@ -70,9 +70,9 @@ Result<std::optional<reports::Report>> buildRequested(platform::FileSystem& file
             break;
         case ReportKind::StationOverview:
             if (!r.session || !r.careLevels) return std::optional<reports::Report>();
-            built =
-                reports::StationOverview(*r.session, *r.careLevels, clientDir, r.client, r.keyDate)
-                    .build(messages);
+            built = reports::StationOverview(*r.session, r.careLevels->conversion(), clientDir,
+                                             r.client, r.keyDate)
+                        .build(messages);
             break;
         case ReportKind::Preview:
             built = std::optional<reports::Report>(

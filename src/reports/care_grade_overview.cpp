@@ -48,10 +48,10 @@ CountBox totalsBox(double left, const std::string& heading,
 
 }  // namespace
 
-CareGradeOverview::CareGradeOverview(data::Session& session, care::CareLevelConversion& conversion,
+CareGradeOverview::CareGradeOverview(data::Session& session, app::CareOverview& overview,
                                      std::string clientDir, std::string client, std::string keyDate)
     : session_(session),
-      conversion_(conversion),
+      overview_(overview),
       clientDir_(std::move(clientDir)),
       client_(std::move(client)),
       keyDate_(std::move(keyDate)) {}
@@ -62,7 +62,7 @@ std::string CareGradeOverview::reportTitle(OverviewMode mode, const std::string&
 }
 
 Result<std::optional<Report>> CareGradeOverview::build(OverviewMode mode, Feedback& feedback) {
-    if (!conversion_.overview().isOpen() || conversion_.overview().recordCount() == 0) {
+    if (!overview_.table().isOpen() || overview_.table().recordCount() == 0) {
         feedback.message(Severity::Information, kOverviewAlreadyConverted);
         return std::optional<Report>();
     }
@@ -111,7 +111,7 @@ Status CareGradeOverview::fillResidentLines() {
     totals_ = {};
     KELMORA_RETURN_IF_ERROR(
         openResidentLines(residents_, {{"EAK", FieldType::Alpha}, {"PG", FieldType::Alpha}}));
-    const data::MemTable& grid = conversion_.overview();
+    const data::MemTable& grid = overview_.table();
     auto cell = [&](int row, const char* field) {
         const Value& v = grid.at(row, grid.fieldIndex(field));
         if (v.is<std::string>()) return v.as<std::string>();

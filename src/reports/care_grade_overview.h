@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "core/feedback.h"
 #include "core/result.h"
 #include "data/mem_table.h"
@@ -42,11 +42,11 @@ extern const char* const kOverviewAlreadyConverted;
 
 class CareGradeOverview {
   public:
-    // `conversion` has loaded its overview: its list decides whether the report may be
+    // `overview` is loaded: its list decides whether the report may be
     // called, and its care-level lookup and stays answer for every resident. keyDate:
     // "dd.MM.yyyy"; client: the client number as typed.
-    CareGradeOverview(data::Session& session, care::CareLevelConversion& conversion,
-                      std::string clientDir, std::string client, std::string keyDate);
+    CareGradeOverview(data::Session& session, app::CareOverview& overview, std::string clientDir,
+                      std::string client, std::string keyDate);
 
     // Builds the report as its print-menu entry does. Nothing (and no report) when the
     // resident overview is empty or a table is missing: the user has been told through
@@ -71,7 +71,7 @@ class CareGradeOverview {
     Report bands(OverviewMode mode);
 
     data::Session& session_;
-    care::CareLevelConversion& conversion_;
+    app::CareOverview& overview_;
     std::string clientDir_, client_, keyDate_;
     CareGradeTotals totals_;
     data::MemTable residents_{"ResidentLines"};

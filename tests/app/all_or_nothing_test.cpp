@@ -18,7 +18,7 @@
 #include "app/restore.h"
 #include "app/run_guard.h"
 #include "billing/billing_conversion.h"
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "data/table_needs.h"
 #include "demo/demo_suite.h"
 #include "paradox/table_checker.h"
@@ -104,8 +104,8 @@ class Client {
         auto session = std::move(started).value();
         ConversionLog log(fsys, programDir(), "9999", feedback);
         if (kind == Kind::Care) {
-            care::CareLevelConversion conversion(*session, clientDir(), "01.01.2017");
-            KELMORA_RETURN_IF_ERROR(conversion.loadOverview());
+            app::CareOverview conversion(*session, clientDir(), "01.01.2017");
+            KELMORA_RETURN_IF_ERROR(conversion.load());
             KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun());
             RunGuard guard(*session, place(), RunKind::CareLevels, log);
             return runAllOrNothing(guard, feedback, [&](Feedback& held) {

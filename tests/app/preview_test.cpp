@@ -8,10 +8,10 @@
 #include <fstream>
 #include <set>
 
+#include "app/care_overview.h"
 #include "app/conversion_preview.h"
 #include "app/preview.h"
 #include "billing/billing_conversion.h"
-#include "care/care_conversion.h"
 #include "core/text_case.h"
 #include "data/catalogue.h"
 #include "demo/demo_suite.h"
@@ -86,10 +86,10 @@ class PreviewTest : public ::testing::Test {
 };
 
 TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
-    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
+    app::CareOverview conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
     // The user's choices count: one resident left out, one given another grade.
-    auto& overview = conversion.overview();
+    auto& overview = conversion.table();
     auto who = [&] {
         return overview.text("BName").value() + ", " + overview.text("BVorname").value() +
                " (Nr. " + overview.text("BNR").value() + "): ";
@@ -127,7 +127,7 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
     // The demo has levels that begin on the key date: the preview names them as the run logs
     // them.
     EXPECT_FALSE(inPlaceEntries(lines).empty());
-    EXPECT_EQ(inPlaceEntries(lines), conversion.runNotes());
+    EXPECT_EQ(inPlaceEntries(lines), conversion.conversion().runNotes());
     // The counts and the appendix are those of the real run.
     const Comparison run = comparisonOfTheRun(copy);
     EXPECT_EQ(block(lines, "Änderungen je Tabelle:"), countLines(run));
@@ -218,12 +218,12 @@ TEST_F(PreviewTest, BillingListsExactlyWhatTheRunThenDoes) {
 }
 
 TEST_F(PreviewTest, ThePruefListesCountsAgreeWithTheOverviewOnTheDemo) {
-    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
+    app::CareOverview conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
     auto lines = conversion.lawCheckLines("9999");
     ASSERT_TRUE(lines.isOk()) << lines.status().message();
     int marked = 0, leftOut = 0, notMarked = 0;
-    auto& overview = conversion.overview();
+    auto& overview = conversion.table();
     for (overview.first(); !overview.eof(); overview.next())
         (overview.text("Umstellen").value() == "Y" ? marked : notMarked) += 1;
     // Everyone of the client is either in the overview or listed as left out.
@@ -253,9 +253,9 @@ TEST_F(PreviewTest, ScratchSpaceIsPrivateAndLeftoversOfKilledPreviewsGo) {
     // A preview killed earlier left its copy behind.
     fs::create_directories(dir_.file("tmp/Vorschau-7/9999"));
     std::ofstream(dir_.file("tmp/Vorschau-7/9999/GP_BTRStamm.DB")) << "Daten";
-    care::CareLevelConversion conversion(*session_, clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
-    ASSERT_TRUE(previewCareConversion(place(), conversion.overview()).isOk());
+    app::CareOverview conversion(*session_, clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
+    ASSERT_TRUE(previewCareConversion(place(), conversion.table()).isOk());
     EXPECT_FALSE(fs::exists(dir_.file("tmp/Vorschau-7")));
 #ifndef _WIN32
     const auto perms = fs::status(dir_.file("tmp")).permissions();

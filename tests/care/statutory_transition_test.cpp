@@ -65,13 +65,19 @@ TEST_P(StatutoryTransition, ThePruefListeNamesExactlyTheResidentsTheLawTreatsOth
     for (const char* keyDate : {"01.01.2017", "01.03.2017", "30.06.2016"}) {
         SCOPED_TRACE(keyDate);
         CareLevelConversion conversion(session, clientDir, keyDate);
-        ASSERT_TRUE(conversion.loadOverview().isOk());
+        // The residents as listed, each with the suite's proposal chosen and marked.
+        std::vector<ResidentChoice> choices;
+        ASSERT_TRUE(conversion
+                        .listResidents([&](ListedResident&& r) {
+                            choices.push_back({r.resident, r.number, r.name, r.firstName, r.level,
+                                               r.proposed, r.proposed, isCareGrade(r.proposed)});
+                            return Status::ok();
+                        })
+                        .isOk());
         std::set<std::string> expected;
-        auto& overview = conversion.overview();
-        for (overview.first(); !overview.eof(); overview.next()) {
-            const std::int64_t resident = overview.integer("INTBNR").value();
+        for (const ResidentChoice& choice : choices) {
             std::vector<const Row*> valid;
-            for (const Row& r : levels[resident])
+            for (const Row& r : levels[choice.resident])
                 if ((!r.von || *r.von <= statusDay) && r.bis && *r.bis >= statusDay)
                     valid.push_back(&r);
             // Several levels on the status day, a grade already, or a value that is no level:
@@ -81,15 +87,12 @@ TEST_P(StatutoryTransition, ThePruefListeNamesExactlyTheResidentsTheLawTreatsOth
             std::string level = valid.empty() ? "" : valid.front()->level;
             for (char& c : level)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            auto law = kLaw.find({level, eak[resident]});
+            auto law = kLaw.find({level, eak[choice.resident]});
             if (law == kLaw.end()) continue;
-            const std::string grade = overview.text("PGrad").value();
-            const bool written =
-                overview.text("Umstellen").value() == "Y" && grade.size() == 2 && grade[0] == 'G';
-            if (law->second != (written ? grade : std::string()))
-                expected.insert(overview.text("BNR").value());
+            if (law->second != (choice.converts() ? choice.grade : std::string()))
+                expected.insert(choice.number);
         }
-        auto lines = conversion.lawCheckLines("9999");
+        auto lines = conversion.lawCheckLines("9999", choices);
         ASSERT_TRUE(lines.isOk());
         std::set<std::string> listed;
         bool inSection = false;
@@ -103,12 +106,11 @@ TEST_P(StatutoryTransition, ThePruefListeNamesExactlyTheResidentsTheLawTreatsOth
                 listed.insert(line.substr(3, line.find(')') - 3));
         }
         // Ambiguous residents are left out of the comparison on both sides.
-        for (overview.first(); !overview.eof(); overview.next()) {
-            const std::int64_t resident = overview.integer("INTBNR").value();
+        for (const ResidentChoice& choice : choices) {
             int valid = 0;
-            for (const Row& r : levels[resident])
+            for (const Row& r : levels[choice.resident])
                 valid += (!r.von || *r.von <= statusDay) && r.bis && *r.bis >= statusDay;
-            if (valid > 1) listed.erase(overview.text("BNR").value());
+            if (valid > 1) listed.erase(choice.number);
         }
         EXPECT_FALSE(expected.empty());
         EXPECT_EQ(listed, expected);

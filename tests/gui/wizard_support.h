@@ -39,13 +39,13 @@
 #include "support/disk.h"
 
 #include "app/backup.h"
+#include "app/care_overview.h"
 #include "app/environment.h"
 #include "billing/service_type_list.h"
-#include "care/care_conversion.h"
 #include "care/grade_mapping.h"
 #include "data/session.h"
-#include "demo/demo_suite.h"
 #include "data/suite_tables.h"
+#include "demo/demo_suite.h"
 #include "gui/button_bar.h"
 #include "gui/care_page.h"
 #include "gui/grid_view.h"
@@ -183,7 +183,7 @@ class CarePathTest : public ::testing::Test {
         ASSERT_NE(model_, nullptr);
         ASSERT_NE(form_->careLevels(), nullptr);
     }
-    data::MemTable& overview() { return form_->careLevels()->overview(); }
+    data::MemTable& overview() { return form_->careLevels()->table(); }
     std::vector<std::string> marks() {
         std::vector<std::string> out;
         for (int row = 0; row < model_->rowCount(); ++row)

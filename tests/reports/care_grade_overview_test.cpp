@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "reports/report_client.h"
 
 namespace kelmora::reports {
@@ -80,9 +80,9 @@ class CareGradeOverviewTest : public ::testing::Test {
     // Loads the resident overview as page 2 does, then builds the report.
     std::optional<Report> build(OverviewMode mode, RecordingFeedback& feedback) {
         if (!conversion_) {
-            conversion_ = std::make_unique<care::CareLevelConversion>(
-                client_.fx.session(), client_.fx.clientDir(), "01.01.2017");
-            EXPECT_TRUE(conversion_->loadOverview().isOk());
+            conversion_ = std::make_unique<app::CareOverview>(client_.fx.session(),
+                                                              client_.fx.clientDir(), "01.01.2017");
+            EXPECT_TRUE(conversion_->load().isOk());
             builder_ = std::make_unique<CareGradeOverview>(
                 client_.fx.session(), *conversion_, client_.fx.clientDir(), "9999", "01.01.2017");
         }
@@ -92,7 +92,7 @@ class CareGradeOverviewTest : public ::testing::Test {
     }
 
     test::ReportClient client_;
-    std::unique_ptr<care::CareLevelConversion> conversion_;
+    std::unique_ptr<app::CareOverview> conversion_;
     std::unique_ptr<CareGradeOverview> builder_;
 };
 
@@ -257,7 +257,7 @@ TEST_F(CareGradeOverviewTest, BoxesTotalPerCareLevelAndPerCareGrade) {
 TEST_F(CareGradeOverviewTest, PrintsTheGradesAsTheGridHoldsThem) {
     RecordingFeedback feedback;
     ASSERT_TRUE(build(OverviewMode::Detailed, feedback));  // loads the grid
-    auto& grid = conversion_->overview();
+    auto& grid = conversion_->table();
     auto rowOf = [&](const char* name) {
         EXPECT_TRUE(grid.locate("BName", {paradox::Value(name)}).value());
         return grid.position();
@@ -403,10 +403,9 @@ TEST_F(CareGradeOverviewTest, MissingTablesAreWarnedInOrderAndNothingIsBuilt) {
         test::ReportClient client;
         const int id = client.resident({"Anna", "Anna", "1"});
         client.level(id, "2");
-        care::CareLevelConversion conversion(client.fx.session(), client.fx.clientDir(),
-                                             "01.01.2017");
-        ASSERT_TRUE(conversion.loadOverview().isOk());
-        ASSERT_EQ(conversion.overview().recordCount(), 1u);
+        app::CareOverview conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
+        ASSERT_TRUE(conversion.load().isOk());
+        ASSERT_EQ(conversion.table().recordCount(), 1u);
         for (const auto& table : c.removed) client.removeTable(table);
         CareGradeOverview builder(client.fx.session(), conversion, client.fx.clientDir(), "9999",
                                   "01.01.2017");
@@ -425,8 +424,8 @@ TEST_F(CareGradeOverviewTest, EmptyOverviewOnlyTellsThatTheConversionSeemsDone) 
     const int id = client.resident({"Anna", "Anna", "1"});
     client.level(id, "G2");  // already converted: not in the overview
     client.removeTable("GP_STATIONEN.DB");
-    care::CareLevelConversion conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
+    app::CareOverview conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
     CareGradeOverview builder(client.fx.session(), conversion, client.fx.clientDir(), "9999",
                               "01.01.2017");
     for (OverviewMode mode : {OverviewMode::Compressed, OverviewMode::Detailed}) {

@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/care_overview.h"
 #include "app/conversion_log.h"
-#include "care/care_conversion.h"
 #include "demo/demo_suite.h"
 #include "reports/care_grade_overview.h"
 #include "reports/protocol_print.h"
@@ -96,8 +96,8 @@ class DemoSuiteReports : public ::testing::Test {
             data::Session::start({dir_->file("tmp"), programDir_, ""}, kelmora::test::disk());
         ASSERT_TRUE(session.isOk()) << session.status().message();
         session_ = std::move(session).value().release();
-        conversion_ = new care::CareLevelConversion(*session_, clientDir(), "01.01.2017");
-        ASSERT_TRUE(conversion_->loadOverview().isOk());
+        conversion_ = new app::CareOverview(*session_, clientDir(), "01.01.2017");
+        ASSERT_TRUE(conversion_->load().isOk());
 
         // A log with umlauts and one line far wider than the page.
         RecordingFeedback feedback;
@@ -124,7 +124,8 @@ class DemoSuiteReports : public ::testing::Test {
             report = buildProtocolPrint(kelmora::test::disk(), programDir_, "9999",
                                         app::ProgramArea::Kind::CareLevels, feedback);
         } else if (kind == "station") {
-            StationOverview builder(*session_, *conversion_, clientDir(), "9999", "01.01.2017");
+            StationOverview builder(*session_, conversion_->conversion(), clientDir(), "9999",
+                                    "01.01.2017");
             report = builder.build(feedback).value();
         } else {
             CareGradeOverview builder(*session_, *conversion_, clientDir(), "9999", "01.01.2017");
@@ -142,13 +143,13 @@ class DemoSuiteReports : public ::testing::Test {
     static kelmora::test::TempDir* dir_;
     static std::string programDir_;
     static data::Session* session_;
-    static care::CareLevelConversion* conversion_;
+    static app::CareOverview* conversion_;
 };
 
 kelmora::test::TempDir* DemoSuiteReports::dir_ = nullptr;
 std::string DemoSuiteReports::programDir_;
 data::Session* DemoSuiteReports::session_ = nullptr;
-care::CareLevelConversion* DemoSuiteReports::conversion_ = nullptr;
+app::CareOverview* DemoSuiteReports::conversion_ = nullptr;
 
 TEST_F(DemoSuiteReports, PdfHasTheLaidOutPagesAndTheirLinesInReadingOrder) {
     struct Case {
@@ -312,14 +313,13 @@ class LongTexts : public ::testing::Test {
     static Report build(const std::string& kind) {
         const bool station = kind == "station";
         const std::string keyDate = station ? "31.12.2016" : "01.01.2017";
-        care::CareLevelConversion conversion(client_->fx.session(), client_->fx.clientDir(),
-                                             keyDate);
-        EXPECT_TRUE(conversion.loadOverview().isOk());
+        app::CareOverview conversion(client_->fx.session(), client_->fx.clientDir(), keyDate);
+        EXPECT_TRUE(conversion.load().isOk());
         RecordingFeedback feedback;
         Result<std::optional<Report>> built = std::optional<Report>();
         if (station) {
-            StationOverview builder(client_->fx.session(), conversion, client_->fx.clientDir(),
-                                    "9999", keyDate);
+            StationOverview builder(client_->fx.session(), conversion.conversion(),
+                                    client_->fx.clientDir(), "9999", keyDate);
             built = builder.build(feedback);
         } else {
             CareGradeOverview builder(client_->fx.session(), conversion, client_->fx.clientDir(),
@@ -427,10 +427,10 @@ TEST_F(LongTexts, TheStationFooterPrintsOnThePageOfTheStationsLastLine) {
 TEST(ReportPainter, AReportWithoutLinesWritesNoFile) {
     test::ReportClient client;
     client.resident({"Otto", "Olaf", "1", "01.03.2015", "30.12.2016"});  // left before
-    care::CareLevelConversion conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
-    StationOverview builder(client.fx.session(), conversion, client.fx.clientDir(), "9999",
-                            "01.01.2017");
+    app::CareOverview conversion(client.fx.session(), client.fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
+    StationOverview builder(client.fx.session(), conversion.conversion(), client.fx.clientDir(),
+                            "9999", "01.01.2017");
     RecordingFeedback feedback;
     auto report = builder.build(feedback);
     ASSERT_TRUE(report.isOk() && report.value());

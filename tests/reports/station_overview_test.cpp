@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "reports/report_client.h"
 
 namespace kelmora::reports {
@@ -39,11 +39,12 @@ class StationOverviewTest : public ::testing::Test {
     }
 
     std::optional<Report> build(const std::string& keyDate, RecordingFeedback& feedback) {
-        conversion_ = std::make_unique<care::CareLevelConversion>(client_.fx.session(),
-                                                                  client_.fx.clientDir(), keyDate);
-        EXPECT_TRUE(conversion_->loadOverview().isOk());
-        builder_ = std::make_unique<StationOverview>(client_.fx.session(), *conversion_,
-                                                     client_.fx.clientDir(), "0042", keyDate);
+        conversion_ = std::make_unique<app::CareOverview>(client_.fx.session(),
+                                                          client_.fx.clientDir(), keyDate);
+        EXPECT_TRUE(conversion_->load().isOk());
+        builder_ =
+            std::make_unique<StationOverview>(client_.fx.session(), conversion_->conversion(),
+                                              client_.fx.clientDir(), "0042", keyDate);
         auto built = builder_->build(feedback);
         EXPECT_TRUE(built.isOk()) << built.status().message();
         return built.isOk() ? built.value() : std::nullopt;
@@ -64,7 +65,7 @@ class StationOverviewTest : public ::testing::Test {
     }
 
     test::ReportClient client_;
-    std::unique_ptr<care::CareLevelConversion> conversion_;
+    std::unique_ptr<app::CareOverview> conversion_;
     std::unique_ptr<StationOverview> builder_;
 };
 
@@ -204,9 +205,8 @@ TEST_F(StationOverviewTest, FromTheChangeOverCareLevelLinesAreHiddenButCounted) 
 
 TEST_F(StationOverviewTest, AfterTheConversionResidentsAppearUnderTheirGrade) {
     {
-        care::CareLevelConversion conversion(client_.fx.session(), client_.fx.clientDir(),
-                                             "01.01.2017");
-        ASSERT_TRUE(conversion.loadOverview().isOk());
+        app::CareOverview conversion(client_.fx.session(), client_.fx.clientDir(), "01.01.2017");
+        ASSERT_TRUE(conversion.load().isOk());
         struct NoLog : LineLog {
             bool write(const std::string&) override { return true; }
         } log;
@@ -264,10 +264,10 @@ TEST_F(StationOverviewTest, TitlesAndHeader) {
 TEST_F(StationOverviewTest, ClientWithoutPresentResidentsPrintsNothing) {
     test::ReportClient empty;
     empty.resident({"Otto", "Olaf", "1", "01.03.2015", "30.12.2016"});
-    care::CareLevelConversion conversion(empty.fx.session(), empty.fx.clientDir(), "01.01.2017");
-    ASSERT_TRUE(conversion.loadOverview().isOk());
-    StationOverview builder(empty.fx.session(), conversion, empty.fx.clientDir(), "9999",
-                            "01.01.2017");
+    app::CareOverview conversion(empty.fx.session(), empty.fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(conversion.load().isOk());
+    StationOverview builder(empty.fx.session(), conversion.conversion(), empty.fx.clientDir(),
+                            "9999", "01.01.2017");
     RecordingFeedback feedback;
     auto built = builder.build(feedback);
     ASSERT_TRUE(built.isOk());
@@ -294,11 +294,10 @@ TEST_F(StationOverviewTest, MissingTablesAreWarnedInOrder) {
         const int id = client.resident({"Anna", "Ada", "1"});
         client.level(id, "2");
         for (const auto& table : c.removed) client.removeTable(table);
-        care::CareLevelConversion conversion(client.fx.session(), client.fx.clientDir(),
-                                             "31.12.2016");
-        ASSERT_TRUE(conversion.loadOverview().isOk());
-        StationOverview builder(client.fx.session(), conversion, client.fx.clientDir(), "9999",
-                                "31.12.2016");
+        app::CareOverview conversion(client.fx.session(), client.fx.clientDir(), "31.12.2016");
+        ASSERT_TRUE(conversion.load().isOk());
+        StationOverview builder(client.fx.session(), conversion.conversion(), client.fx.clientDir(),
+                                "9999", "31.12.2016");
         RecordingFeedback feedback;
         auto built = builder.build(feedback);
         ASSERT_TRUE(built.isOk());

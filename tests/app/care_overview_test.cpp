@@ -1,11 +1,11 @@
-// The residents' care-level conversion: grade proposals, presence, the overview a client
-// yields, and what a run writes and logs.
+// The resident overview of the care-level conversion and the run through it: who a client's
+// tables list, the marks and grades a user sets, the hints per row, the Prüfliste, and what a
+// run writes and logs.
 
 #include <gtest/gtest.h>
 
-#include "care/care_conversion.h"
+#include "app/care_overview.h"
 #include "care/grade_mapping.h"
-#include "care/law_check.h"
 #include "core/calendar.h"
 #include "core/feedback.h"
 #include "data/suite_tables.h"
@@ -13,172 +13,10 @@
 #include "support/recorder.h"
 #include "support/suite_fixture.h"
 
-namespace kelmora::care {
+namespace kelmora::app {
 namespace {
 
-TEST(GradeMapping, TransitionRule) {
-    struct Case {
-        const char* level;
-        bool eak;
-        const char* grade;
-    };
-    const Case cases[] = {
-        {"0", false, "G1"},
-        {"0", true, "G2"},
-        {"1", false, "G2"},
-        {"1", true, "G3"},
-        {"2", false, "G3"},
-        {"2", true, "G4"},
-        {"3", false, "G4"},
-        {"3", true, "G5"},
-        {"3H", false, "G5"},
-        {"3H", true, "G5"},
-        {"unbest.", false, "unbest."},
-        {"3h", false, ""},
-        {"3 ", true, ""},
-        {"G2", false, ""},
-        {"", false, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(proposeGrade(c.level, c.eak), c.grade) << c.level << c.eak;
-}
-
-TEST(GradeMapping, KnownLevelsAndTheirReadingIgnoringCase) {
-    EXPECT_TRUE(isCareLevel("3H"));
-    EXPECT_FALSE(isCareLevel("3h"));
-    EXPECT_FALSE(isCareLevel(""));
-    EXPECT_EQ(levelIgnoringCase("3h"), "3H");
-    EXPECT_EQ(levelIgnoringCase("3 "), "");
-    EXPECT_EQ(levelIgnoringCase("x"), "");
-    EXPECT_EQ(gradeInWords("G2"), "Pflegegrad 2");
-}
-
-// § 140 Abs. 2 SGB XI beside the suite's proposal: level 0 without limited everyday
-// competence gives no grade by law; codes are read exactly, once, by care_codes.
-TEST(GradeMapping, TheLawAndTheCodes) {
-    struct Case {
-        const char* level;
-        bool eak;
-        const char* byLaw;
-    };
-    const Case cases[] = {
-        {"0", false, ""},    {"0", true, "G2"},  {"1", false, "G2"},     {"1", true, "G3"},
-        {"2", false, "G3"},  {"2", true, "G4"},  {"3", false, "G4"},     {"3", true, "G5"},
-        {"3H", false, "G5"}, {"3H", true, "G5"}, {"unbest.", false, ""}, {"unbest.", true, "G2"},
-        {"3h", true, ""},    {"", true, ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(gradeByLaw(c.level, c.eak), c.byLaw) << c.level << c.eak;
-    for (const char* grade : {"G1", "G5"}) EXPECT_TRUE(isCareGrade(grade)) << grade;
-    for (const char* notAGrade : {"G0", "G6", "g1", "G1 ", "G", ""})
-        EXPECT_FALSE(isCareGrade(notAGrade)) << notAGrade;
-    for (CareGrade grade : kAllCareGrades) EXPECT_EQ(careGradeOf(codeOf(grade)), grade);
-    for (CareLevel level : kAllCareLevels) EXPECT_EQ(careLevelOf(codeOf(level)), level);
-}
-
-TEST(LawCheck, TheStatusOfTheLastDayOf2016DecidesWhateverTheKeyDate) {
-    auto day = [](int d, int m, int y) { return std::optional<std::int32_t>(dayNumber(y, m, d)); };
-    const std::optional<std::int32_t> open = day(31, 12, 3000);
-    const std::int32_t jan1 = dayNumber(2017, 1, 1);
-    struct Case {
-        const char* what;
-        OverviewResident r;
-        std::optional<std::string> difference;
-        std::vector<std::string> hints;
-    };
-    const Case cases[] = {
-        {"law and mapping agree",
-         {{{"2", day(1, 1, 2015), open}}, EakFlag::Set, jan1, "2", "G4", "G4"},
-         std::nullopt,
-         {}},
-        {"level 0 without EAK: no grade by law",
-         {{{"0", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "0", "G1", "G1"},
-         "am 31.12.2016 Pflegestufe 0 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
-         "Abs. 2 SGB XI kein Pflegegrad, vorgeschlagen ist Pflegegrad 1.",
-         {}},
-        {"EAK without a level, no grade chosen",
-         {{}, EakFlag::Set, jan1, "unbest.", "unbest.", ""},
-         "am 31.12.2016 keine gültige Pflegestufe mit erheblich eingeschränkter "
-         "Alltagskompetenz: nach § 140 Abs. 2 SGB XI Pflegegrad 2, es wird kein Pflegegrad "
-         "geschrieben.",
-         {}},
-        {"the user chose another grade",
-         {{{"1", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "1", "G2", "G4"},
-         "am 31.12.2016 Pflegestufe 1 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
-         "Abs. 2 SGB XI Pflegegrad 2, gewählt ist Pflegegrad 4.",
-         {}},
-        {"a level raised on the key date: the law keeps the old one",
-         {{{"1", day(1, 1, 2015), day(31, 12, 2016)}, {"2", day(1, 1, 2017), open}},
-          EakFlag::NotSet,
-          jan1,
-          "2",
-          "G3",
-          "G3"},
-         "am 31.12.2016 Pflegestufe 1 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
-         "Abs. 2 SGB XI Pflegegrad 2, vorgeschlagen ist Pflegegrad 3.",
-         {"Die Pflegestufe 2 beginnt am Stichtag 01.01.2017: dieser Datensatz wird selbst zum "
-          "Pflegegrad (er kann nicht am Tag vor seinem Beginn enden)."}},
-        {"a key date before 2017: the later status does not count",
-         {{{"3", day(1, 1, 2015), day(30, 9, 2016)}, {"2", day(1, 10, 2016), open}},
-          EakFlag::NotSet,
-          dayNumber(2016, 6, 30),
-          "3",
-          "G4",
-          "G4"},
-         "am 31.12.2016 Pflegestufe 2 ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
-         "Abs. 2 SGB XI Pflegegrad 3, vorgeschlagen ist Pflegegrad 4.",
-         {"Die Pflegestufe 2 ab 01.10.2016 bleibt neben dem neuen Pflegegrad gültig; nach § 140 "
-          "Abs. 2 SGB XI entspräche sie Pflegegrad 3."}},
-        {"a level that began in 2017 before the key date",
-         {{{"2", day(1, 2, 2017), open}}, EakFlag::NotSet, dayNumber(2017, 3, 1), "2", "G3", "G3"},
-         "am 31.12.2016 keine gültige Pflegestufe ohne erheblich eingeschränkte "
-         "Alltagskompetenz: nach § 140 Abs. 2 SGB XI kein Pflegegrad, vorgeschlagen ist "
-         "Pflegegrad 3.",
-         {"Die Pflegestufe 2 beginnt am 01.02.2017, nach dem 31.12.2016: nach § 140 Abs. 2 SGB XI "
-          "zählt der Stand vom 31.12.2016."}},
-        {"several levels valid, the later one decides",
-         {{{"3H", day(1, 1, 2016), open}, {"1", day(1, 6, 2016), open}},
-          EakFlag::NotSet,
-          jan1,
-          "1",
-          "G2",
-          "G2"},
-         std::nullopt,
-         {"2 Pflegestufen sind am 01.01.2017 gültig; maßgeblich ist die zuletzt begonnene (PS1). "
-          "Bitte den Pflegegrad prüfen."}},
-        {"an unrecorded EAK flag that would change the grade",
-         {{{"1", day(1, 1, 2015), open}}, EakFlag::Unrecorded, jan1, "1", "G2", "G2"},
-         std::nullopt,
-         {"Zur Alltagskompetenz ist nichts eingetragen (GP_BTRSTAMM2.DB, Check2): gerechnet wird "
-          "ohne erheblich eingeschränkte Alltagskompetenz; mit ihr gäbe § 140 Abs. 2 SGB XI "
-          "Pflegegrad 3 statt Pflegegrad 2."}},
-        {"an unrecorded EAK flag that changes nothing (3H)",
-         {{{"3H", day(1, 1, 2015), open}}, EakFlag::Unrecorded, jan1, "3H", "G5", "G5"},
-         std::nullopt,
-         {}},
-        {"a stored value the mapping does not know",
-         {{{"3h", day(1, 1, 2015), open}}, EakFlag::NotSet, jan1, "3h", "", ""},
-         "am 31.12.2016 Pflegestufe 3H ohne erheblich eingeschränkte Alltagskompetenz: nach § 140 "
-         "Abs. 2 SGB XI Pflegegrad 5, es wird kein Pflegegrad geschrieben.",
-         {"Die gespeicherte Pflegestufe \"3h\" ist kein gültiger Wert; als Pflegestufe 3H gelesen "
-          "gäbe § 140 Abs. 2 SGB XI Pflegegrad 5. Bitte einen Pflegegrad wählen."}},
-        {"a grade already written is not another level",
-         {{{"1", day(1, 1, 2016), day(31, 12, 2016)}, {"G2", day(1, 1, 2017), open}},
-          EakFlag::NotSet,
-          jan1,
-          "1",
-          "G2",
-          "G2"},
-         std::nullopt,
-         {}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(lawDifference(c.r), c.difference) << c.what;
-        EXPECT_EQ(dataHints(c.r), c.hints) << c.what;
-    }
-    EXPECT_EQ(gradeByLaw("3", true), "G5");
-    EXPECT_EQ(gradeByLaw("0", false), "");
-}
-
+using namespace care;
 using test::Recorder;
 
 class CareConversionTest : public ::testing::Test {
@@ -229,9 +67,9 @@ class CareConversionTest : public ::testing::Test {
         fx_.add("GP_PSTUFEN.DB",
                 {{"BNR", std::to_string(bnr)}, {"PSTUFE", ps}, {"VON", von}, {"BIS", bis}});
     }
-    std::vector<std::string> listed(CareLevelConversion& c) {
+    std::vector<std::string> listed(CareOverview& c) {
         std::vector<std::string> out;
-        auto& mt = c.overview();
+        auto& mt = c.table();
         for (mt.first(); !mt.eof(); mt.next()) {
             std::string row;
             for (const char* f : {"INTBNR", "BStationKBZ", "PStufe", "EAK", "PGrad", "Umstellen"})
@@ -246,8 +84,8 @@ class CareConversionTest : public ::testing::Test {
 };
 
 TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
     EXPECT_EQ(listed(c), (std::vector<std::string>{
                              "6||1|N|G2|Y|",  // no station sorts first; the later record
                              "1|ROSE|2|Y|G4|Y|",
@@ -271,21 +109,21 @@ TEST_F(CareConversionTest, OverviewListsPresentActiveResidentsWithoutGrade) {
                                 "Pflegegrad 1."),
               std::string::npos);  // Gustav: PS 0 without EAK
     EXPECT_NE(c.rowHint(3).find("Am Stichtag ist keine Pflegestufe gültig"), std::string::npos);
-    EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
-    EXPECT_EQ(c.stays().latestEntryDate("8"), "01.12.2016");
-    EXPECT_TRUE(c.stays().hasMoreThanOneStay("8"));
-    EXPECT_FALSE(c.stays().presentOn("08", "01.01.2017"));
+    EXPECT_EQ(c.conversion().careLevelOn(5, "01.01.2017"), "PG2");
+    EXPECT_EQ(c.conversion().stays().latestEntryDate("8"), "01.12.2016");
+    EXPECT_TRUE(c.conversion().stays().hasMoreThanOneStay("8"));
+    EXPECT_FALSE(c.conversion().stays().presentOn("08", "01.01.2017"));
 
     c.invertSelection();
-    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+    EXPECT_EQ(c.table().text("Umstellen").value(), "N");
     c.selectAll();
-    c.overview().moveTo(3);  // "unbest.": no grade, so no mark
-    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
-    c.overview().moveTo(2);
-    EXPECT_EQ(c.overview().text("Umstellen").value(), "Y");
+    c.table().moveTo(3);  // "unbest.": no grade, so no mark
+    EXPECT_EQ(c.table().text("Umstellen").value(), "N");
+    c.table().moveTo(2);
+    EXPECT_EQ(c.table().text("Umstellen").value(), "Y");
     c.selectNone();
-    c.overview().moveTo(1);
-    EXPECT_EQ(c.overview().text("Umstellen").value(), "N");
+    c.table().moveTo(1);
+    EXPECT_EQ(c.table().text("Umstellen").value(), "N");
 }
 
 TEST(CareOverview, AFailingCareLevelQueryStopsLoading) {
@@ -299,16 +137,16 @@ TEST(CareOverview, AFailingCareLevelQueryStopsLoading) {
     fx.add("GP_BTRStamm.DB",
            {{"BNR", "1001"}, {"Name", "Anna"}, {"AKTIV", "J"}, {"EDAT", "01.01.2010"}});
     fx.add("GP_PSTUFEN.DB", {{"BNR", "1"}, {"PSTUFE", "2"}, {"VON", "01.01.2016"}});
-    CareLevelConversion c(fx.session(), fx.clientDir(), "01.01.2017");
-    const Status s = c.loadOverview();
+    CareOverview c(fx.session(), fx.clientDir(), "01.01.2017");
+    const Status s = c.load();
     ASSERT_FALSE(s.isOk());
     EXPECT_NE(s.message().find("BIS"), std::string::npos) << s.message();
 }
 
 TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
-    auto& mt = c.overview();
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
+    auto& mt = c.table();
     // The user picks G5 for Anna, excludes Gustav and includes the undetermined Ida.
     ASSERT_TRUE(mt.locate("INTBNR", {paradox::Value(1)}).value());
     ASSERT_TRUE(mt.edit().isOk() && mt.setText("PGrad", "G5").isOk() && mt.post().isOk());
@@ -358,8 +196,8 @@ TEST_F(CareConversionTest, RunClosesOldLevelsWritesGradesAndLogsEveryResident) {
               (std::vector<std::string>{"3H:31.12.2016", "1:31.12.2016", "G2:31.12.3000"}));
 
     // A new load lists none of the converted residents.
-    CareLevelConversion again(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(again.loadOverview().isOk());
+    CareOverview again(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(again.load().isOk());
     std::vector<std::string> ids;
     for (const auto& row : listed(again)) ids.push_back(row.substr(0, row.find('|')));
     EXPECT_EQ(ids, (std::vector<std::string>{"9", "4", "7"}));
@@ -369,15 +207,15 @@ TEST_F(CareConversionTest, TheRecordThatBeganLastDecidesAndAHeldGradeIsNeverList
     level(4, "1", "01.01.2016", "31.12.3000");  // Dora: two records begin on one day,
     level(4, "3", "01.01.2016", "31.12.3000");  // the last in key order decides
     level(5, "2", "01.06.2016", "31.12.3000");  // Emil holds G2 beside a later level
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
-    EXPECT_EQ(c.careLevelOn(4, "01.01.2017"), "3");
-    EXPECT_EQ(c.careLevelOn(5, "01.01.2017"), "PG2");
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
+    EXPECT_EQ(c.conversion().careLevelOn(4, "01.01.2017"), "3");
+    EXPECT_EQ(c.conversion().careLevelOn(5, "01.01.2017"), "PG2");
     std::vector<std::string> ids;
     for (const auto& row : listed(c)) ids.push_back(row.substr(0, row.find('|')));
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "5"), 0);
-    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(4)}).value());
-    EXPECT_EQ(c.overview().text("PGrad").value(), "G4");
+    ASSERT_TRUE(c.table().locate("INTBNR", {paradox::Value(4)}).value());
+    EXPECT_EQ(c.table().text("PGrad").value(), "G4");
 }
 
 // No run may leave a record that ends before it begins.
@@ -394,11 +232,11 @@ void expectNoInvertedRecord(test::SuiteFixture& fx) {
 TEST_F(CareConversionTest, ALevelThatBeginsOnTheKeyDateBecomesTheGradeRecordItself) {
     // Ida: PS 1 until 31.12.2016, then PS 2 from the key date.
     level(9, "2", "01.01.2017", "31.03.2017");
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
-    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(9)}).value());
-    EXPECT_EQ(c.overview().text("PGrad").value(), "G3");
-    EXPECT_NE(c.rowHint(c.overview().position()).find("beginnt am Stichtag 01.01.2017"),
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
+    ASSERT_TRUE(c.table().locate("INTBNR", {paradox::Value(9)}).value());
+    EXPECT_EQ(c.table().text("PGrad").value(), "G3");
+    EXPECT_NE(c.rowHint(c.table().position()).find("beginnt am Stichtag 01.01.2017"),
               std::string::npos);
     Recorder rec;
     ASSERT_TRUE(c.run(rec, rec, "13.12.2026").isOk());
@@ -413,7 +251,7 @@ TEST_F(CareConversionTest, ALevelThatBeginsOnTheKeyDateBecomesTheGradeRecordItse
         "Btr #9 (Ida, VIda) von PS2 nach PG3 umgestellt (die Pflegestufe beginnt am Stichtag "
         "01.01.2017 und wurde selbst zum Pflegegrad).";
     EXPECT_NE(std::find(rec.lines.begin(), rec.lines.end(), line), rec.lines.end());
-    EXPECT_EQ(c.runNotes(), std::vector<std::string>{line});
+    EXPECT_EQ(c.conversion().runNotes(), std::vector<std::string>{line});
     expectNoInvertedRecord(fx_);
 }
 
@@ -421,18 +259,17 @@ TEST_F(CareConversionTest, RowsWithoutAValidLevelAreUnmarkedUntilTheUserChoosesA
     level(4, "3h", "01.01.2010", "31.12.3000");    // Dora: a value the mapping does not know
     resident("Kurt", "2", "J", "01.01.2010", "");  // 10: a valid record with a blank level
     level(10, "", "01.01.2010", "31.12.3000");
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
     auto row = [&](int resident) {
-        EXPECT_TRUE(c.overview().locate("INTBNR", {paradox::Value(resident)}).value());
-        return c.overview().position();
+        EXPECT_TRUE(c.table().locate("INTBNR", {paradox::Value(resident)}).value());
+        return c.table().position();
     };
     auto cells = [&](int resident) {
         const int at = row(resident);
-        c.overview().moveTo(at);
-        return c.overview().text("PStufe").value() + "|" + c.overview().text("PGrad").value() +
-               "|" + c.overview().text("Umstellen").value() + "|" +
-               (c.rowUndetermined(at) ? "rot" : "");
+        c.table().moveTo(at);
+        return c.table().text("PStufe").value() + "|" + c.table().text("PGrad").value() + "|" +
+               c.table().text("Umstellen").value() + "|" + (c.rowUndetermined(at) ? "rot" : "");
     };
     EXPECT_EQ(cells(4), "3h||N|rot");
     EXPECT_EQ(cells(10), "||N|rot");
@@ -466,11 +303,11 @@ TEST_F(CareConversionTest, AGradeChosenForAResidentWithoutALevelIsWritten) {
     resident("Jana", "2", "J", "01.01.2010", "");  // 10: "3h" as well, left unmarked
     level(10, "3h", "01.01.2016", "31.12.3000");
     level(2, "3h", "01.01.2016", "31.12.3000");
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
     c.selectNone();
-    ASSERT_TRUE(c.overview().locate("INTBNR", {paradox::Value(4)}).value());
-    ASSERT_TRUE(c.chooseGrade(c.overview().position(), "G2"));
+    ASSERT_TRUE(c.table().locate("INTBNR", {paradox::Value(4)}).value());
+    ASSERT_TRUE(c.chooseGrade(c.table().position(), "G2"));
     EXPECT_EQ(c.residentsToConvert(), 1);
     Recorder rec;
     ASSERT_EQ(c.run(rec, rec, "13.12.2026").value(), 1);
@@ -498,8 +335,8 @@ TEST_F(CareConversionTest, AGradeChosenForAResidentWithoutALevelIsWritten) {
 
 TEST_F(CareConversionTest, ThePruefListeNamesWhomToCheckAndWhoIsLeftOut) {
     fx_.add("GP_BTRSTAMM2.DB", {{"BNR", "4"}, {"Check2", "True"}});  // Dora: EAK, no level
-    CareLevelConversion c(fx_.session(), fx_.clientDir(), "01.01.2017");
-    ASSERT_TRUE(c.loadOverview().isOk());
+    CareOverview c(fx_.session(), fx_.clientDir(), "01.01.2017");
+    ASSERT_TRUE(c.load().isOk());
     auto lines = c.lawCheckLines("9999");
     ASSERT_TRUE(lines.isOk()) << lines.status().message();
     auto has = [&](const std::string& line) {
@@ -547,8 +384,8 @@ TEST_F(CareConversionTest, ThePruefListeAtOtherKeyDatesAndGradesBelowTheTransiti
     resident("Max", "1", "J", "01.01.2010", "15.02.2017");  // 11: leaves in February 2017
     level(11, "2", "01.01.2010", "31.12.3000");
     auto linesAt = [&](const std::string& keyDate) {
-        CareLevelConversion c(fx_.session(), fx_.clientDir(), keyDate);
-        EXPECT_TRUE(c.loadOverview().isOk());
+        CareOverview c(fx_.session(), fx_.clientDir(), keyDate);
+        EXPECT_TRUE(c.load().isOk());
         auto lines = c.lawCheckLines("9999");
         EXPECT_TRUE(lines.isOk());
         return lines.isOk() ? lines.value() : std::vector<std::string>();
@@ -588,9 +425,9 @@ TEST_F(CareConversionTest, ThePruefListeAtOtherKeyDatesAndGradesBelowTheTransiti
 
 TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithoutTheTable) {
     test::SuiteFixture fx;
-    CareLevelConversion none(fx.session(), fx.clientDir(), "01.01.2017");
-    ASSERT_TRUE(none.loadOverview().isOk());
-    EXPECT_EQ(none.overview().recordCount(), 0u);
+    CareOverview none(fx.session(), fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(none.load().isOk());
+    EXPECT_EQ(none.table().recordCount(), 0u);
     Recorder rec;
     EXPECT_EQ(none.run(rec, rec, "13.12.2026").value(), 0);
     EXPECT_EQ(rec.lines[rec.lines.size() - 5],
@@ -598,15 +435,15 @@ TEST(CareConversionMissingTables, EmptyOverviewWithoutResidentsAndNoLevelsWithou
 
     fx.create({"GP_BTRStamm.DB"});
     fx.add("GP_BTRStamm.DB", {{"Name", "Ohne"}, {"AKTIV", "True"}});
-    CareLevelConversion noLevels(fx.session(), fx.clientDir(), "01.01.2017");
-    ASSERT_TRUE(noLevels.loadOverview().isOk());
-    ASSERT_EQ(noLevels.overview().recordCount(), 1u);
-    EXPECT_EQ(noLevels.overview().text("PStufe").value(), "");
-    EXPECT_EQ(noLevels.overview().text("PGrad").value(), "");
-    EXPECT_EQ(noLevels.overview().text("Umstellen").value(), "N");  // no grade, no mark
+    CareOverview noLevels(fx.session(), fx.clientDir(), "01.01.2017");
+    ASSERT_TRUE(noLevels.load().isOk());
+    ASSERT_EQ(noLevels.table().recordCount(), 1u);
+    EXPECT_EQ(noLevels.table().text("PStufe").value(), "");
+    EXPECT_EQ(noLevels.table().text("PGrad").value(), "");
+    EXPECT_EQ(noLevels.table().text("Umstellen").value(), "N");  // no grade, no mark
     Recorder rec2;
     EXPECT_EQ(noLevels.run(rec2, rec2, "13.12.2026").value(), 0);
 }
 
 }  // namespace
-}  // namespace kelmora::care
+}  // namespace kelmora::app
