@@ -168,8 +168,10 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+}  // namespace
+
 // The new service types, each with the positions linked to it.
-class Copies {
+class BillingChangeWords::Copies {
   public:
     void add(const RecordChange& c, Part part) {
         switch (part) {
@@ -267,35 +269,45 @@ class Copies {
     std::vector<const RecordChange*> untold_;
 };
 
-}  // namespace
+BillingChangeWords::BillingChangeWords(const ResidentDirectory& residents,
+                                       const std::map<std::int64_t, std::string>& positionCodes)
+    : residents_(residents), positionCodes_(positionCodes), copies_(std::make_unique<Copies>()) {}
+
+BillingChangeWords::~BillingChangeWords() = default;
+
+void BillingChangeWords::add(RecordChange&& c) {
+    const Part part = partOf(c);
+    if (part < Part::Assignment) {
+        kept_.push_back(std::move(c));  // the copies are told together at the end
+        copies_->add(kept_.back(), part);
+    } else if (part == Part::PayerPosition) {
+        payers_.push_back(positionText(c));
+    } else if (part == Part::Other) {
+        others_.push_back(generalText(c));
+    } else if (const std::int64_t r = residentOf(c, part); r >= 0) {
+        perResident_[r].push_back({static_cast<int>(part), residentText(c, part)});
+    } else {
+        others_.push_back(generalText(c));
+    }
+}
 
 std::vector<std::string> billingChangeLines(
     const Comparison& comparison, const ResidentDirectory& residents,
     const std::map<std::int64_t, std::string>& positionCodes) {
-    Copies copies;
-    struct Entry {
-        Part part;
-        std::string text;
-    };
-    std::map<std::int64_t, std::vector<Entry>> perResident;
-    std::vector<std::string> payers, others;
-    for (const auto& c : comparison.changes) {
-        const Part part = partOf(c);
-        if (part < Part::Assignment) {
-            copies.add(c, part);
-        } else if (part == Part::PayerPosition) {
-            payers.push_back(positionText(c));
-        } else if (part == Part::Other) {
-            others.push_back(generalText(c));
-        } else if (const std::int64_t r = residentOf(c, part); r >= 0) {
-            perResident[r].push_back({part, residentText(c, part)});
-        } else {
-            others.push_back(generalText(c));
-        }
-    }
+    BillingChangeWords words(residents, positionCodes);
+    for (const auto& c : comparison.changes) words.add(RecordChange(c));
+    return words.lines();
+}
 
+std::vector<std::string> BillingChangeWords::lines() {
+    Copies& copies = *copies_;
+    const ResidentDirectory& residents = residents_;
+    auto& perResident = perResident_;
+    auto& payers = payers_;
+    auto& others = others_;
+    using Entry = ResidentEntryText;
     std::vector<std::string> lines;
-    copies.write(lines, positionCodes);
+    copies.write(lines, positionCodes_);
     for (const RecordChange* p : copies.untold())
         others.push_back("neu: " + copies.positionLine(*p));
 

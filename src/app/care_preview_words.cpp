@@ -66,16 +66,25 @@ std::string changeText(const CarePreviewRow& row, const std::vector<const Record
 
 }  // namespace
 
+void CareChangeWords::add(RecordChange&& c) {
+    if (!equalsIgnoringCase(c.table, data::tables::kCareLevels)) return;
+    try {
+        const std::int64_t resident = std::stoll(c.field("BNR"));
+        kept_.push_back(std::move(c));
+        byResident_[resident].push_back(&kept_.back());
+    } catch (...) {
+    }
+}
+
 std::vector<std::string> careChangeLines(const std::vector<CarePreviewRow>& rows,
                                          const Comparison& comparison) {
-    std::map<std::int64_t, std::vector<const RecordChange*>> byResident;
-    for (const auto& c : comparison.changes) {
-        if (!equalsIgnoringCase(c.table, data::tables::kCareLevels)) continue;
-        try {
-            byResident[std::stoll(c.field("BNR"))].push_back(&c);
-        } catch (...) {
-        }
-    }
+    CareChangeWords words;
+    for (const auto& c : comparison.changes) words.add(RecordChange(c));
+    return words.lines(rows);
+}
+
+std::vector<std::string> CareChangeWords::lines(const std::vector<CarePreviewRow>& rows) const {
+    const auto& byResident = byResident_;
     // Rows come in the overview's order (station, then resident): group runs of a station.
     std::vector<std::pair<std::string, std::vector<std::string>>> changed, leftOut;
     std::size_t changedCount = 0, leftOutCount = 0;

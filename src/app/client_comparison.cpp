@@ -169,8 +169,8 @@ bool sameLayout(const paradox::Table& a, const paradox::Table& b) {
 class TableComparer {
   public:
     TableComparer(const std::string& name, const std::vector<std::string>& ignored,
-                  Comparison& result)
-        : name_(name), ignored_(ignored), result_(result), summary_{name} {}
+                  std::vector<TableSummary>& tables, const ChangeSink& sink)
+        : name_(name), ignored_(ignored), tables_(tables), sink_(sink), summary_{name} {}
 
     void compare(const paradox::Table& before, const paradox::Table& after) {
         const auto old = numbered(before);
@@ -206,8 +206,8 @@ class TableComparer {
 
     // Removed records follow the table's other changes.
     void finish() {
-        result_.tables.push_back(summary_);
-        for (auto& r : removed_) result_.changes.push_back(std::move(r));
+        tables_.push_back(summary_);
+        for (auto& r : removed_) sink_(std::move(r));
     }
 
   private:
@@ -235,7 +235,7 @@ class TableComparer {
     void appended(const paradox::Table& after, std::size_t row, std::int64_t number) {
         ++summary_.appended;
         const auto t = texts(after, row);
-        result_.changes.push_back(
+        sink_(
             {name_, RecordChange::Kind::Appended, number, whole(after, t), {}, stamped(after, t)});
     }
     void removed(const paradox::Table& before, std::size_t row, std::int64_t number) {
@@ -272,12 +272,13 @@ class TableComparer {
         for (const auto& [f, v] : whole(after, now))
             if (!change.values.find(f)) change.values.add(f, v);
         ++summary_.changed;
-        result_.changes.push_back(std::move(change));
+        sink_(std::move(change));
     }
 
     const std::string& name_;
     const std::vector<std::string>& ignored_;
-    Comparison& result_;
+    std::vector<TableSummary>& tables_;
+    const ChangeSink& sink_;
     TableSummary summary_;
     std::vector<RecordChange> removed_;
 };
@@ -288,6 +289,18 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
                                   const std::string& beforeDir, const std::string& afterDir,
                                   const std::vector<std::string>& ignored) {
     Comparison result;
+    KELMORA_ASSIGN_OR_RETURN(
+        result.tables,
+        compareClients(fs, tablePassword, beforeDir, afterDir, ignored, [&](RecordChange&& change) {
+            result.changes.push_back(std::move(change));
+        }));
+    return result;
+}
+
+Result<std::vector<TableSummary>> compareClients(
+    platform::FileSystem& fs, const std::string& tablePassword, const std::string& beforeDir,
+    const std::string& afterDir, const std::vector<std::string>& ignored, const ChangeSink& each) {
+    std::vector<TableSummary> tables;
     KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(afterDir));
     const std::set<std::string> names(listed.begin(), listed.end());  // in name order
     KELMORA_ASSIGN_OR_RETURN(const Names afterNames, namesIn(fs, afterDir));
@@ -295,7 +308,7 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
     const paradox::OpenOptions options{tablePassword, ""};
     for (const auto& name : names) {
         if (!isTable(name)) continue;
-        TableComparer comparer(name, ignored, result);
+        TableComparer comparer(name, ignored, tables, each);
         const std::string afterPath = platform::joinPath(afterDir, name);
         auto spelt = beforeNames.find(lowerCase(name));
         if (spelt == beforeNames.end()) {
@@ -325,7 +338,7 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
         comparer.compare(*before, *after);
         comparer.finish();
     }
-    return result;
+    return tables;
 }
 
 }  // namespace kelmora::app

@@ -1,6 +1,7 @@
 #include "app/conversion_preview.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/preview.h"
 #include "app/preview_words.h"
@@ -54,13 +55,11 @@ Status copyMarks(const data::MemTable& from, data::MemTable& to, const char* key
 // The preview's lines around what the run does in words. `inPlace`: what the run logged of
 // records it changed in place because they begin on the key date, shown first so that no one
 // mistakes them for a closed record.
-// The comparison's records are let go of once the words and the appendix are made from them.
-std::vector<std::string> assemble(const std::string& heading, Comparison comparison,
+std::vector<std::string> assemble(const std::string& heading,
+                                  const std::vector<TableSummary>& tables,
                                   const std::vector<std::string>& inPlace,
-                                  std::vector<std::string> words, bool detail) {
-    std::vector<std::string> appendix;
-    if (detail) appendix = detailLines(comparison);
-    comparison.changes = {};
+                                  std::vector<std::string> words,
+                                  std::optional<std::vector<std::string>> appendix) {
     std::vector<std::string> lines = {heading,
                                       "Vorschau: nichts davon ist geschrieben. Die Umstellung "
                                       "mit denselben Angaben ändert genau das Folgende.",
@@ -73,22 +72,29 @@ std::vector<std::string> assemble(const std::string& heading, Comparison compari
     lines.insert(lines.end(), std::make_move_iterator(words.begin()),
                  std::make_move_iterator(words.end()));
     words = {};
-    for (auto& line : countLines(comparison)) lines.push_back(std::move(line));
-    if (detail) {
+    for (auto& line : countLines(tables)) lines.push_back(std::move(line));
+    if (appendix) {
         lines.push_back("");
-        lines.insert(lines.end(), std::make_move_iterator(appendix.begin()),
-                     std::make_move_iterator(appendix.end()));
+        lines.insert(lines.end(), std::make_move_iterator(appendix->begin()),
+                     std::make_move_iterator(appendix->end()));
     }
     return lines;
 }
 
 // After the run: the copy's session ends (its tables leave memory) before the copy is
-// compared with the client one table at a time.
-Result<Comparison> compareWithScratch(const PreviewPlace& place, ScratchClient& scratch) {
+// compared with the client one table at a time; each change goes to the words as it is
+// found, and to the appendix when there is one.
+template <typename Words>
+Result<std::vector<TableSummary>> compareWithScratch(const PreviewPlace& place,
+                                                     ScratchClient& scratch, Words& words,
+                                                     std::optional<DetailLines>& appendix) {
     platform::FileSystem& fs = scratch.session().fileSystem();
     scratch.endSession();
     return compareClients(fs, place.session.config().tablePassword, place.clientDir,
-                          scratch.clientDir(), {"Uhrzeit"});
+                          scratch.clientDir(), {"Uhrzeit"}, [&](RecordChange&& change) {
+                              if (appendix) appendix->add(change);
+                              words.add(std::move(change));
+                          });
 }
 
 std::string headingFor(const std::string& what, const PreviewPlace& place) {
@@ -180,10 +186,14 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
                                                        bool detail) {
     KELMORA_ASSIGN_OR_RETURN(auto scratch, scratchCopyOf(place));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runCareOnCopy(place, overview, *scratch));
-    KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
-    auto words = careChangeLines(done.rows, comparison);
-    return assemble(headingFor("der Umstellung der Pflegestufen", place), std::move(comparison),
-                    done.inPlace, std::move(words), detail);
+    CareChangeWords words;
+    std::optional<DetailLines> appendix;
+    if (detail) appendix.emplace();
+    KELMORA_ASSIGN_OR_RETURN(const auto tables,
+                             compareWithScratch(place, *scratch, words, appendix));
+    return assemble(headingFor("der Umstellung der Pflegestufen", place), tables, done.inPlace,
+                    words.lines(done.rows),
+                    appendix ? std::optional(appendix->take()) : std::nullopt);
 }
 
 Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& place,
@@ -192,10 +202,14 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
                                                           bool detail) {
     KELMORA_ASSIGN_OR_RETURN(auto scratch, scratchCopyOf(place));
     KELMORA_ASSIGN_OR_RETURN(const auto done, runBillingOnCopy(place, list, options, *scratch));
-    KELMORA_ASSIGN_OR_RETURN(Comparison comparison, compareWithScratch(place, *scratch));
-    auto words = billingChangeLines(comparison, done.residents, done.codes);
-    return assemble(headingFor("der Umstellung des Abrechnungsschemas", place),
-                    std::move(comparison), done.inPlace, std::move(words), detail);
+    BillingChangeWords words(done.residents, done.codes);
+    std::optional<DetailLines> appendix;
+    if (detail) appendix.emplace();
+    KELMORA_ASSIGN_OR_RETURN(const auto tables,
+                             compareWithScratch(place, *scratch, words, appendix));
+    return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), tables,
+                    done.inPlace, words.lines(),
+                    appendix ? std::optional(appendix->take()) : std::nullopt);
 }
 
 }  // namespace kelmora::app

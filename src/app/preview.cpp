@@ -163,10 +163,10 @@ std::string recordInDetail(const RecordChange& c) {
 
 }  // namespace
 
-std::vector<std::string> countLines(const Comparison& comparison) {
+std::vector<std::string> countLines(const std::vector<TableSummary>& tables) {
     std::vector<std::string> lines = {"Änderungen je Tabelle:"};
     int appended = 0, changed = 0, removed = 0;
-    for (const auto& t : comparison.tables) {
+    for (const auto& t : tables) {
         if (t.appended + t.changed + t.removed == 0) continue;
         lines.push_back("  " + t.table + ": " + std::to_string(t.appended) + " neu, " +
                         std::to_string(t.changed) + " geändert, " +
@@ -182,13 +182,25 @@ std::vector<std::string> countLines(const Comparison& comparison) {
     return lines;
 }
 
+DetailLines::DetailLines()
+    : lines_{"Anhang: alle Änderungen Datensatz für Datensatz",
+             "Jeder Wert steht in Anführungszeichen; die Uhrzeit schreibt erst die Umstellung "
+             "selbst."} {}
+
+void DetailLines::add(const RecordChange& change) {
+    any_ = true;
+    lines_.push_back("  " + recordInDetail(change));
+}
+
+std::vector<std::string> DetailLines::take() {
+    if (!any_) lines_.push_back("  (keine)");
+    return std::move(lines_);
+}
+
 std::vector<std::string> detailLines(const Comparison& comparison) {
-    std::vector<std::string> lines = {
-        "Anhang: alle Änderungen Datensatz für Datensatz",
-        "Jeder Wert steht in Anführungszeichen; die Uhrzeit schreibt erst die Umstellung selbst."};
-    if (comparison.changes.empty()) lines.push_back("  (keine)");
-    for (const auto& c : comparison.changes) lines.push_back("  " + recordInDetail(c));
-    return lines;
+    DetailLines lines;
+    for (const auto& c : comparison.changes) lines.add(c);
+    return lines.take();
 }
 
 }  // namespace kelmora::app

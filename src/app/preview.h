@@ -5,6 +5,7 @@
 // scratch copy is removed when the preview is done.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -114,21 +115,44 @@ struct Comparison {
     std::vector<RecordChange> changes;
 };
 
+// Receives the changes of a comparison one by one, as they are found.
+using ChangeSink = std::function<void(RecordChange&&)>;
+
 // Compares every table of `afterDir` with the table of the same name in `beforeDir` (found
-// without regard to letter case), one pair of tables at a time, straight from their files.
-// Fields named in `ignored` (e.g. the time of day a record was written) do not count as
-// changes and are not among a record's values. Changes come table by table in name order;
-// within a table appended and changed records by number, then the removed ones.
+// without regard to letter case), one pair of tables at a time, straight from their files,
+// and hands each change to `each` as it goes: a large client's changes are never all held
+// at once unless the receiver keeps them. Fields named in `ignored` (e.g. the time of day a
+// record was written) do not count as changes and are not among a record's values. Changes
+// come table by table in name order; within a table appended and changed records by number,
+// then the removed ones. Returns every table's counts, in name order.
+Result<std::vector<TableSummary>> compareClients(
+    platform::FileSystem& fs, const std::string& tablePassword, const std::string& beforeDir,
+    const std::string& afterDir, const std::vector<std::string>& ignored, const ChangeSink& each);
+// The same, every change kept.
 Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& tablePassword,
                                   const std::string& beforeDir, const std::string& afterDir,
                                   const std::vector<std::string>& ignored = {});
 
 // The closing table of a preview: per table of the client that changes, the records added,
 // changed and removed and those left as they are, as the run will write them.
-std::vector<std::string> countLines(const Comparison& comparison);
+std::vector<std::string> countLines(const std::vector<TableSummary>& tables);
+inline std::vector<std::string> countLines(const Comparison& comparison) {
+    return countLines(comparison.tables);
+}
 
 // The appendix: every change record by record (table, record number, each value in quotes
-// so that a comma inside a value cannot be taken for a separator).
+// so that a comma inside a value cannot be taken for a separator), built as the changes come.
+class DetailLines {
+  public:
+    DetailLines();
+    void add(const RecordChange& change);
+    // The lines; "(keine)" when no change came.
+    std::vector<std::string> take();
+
+  private:
+    std::vector<std::string> lines_;
+    bool any_ = false;
+};
 std::vector<std::string> detailLines(const Comparison& comparison);
 
 // A resident as the preview names them.

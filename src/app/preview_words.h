@@ -5,6 +5,9 @@
 // run writes; the record-by-record listing (preview.h) is the appendix.
 
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,16 @@ struct CarePreviewRow {
 // where it differs from the law; then the residents the run leaves out, with the reason.
 std::vector<std::string> careChangeLines(const std::vector<CarePreviewRow>& rows,
                                          const Comparison& comparison);
+// The same, built as the changes come: only the care-level records' changes are kept.
+class CareChangeWords {
+  public:
+    void add(RecordChange&& change);
+    std::vector<std::string> lines(const std::vector<CarePreviewRow>& rows) const;
+
+  private:
+    std::deque<RecordChange> kept_;
+    std::map<std::int64_t, std::vector<const RecordChange*>> byResident_;
+};
 
 // Billing: per new service type its positions per grade with their prices, formulas and
 // account assignments as counts; per resident (by station) the moved assignments, absences,
@@ -40,6 +53,29 @@ std::vector<std::string> careChangeLines(const std::vector<CarePreviewRow>& rows
 std::vector<std::string> billingChangeLines(
     const Comparison& comparison, const ResidentDirectory& residents,
     const std::map<std::int64_t, std::string>& positionCodes);
+// The same, built as the changes come: a change about a resident or payer becomes its
+// sentence at once; only the copies' records (a few per service type) are kept until lines().
+class BillingChangeWords {
+  public:
+    BillingChangeWords(const ResidentDirectory& residents,
+                       const std::map<std::int64_t, std::string>& positionCodes);
+    ~BillingChangeWords();
+    void add(RecordChange&& change);
+    std::vector<std::string> lines();
+
+  private:
+    class Copies;
+    struct ResidentEntryText {
+        int part;  // the order in which a resident's changes are told
+        std::string text;
+    };
+    const ResidentDirectory& residents_;
+    const std::map<std::int64_t, std::string>& positionCodes_;
+    std::unique_ptr<Copies> copies_;
+    std::deque<RecordChange> kept_;
+    std::map<std::int64_t, std::vector<ResidentEntryText>> perResident_;
+    std::vector<std::string> payers_, others_;
+};
 
 // Shared wording.
 std::string periodText(const std::string& von, const std::string& bis);  // "03.01.-08.01.2017"

@@ -7,6 +7,7 @@
 // and reports progress.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,6 +46,14 @@ struct BillingRunState {
     std::unordered_map<std::int64_t, std::string> residentGrades;
     // Records re-pointed in place because they begin on the key date, one log line each.
     std::vector<std::string> inPlace;
+    // The residents whose references a copy may move: not blocked and present on the key
+    // date, as INTNR and row of the resident table, in its key order. Found by the first copy
+    // that needs them; no step changes what decides it (the block, the stays' dates).
+    struct MovableResident {
+        std::string intnr;
+        int row = 0;
+    };
+    std::optional<std::vector<MovableResident>> movableResidents;
 };
 
 struct BillingRunResult {

@@ -40,11 +40,19 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
                                                const ResidentVisit& visit) {
     if (candidates.empty()) return Status::ok();
     KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
-    for (residents->first(); !residents->eof(); residents->next()) {
-        const std::string intnr = residents->text("INTNR").value();
-        if (!candidates.count(intnr)) continue;
-        if (!env_.stays.presentOn(intnr, keyDay_)) continue;
-        KELMORA_RETURN_IF_ERROR(visit(*residents, intnr));
+    auto& movable = env_.run.movableResidents;
+    if (!movable) {
+        movable.emplace();
+        for (residents->first(); !residents->eof(); residents->next()) {
+            std::string intnr = residents->text("INTNR").value();
+            if (env_.stays.presentOn(intnr, keyDay_))
+                movable->push_back({std::move(intnr), residents->bookmark().row});
+        }
+    }
+    for (const auto& resident : *movable) {
+        if (!candidates.count(resident.intnr)) continue;
+        residents->gotoBookmark({resident.row});
+        KELMORA_RETURN_IF_ERROR(visit(*residents, resident.intnr));
     }
     return Status::ok();
 }
