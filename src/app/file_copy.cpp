@@ -121,16 +121,7 @@ Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
 }
 
 Status copyFileOnce(platform::FileSystem& fs, const std::string& from, const std::string& to) {
-    KELMORA_ASSIGN_OR_RETURN(auto in, fs.open(from, platform::OpenMode::Read));
-    KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, in->size());
-    KELMORA_ASSIGN_OR_RETURN(auto out, fs.open(to, platform::OpenMode::Create));
-    std::vector<std::uint8_t> chunk;
-    for (std::uint64_t at = 0; at < size; at += kChunk) {
-        chunk.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, size - at)));
-        KELMORA_RETURN_IF_ERROR(in->readAt(at, chunk).withContext(from));
-        KELMORA_RETURN_IF_ERROR(out->writeAt(at, chunk).withContext(to));
-    }
-    return Status::ok();
+    return fs.copyFile(from, to);
 }
 
 }  // namespace kelmora::app

@@ -74,7 +74,23 @@ Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
 }
 
 Status CareLevelConversion::open() {
+    Status opened = openTables();
+    letGoOfReadTables();
+    return opened;
+}
+
+void CareLevelConversion::letGoOfReadTables() {
+    residents_.reset();
+    residents2_.reset();
+    stations_.reset();
+    for (const char* file : {kResidents, kResidents2, kStations, data::tables::kStays})
+        session_.release(clientDir_, file);
+}
+
+Status CareLevelConversion::openTables() {
     stays_.invalidate();
+    knowsResidents_ = false;
+    facts_ = {};
     residents_.reset();
     residents2_.reset();
     careLevels_.reset();
@@ -89,14 +105,20 @@ Status CareLevelConversion::open() {
     KELMORA_RETURN_IF_ERROR(openIfThere(kResidents2, "", residents2_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kCareLevels, "", careLevels_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
+    knowsResidents_ = residents_ != nullptr;
     if (!residents_) return Status::ok();
     KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
     return loadLawInputs();
 }
 
 Status CareLevelConversion::listResidents(const std::function<Status(ListedResident&&)>& each) {
-    KELMORA_RETURN_IF_ERROR(open());
-    if (!residents_) return Status::ok();
+    Status listed = openTables();
+    if (listed.isOk() && residents_) listed = walkResidents(each);
+    letGoOfReadTables();
+    return listed;
+}
+
+Status CareLevelConversion::walkResidents(const std::function<Status(ListedResident&&)>& each) {
     for (residents_->first(); !residents_->eof(); residents_->next()) {
         const std::string intnr = textOr(residents_->text("INTNR"));
         if (intnr.empty()) continue;

@@ -56,12 +56,14 @@ class CareLevelConversion {
     CareLevelConversion(data::Session& session, std::string clientDir, std::string keyDate);
 
     // Opens the client's tables and reads the residents' stays and the law's inputs. A missing
-    // table leaves its part blank. Called by listResidents(); call it alone when the listing
-    // is known already (a preview's copy of the client is not listed twice).
+    // table leaves its part blank. Then lets go of every table but the care levels: what the
+    // run, the hints and the level queries need is read. Called by listResidents(); call it
+    // alone when the listing is known already (a preview's copy is not listed twice).
     Status open();
-    // Opens, then hands each listed resident to `each`, in the resident table's order.
+    // Opens, hands each listed resident to `each` in the resident table's order, and lets go
+    // of the tables as open() does.
     Status listResidents(const std::function<Status(ListedResident&&)>& each);
-    bool knowsResidents() const { return residents_ != nullptr; }
+    bool knowsResidents() const { return knowsResidents_; }
     bool knowsCareLevels() const { return careLevels_ != nullptr; }
     StayCache& stays() { return stays_; }
     const std::string& keyDate() const { return keyDate_; }
@@ -120,6 +122,12 @@ class CareLevelConversion {
         int decider = -1;                  // index of the record that decides
     };
     Result<ValidRecords> validRecords(std::int64_t resident, const std::string& day);
+    // Opens the tables and reads stays and law inputs (open() without letting go).
+    Status openTables();
+    // Lets the session go of the tables read only for listing, stays and law inputs; they are
+    // read again when a later step (the Prüfliste) needs them.
+    void letGoOfReadTables();
+    Status walkResidents(const std::function<Status(ListedResident&&)>& each);
     // Every care-level record and EAK flag of the client, read once for the law check.
     Status loadLawInputs();
     const std::vector<LevelRecord>& levelRecordsOf(std::int64_t resident) const;
@@ -141,6 +149,7 @@ class CareLevelConversion {
     std::string clientDir_, keyDate_;
     StayCache stays_;
     std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
+    bool knowsResidents_ = false;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
     std::vector<std::string> notes_;
     CareFacts facts_;  // every level record and EAK flag, for the law check

@@ -36,7 +36,11 @@ struct Section {
 }  // namespace
 
 Status CareLevelConversion::loadLawInputs() {
+    // The EAK flags are read with the tables (open()); the care levels again each time, as a
+    // run of this conversion changes them. No step changes the flags.
+    auto eak = std::move(facts_.eak);
     KELMORA_ASSIGN_OR_RETURN(facts_, readCareFacts(careLevels_.get(), residents2_.get()));
+    if (!residents2_) facts_.eak = std::move(eak);
     return Status::ok();
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/result.h"
 #include "data/cursor.h"
@@ -36,6 +37,11 @@ class Session {
     Result<std::unique_ptr<Cursor>> open(const std::string& dir, const std::string& fileName,
                                          const std::string& orderField = "",
                                          const std::string& filter = "");
+    // The field names of a table: those of the loaded table when the session holds it, else
+    // read from the file's header alone (a check of a table's layout loads no records).
+    Result<std::vector<std::string>> fieldNames(const std::string& dir,
+                                                const std::string& fileName);
+
     const SessionConfig& config() const { return config_; }
     platform::FileSystem& fileSystem() const { return fs_; }
     // Drops what the session loaded or found of the tables in `dir`, after their files were

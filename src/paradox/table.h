@@ -119,4 +119,9 @@ class Table {
 // else the DOS default 437.
 std::string codePageNameFor(const Header& header);
 
+// The field names of the table at `dbPath` (UTF-8), read from its header alone: what a check
+// of a table's layout needs, without loading its records.
+Result<std::vector<std::string>> readFieldNames(platform::FileSystem& fs, const std::string& dbPath,
+                                                const OpenOptions& options);
+
 }  // namespace kelmora::paradox

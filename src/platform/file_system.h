@@ -91,6 +91,11 @@ class FileSystem {
         return Status::error(dir + ": Entfernen des Verzeichnisses fehlgeschlagen");
     }
 
+    // Copies the bytes of `from` into a new file `to` (replaced if there), not durably: the
+    // caller syncs what must survive a power cut. Here through open(), a MiB at a time; the
+    // real disk may let the kernel copy.
+    virtual Status copyFile(const std::string& from, const std::string& to);
+
     // Reads a whole file.
     Result<std::vector<std::uint8_t>> readAll(const std::string& path);
     // Removes a directory with everything in it; a missing one is fine. Stops at the first

@@ -112,6 +112,49 @@ class PosixFileSystem final : public FileSystem {
         }
         return std::unique_ptr<File>(new PosixFile(path, fd));
     }
+#ifdef __linux__
+    // The kernel copies without the bytes passing through this process (and shares the
+    // blocks where the file system can). Where it cannot copy between these files, the
+    // portable copy does it.
+    Status copyFile(const std::string& from, const std::string& to) override {
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return FileSystem::copyFile(from, to);  // its message names the file
+        struct stat st {};
+        if (::fstat(in, &st) != 0) {
+            ::close(in);
+            return FileSystem::copyFile(from, to);
+        }
+        const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) {
+            ::close(in);
+            return FileSystem::copyFile(from, to);
+        }
+        auto left = static_cast<std::uint64_t>(st.st_size);
+        int failure = 0;
+        while (left > 0) {
+            const ssize_t n =
+                ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure = n < 0 ? errno : EIO;
+                break;
+            }
+            left -= static_cast<std::uint64_t>(n);
+        }
+        const bool copiedNothing = left == static_cast<std::uint64_t>(st.st_size);
+        ::close(in);
+        const int closed = ::close(out) == 0 ? 0 : errno;
+        if (failure != 0 && copiedNothing &&
+            (failure == EXDEV || failure == ENOSYS || failure == EOPNOTSUPP || failure == EINVAL))
+            return FileSystem::copyFile(from, to);
+        if (failure != 0)
+            return Status::error(to + ": Schreiben fehlgeschlagen: " + germanSystemError(failure));
+        if (closed != 0)
+            return Status::error(to + ": Schreiben fehlgeschlagen: " + germanSystemError(closed));
+        return Status::ok();
+    }
+#endif
+
     bool exists(const std::string& path) override {
         std::error_code ec;
         return std::filesystem::is_regular_file(path, ec);
