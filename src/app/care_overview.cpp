@@ -48,9 +48,6 @@ CareOverview::CareOverview(data::Session& session, std::string clientDir, std::s
     table_.addField("Vorschlag", FieldType::Alpha, 10);  // the grade proposed at loading
     table_.addIndex({"MT1Index1", "BStationKBZ;BKBZ", false, false});
     resident_ = table_.fieldIndex("INTBNR");
-    number_ = table_.fieldIndex("BNR");
-    name_ = table_.fieldIndex("BName");
-    firstName_ = table_.fieldIndex("BVorname");
     level_ = table_.fieldIndex("PStufe");
     grade_ = table_.fieldIndex("PGrad");
     marked_ = table_.fieldIndex("Umstellen");
@@ -83,26 +80,6 @@ Status CareOverview::load() {
         return table_.post();
     };
     KELMORA_RETURN_IF_ERROR(conversion_.listResidents(addRow));
-    table_.first();
-    return Status::ok();
-}
-
-Status CareOverview::adopt(const data::MemTable& loaded) {
-    table_.close();
-    KELMORA_RETURN_IF_ERROR(conversion_.open());
-    KELMORA_RETURN_IF_ERROR(table_.open());
-    KELMORA_RETURN_IF_ERROR(table_.setOrder("BStationKBZ;BKBZ"));
-    if (!conversion_.knowsResidents()) return Status::ok();
-    const int fields = static_cast<int>(table_.fields().size());
-    if (static_cast<int>(loaded.fields().size()) != fields)
-        return Status::invalidArgument("Die Übersicht passt nicht zu dieser Umstellung.");
-    std::vector<paradox::Value> values(static_cast<std::size_t>(fields));
-    for (int row = 0; row < static_cast<int>(loaded.recordCount()); ++row) {
-        for (int f = 0; f < fields; ++f) values[static_cast<std::size_t>(f)] = loaded.at(row, f);
-        table_.append();
-        KELMORA_RETURN_IF_ERROR(table_.copyRecord(values));
-        KELMORA_RETURN_IF_ERROR(table_.post());
-    }
     table_.first();
     return Status::ok();
 }
@@ -158,19 +135,31 @@ bool CareOverview::chooseGrade(int position, const std::string& grade) {
 }
 
 std::vector<care::ResidentChoice> CareOverview::choices() const {
+    return overviewChoices(table_);
+}
+
+std::vector<care::ResidentChoice> overviewChoices(const data::MemTable& mt1) {
+    const int resident = mt1.fieldIndex("INTBNR"), number = mt1.fieldIndex("BNR"),
+              name = mt1.fieldIndex("BName"), firstName = mt1.fieldIndex("BVorname"),
+              level = mt1.fieldIndex("PStufe"), proposed = mt1.fieldIndex("Vorschlag"),
+              grade = mt1.fieldIndex("PGrad"), marked = mt1.fieldIndex("Umstellen");
+    auto text = [&](int row, int field) {
+        const auto& v = mt1.at(row, field);
+        return v.is<std::string>() ? v.as<std::string>() : std::string();
+    };
     std::vector<care::ResidentChoice> out;
-    out.reserve(table_.recordCount());
-    for (int i = 0; i < static_cast<int>(table_.recordCount()); ++i) {
-        const auto& resident = table_.at(i, resident_);
+    out.reserve(mt1.recordCount());
+    for (int i = 0; i < static_cast<int>(mt1.recordCount()); ++i) {
+        const auto& id = mt1.at(i, resident);
         care::ResidentChoice c;
-        c.resident = resident.is<std::int64_t>() ? resident.as<std::int64_t>() : 0;
-        c.number = data::valueAsText(table_.at(i, number_));
-        c.name = cell(i, name_);
-        c.firstName = cell(i, firstName_);
-        c.level = cell(i, level_);
-        c.proposed = cell(i, proposed_);
-        c.grade = cell(i, grade_);
-        c.marked = cell(i, marked_) == "Y";
+        c.resident = id.is<std::int64_t>() ? id.as<std::int64_t>() : 0;
+        c.number = data::valueAsText(mt1.at(i, number));
+        c.name = text(i, name);
+        c.firstName = text(i, firstName);
+        c.level = text(i, level);
+        c.proposed = text(i, proposed);
+        c.grade = text(i, grade);
+        c.marked = text(i, marked) == "Y";
         out.push_back(std::move(c));
     }
     return out;

@@ -30,9 +30,6 @@ class CareOverview {
     // Lists the client's residents into MT1, each marked when it has a proposed grade. A
     // missing table leaves its part blank; without residents the overview is empty.
     Status load();
-    // Takes over the rows of another overview of the same tables as they stand, marks and
-    // chosen grades included (a preview's copy of the client is not listed twice).
-    Status adopt(const data::MemTable& loaded);
     data::MemTable& table() { return table_; }
     const data::MemTable& table() const { return table_; }
 
@@ -79,6 +76,10 @@ class CareOverview {
     int resident_ = 0, number_ = 0, name_ = 0, firstName_ = 0, level_ = 0, grade_ = 0, marked_ = 0,
         proposed_ = 0;
 };
+
+// The rows of an overview (MT1, as CareOverview builds it) as the run and the Prüfliste take
+// them, in the overview's order.
+std::vector<care::ResidentChoice> overviewChoices(const data::MemTable& mt1);
 
 // The fields of MT1 in the order the command line lists them.
 const std::vector<std::string>& overviewListFields();

@@ -110,32 +110,49 @@ struct CareRunOnCopy {
 
 Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTable& overview,
                                     ScratchClient& scratch) {
-    CareOverview onCopy(scratch.session(), scratch.clientDir(), place.keyDate);
     // The overview the user sees, marks and grades as set, was loaded from the same tables as
-    // the copy holds: taken over instead of loaded again.
-    KELMORA_RETURN_IF_ERROR(overview.isOpen() ? onCopy.adopt(overview) : onCopy.load());
-    KELMORA_RETURN_IF_ERROR(onCopy.checkBeforeRun());
-    KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers, onCopy.rowsDifferingFromLaw());
-    const auto& mt = onCopy.table();
+    // the copy holds: the run on the copy takes its rows as they stand instead of listing the
+    // copy again (without one, the copy is listed as the wizard would).
+    std::unique_ptr<CareOverview> listed;
+    const data::MemTable* mt = &overview;
+    std::unique_ptr<care::CareLevelConversion> own;
+    care::CareLevelConversion* conversion = nullptr;
+    if (overview.isOpen()) {
+        own = std::make_unique<care::CareLevelConversion>(scratch.session(), scratch.clientDir(),
+                                                          place.keyDate);
+        KELMORA_RETURN_IF_ERROR(own->open());
+        conversion = own.get();
+    } else {
+        listed =
+            std::make_unique<CareOverview>(scratch.session(), scratch.clientDir(), place.keyDate);
+        KELMORA_RETURN_IF_ERROR(listed->load());
+        mt = &listed->table();
+        conversion = &listed->conversion();
+    }
+    KELMORA_RETURN_IF_ERROR(conversion->checkBeforeRun());
+    const std::vector<care::ResidentChoice> choices = overviewChoices(*mt);
+    KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers,
+                             conversion->differingFromLaw(choices));
     CareRunOnCopy done;
-    for (int i = 0; i < static_cast<int>(mt.recordCount()); ++i) {
+    done.rows.reserve(mt->recordCount());
+    for (int i = 0; i < static_cast<int>(mt->recordCount()); ++i) {
         CarePreviewRow row;
-        const auto& number = mt.at(i, mt.fieldIndex("INTBNR"));
+        const auto& number = mt->at(i, mt->fieldIndex("INTBNR"));
         row.resident = number.is<std::int64_t>() ? number.as<std::int64_t>() : -1;
-        row.number = cell(mt, i, "BNR");
-        row.name = cell(mt, i, "BName") + ", " + cell(mt, i, "BVorname");
-        row.station = cell(mt, i, "BStationKBZ");
-        row.level = cell(mt, i, "PStufe");
-        row.eak = cell(mt, i, "EAK") == "Y";
-        row.proposed = cell(mt, i, "Vorschlag");
-        row.grade = cell(mt, i, "PGrad");
-        row.marked = cell(mt, i, "Umstellen") == "Y";
+        row.number = cell(*mt, i, "BNR");
+        row.name = cell(*mt, i, "BName") + ", " + cell(*mt, i, "BVorname");
+        row.station = cell(*mt, i, "BStationKBZ");
+        row.level = cell(*mt, i, "PStufe");
+        row.eak = cell(*mt, i, "EAK") == "Y";
+        row.proposed = cell(*mt, i, "Vorschlag");
+        row.grade = cell(*mt, i, "PGrad");
+        row.marked = cell(*mt, i, "Umstellen") == "Y";
         row.differsFromLaw = lawDiffers[static_cast<std::size_t>(i)];
         done.rows.push_back(std::move(row));
     }
     Quiet quiet;
-    KELMORA_RETURN_IF_ERROR(onCopy.run(quiet, quiet, place.today).status());
-    done.inPlace = onCopy.conversion().runNotes();
+    KELMORA_RETURN_IF_ERROR(conversion->run(choices, quiet, quiet, place.today).status());
+    done.inPlace = conversion->runNotes();
     return done;
 }
 

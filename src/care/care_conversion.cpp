@@ -107,12 +107,12 @@ Status CareLevelConversion::openTables() {
     KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
     knowsResidents_ = residents_ != nullptr;
     if (!residents_) return Status::ok();
-    KELMORA_RETURN_IF_ERROR(stays_.load(session_, clientDir_));
     return loadLawInputs();
 }
 
 Status CareLevelConversion::listResidents(const std::function<Status(ListedResident&&)>& each) {
     Status listed = openTables();
+    if (listed.isOk() && residents_) listed = stays_.load(session_, clientDir_);
     if (listed.isOk() && residents_) listed = walkResidents(each);
     letGoOfReadTables();
     return listed;

@@ -55,16 +55,18 @@ class CareLevelConversion {
     // keyDate: "dd.MM.yyyy".
     CareLevelConversion(data::Session& session, std::string clientDir, std::string keyDate);
 
-    // Opens the client's tables and reads the residents' stays and the law's inputs. A missing
-    // table leaves its part blank. Then lets go of every table but the care levels: what the
-    // run, the hints and the level queries need is read. Called by listResidents(); call it
-    // alone when the listing is known already (a preview's copy is not listed twice).
+    // Opens the client's tables and reads the law's inputs. A missing table leaves its part
+    // blank. Then lets go of every table but the care levels: what the run, the hints and the
+    // level queries need is read. Called by listResidents(); call it alone when the listing is
+    // known already (a preview's copy is not listed twice).
     Status open();
-    // Opens, hands each listed resident to `each` in the resident table's order, and lets go
-    // of the tables as open() does.
+    // Opens, reads the residents' stays, hands each listed resident to `each` in the resident
+    // table's order, and lets go of the tables as open() does.
     Status listResidents(const std::function<Status(ListedResident&&)>& each);
     bool knowsResidents() const { return knowsResidents_; }
     bool knowsCareLevels() const { return careLevels_ != nullptr; }
+    // The residents' stays: read by listResidents() and the Prüfliste; a caller that needs
+    // them otherwise loads them (StayCache::load).
     StayCache& stays() { return stays_; }
     const std::string& keyDate() const { return keyDate_; }
 
