@@ -74,7 +74,7 @@ Result<CareLevelConversion::ValidRecords> CareLevelConversion::validRecords(
 }
 
 Status CareLevelConversion::open() {
-    Status opened = openTables();
+    Status opened = openTables(false);
     letGoOfReadTables();
     return opened;
 }
@@ -87,7 +87,7 @@ void CareLevelConversion::letGoOfReadTables() {
         session_.release(clientDir_, file);
 }
 
-Status CareLevelConversion::openTables() {
+Status CareLevelConversion::openTables(bool forListing) {
     stays_.invalidate();
     knowsResidents_ = false;
     facts_ = {};
@@ -101,17 +101,19 @@ Status CareLevelConversion::openTables() {
         KELMORA_ASSIGN_OR_RETURN(into, session_.open(clientDir_, file, "", filter));
         return Status::ok();
     };
-    KELMORA_RETURN_IF_ERROR(openIfThere(kResidents, "AKTIV", residents_));
+    knowsResidents_ = session_.exists(clientDir_, kResidents);
+    if (forListing) {
+        KELMORA_RETURN_IF_ERROR(openIfThere(kResidents, "AKTIV", residents_));
+        KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
+    }
     KELMORA_RETURN_IF_ERROR(openIfThere(kResidents2, "", residents2_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kCareLevels, "", careLevels_));
-    KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
-    knowsResidents_ = residents_ != nullptr;
-    if (!residents_) return Status::ok();
+    if (!knowsResidents_) return Status::ok();
     return loadLawInputs();
 }
 
 Status CareLevelConversion::listResidents(const std::function<Status(ListedResident&&)>& each) {
-    Status listed = openTables();
+    Status listed = openTables(true);
     if (listed.isOk() && residents_) listed = stays_.load(session_, clientDir_);
     if (listed.isOk() && residents_) listed = walkResidents(each);
     letGoOfReadTables();

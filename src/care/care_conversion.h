@@ -124,8 +124,9 @@ class CareLevelConversion {
         int decider = -1;                  // index of the record that decides
     };
     Result<ValidRecords> validRecords(std::int64_t resident, const std::string& day);
-    // Opens the tables and reads stays and law inputs (open() without letting go).
-    Status openTables();
+    // Opens the tables and reads the law inputs (open() without letting go); the resident and
+    // station tables only for listing.
+    Status openTables(bool forListing);
     // Lets the session go of the tables read only for listing, stays and law inputs; they are
     // read again when a later step (the Prüfliste) needs them.
     void letGoOfReadTables();
