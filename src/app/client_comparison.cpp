@@ -6,6 +6,8 @@
 // only records whose bytes differ are decoded into texts.
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <set>
 
 #include "app/preview.h"
@@ -43,8 +45,18 @@ FieldTexts::Entry FieldTexts::operator[](std::size_t i) const {
 }
 
 std::optional<std::string_view> FieldTexts::find(std::string_view field) const {
-    for (const auto& [f, v] : *this)
-        if (equalsIgnoringCase(f, field)) return v;
+    // The words look up several fields of each of hundreds of thousands of changes: names of
+    // another length are passed over before any letter is compared.
+    const char* p = packed_.data();
+    const char* const end = p + packed_.size();
+    while (p < end) {
+        const std::size_t nameLength = std::strlen(p);
+        const char* text = p + nameLength + 1;
+        const std::size_t textLength = std::strlen(text);
+        if (nameLength == field.size() && equalsIgnoringCase({p, nameLength}, field))
+            return std::string_view(text, textLength);
+        p = text + textLength + 1;
+    }
     return std::nullopt;
 }
 
@@ -211,24 +223,34 @@ class TableComparer {
     }
 
   private:
-    bool ignoredField(const std::string& field) const {
-        return std::any_of(ignored_.begin(), ignored_.end(),
-                           [&](const std::string& i) { return equalsIgnoringCase(i, field); });
+    // Per field of a table, whether it is left out of the comparison; worked out once per
+    // table, not once per value.
+    const std::vector<bool>& ignoredFields(const paradox::Table& table) {
+        auto [found, added] = ignoredByTable_.try_emplace(&table);
+        if (added)
+            for (const auto& field : table.fields())
+                found->second.push_back(
+                    std::any_of(ignored_.begin(), ignored_.end(), [&](const std::string& i) {
+                        return equalsIgnoringCase(i, field.name);
+                    }));
+        return found->second;
     }
     // A record's values as the lines show them; an ignored field (the time of day a run
     // writes) is left out, as the real run will write another.
     FieldTexts whole(const paradox::Table& table, const std::vector<std::string>& t) {
         FieldTexts values;
+        const auto& ignored = ignoredFields(table);
         for (std::size_t f = 0; f < t.size(); ++f)
-            if (!t[f].empty() && !ignoredField(table.fields()[f].name))
+            if (!t[f].empty() && !ignored[f])
                 values.add(table.fields()[f].name, t[f]);
         return values;
     }
     std::vector<std::string> stamped(const paradox::Table& table,
                                      const std::vector<std::string>& t) {
         std::vector<std::string> fields;
+        const auto& ignored = ignoredFields(table);
         for (std::size_t f = 0; f < t.size(); ++f)
-            if (!t[f].empty() && ignoredField(table.fields()[f].name))
+            if (!t[f].empty() && ignored[f])
                 fields.push_back(table.fields()[f].name);
         return fields;
     }
@@ -256,7 +278,7 @@ class TableComparer {
         bool differs = false;
         for (std::size_t f = 0; f < now.size() && f < old.size(); ++f) {
             if (now[f] == old[f]) continue;
-            if (ignoredField(fields[f].name)) {
+            if (ignoredFields(after)[f]) {
                 change.runTimeFields.push_back(fields[f].name);
                 continue;
             }
@@ -281,6 +303,7 @@ class TableComparer {
     const ChangeSink& sink_;
     TableSummary summary_;
     std::vector<RecordChange> removed_;
+    std::map<const paradox::Table*, std::vector<bool>> ignoredByTable_;
 };
 
 }  // namespace
