@@ -204,7 +204,7 @@ class TableComparer {
                 ++summary_.left;
                 continue;
             }
-            changed(before, oldRow, after, row, number);
+            changed(before, oldRow, after, row, number, raw);
         }
         for (std::size_t i = 0; i < old.size(); ++i)
             if (!matched[i]) removed(before, old[i].second, old[i].first);
@@ -229,10 +229,9 @@ class TableComparer {
         auto [found, added] = ignoredByTable_.try_emplace(&table);
         if (added)
             for (const auto& field : table.fields())
-                found->second.push_back(
-                    std::any_of(ignored_.begin(), ignored_.end(), [&](const std::string& i) {
-                        return equalsIgnoringCase(i, field.name);
-                    }));
+                found->second.push_back(std::any_of(
+                    ignored_.begin(), ignored_.end(),
+                    [&](const std::string& i) { return equalsIgnoringCase(i, field.name); }));
         return found->second;
     }
     // A record's values as the lines show them; an ignored field (the time of day a run
@@ -241,8 +240,7 @@ class TableComparer {
         FieldTexts values;
         const auto& ignored = ignoredFields(table);
         for (std::size_t f = 0; f < t.size(); ++f)
-            if (!t[f].empty() && !ignored[f])
-                values.add(table.fields()[f].name, t[f]);
+            if (!t[f].empty() && !ignored[f]) values.add(table.fields()[f].name, t[f]);
         return values;
     }
     std::vector<std::string> stamped(const paradox::Table& table,
@@ -250,8 +248,7 @@ class TableComparer {
         std::vector<std::string> fields;
         const auto& ignored = ignoredFields(table);
         for (std::size_t f = 0; f < t.size(); ++f)
-            if (!t[f].empty() && ignored[f])
-                fields.push_back(table.fields()[f].name);
+            if (!t[f].empty() && ignored[f]) fields.push_back(table.fields()[f].name);
         return fields;
     }
     void appended(const paradox::Table& after, std::size_t row, std::int64_t number) {
@@ -269,21 +266,34 @@ class TableComparer {
                             {},
                             {}});
     }
+    // `raw`: both tables have the same layout, so that a field whose bytes are the same has
+    // the same text and need not be decoded on the old side.
     void changed(const paradox::Table& before, std::size_t oldRow, const paradox::Table& after,
-                 std::size_t row, std::int64_t number) {
+                 std::size_t row, std::int64_t number, bool raw) {
         const auto now = texts(after, row);
-        const auto old = texts(before, oldRow);
         const auto& fields = after.fields();
+        const auto& ignored = ignoredFields(after);
+        const std::uint8_t* newBytes = after.data().record(row);
+        const std::uint8_t* oldBytes = before.data().record(oldRow);
         RecordChange change{name_, RecordChange::Kind::Changed, number, {}, {}, {}};
+        std::vector<bool> told(now.size(), false);
         bool differs = false;
-        for (std::size_t f = 0; f < now.size() && f < old.size(); ++f) {
-            if (now[f] == old[f]) continue;
-            if (ignoredFields(after)[f]) {
+        const std::size_t common = std::min(now.size(), before.fields().size());
+        for (std::size_t f = 0; f < common; ++f) {
+            if (raw && std::equal(newBytes + fields[f].offset,
+                                  newBytes + fields[f].offset + fields[f].size,
+                                  oldBytes + fields[f].offset))
+                continue;
+            auto oldValue = before.value(oldRow, static_cast<int>(f));
+            const std::string old = oldValue.isOk() ? data::valueAsText(oldValue.value()) : "";
+            if (now[f] == old) continue;
+            if (ignored[f]) {
                 change.runTimeFields.push_back(fields[f].name);
                 continue;
             }
             differs = true;
-            change.before.add(fields[f].name, old[f]);
+            told[f] = true;
+            change.before.add(fields[f].name, old);
             change.values.add(fields[f].name, now[f]);
         }
         if (!differs) {
@@ -291,8 +301,9 @@ class TableComparer {
             return;
         }
         // The record's other values help to read the change (whose stay, whose level).
-        for (const auto& [f, v] : whole(after, now))
-            if (!change.values.find(f)) change.values.add(f, v);
+        for (std::size_t f = 0; f < now.size(); ++f)
+            if (!told[f] && !now[f].empty() && !ignored[f])
+                change.values.add(fields[f].name, now[f]);
         ++summary_.changed;
         sink_(std::move(change));
     }
