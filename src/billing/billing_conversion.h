@@ -47,13 +47,18 @@ struct BillingRunState {
     // Records re-pointed in place because they begin on the key date, one log line each.
     std::vector<std::string> inPlace;
     // The residents whose references a copy may move: not blocked and present on the key
-    // date, as INTNR and row of the resident table, in its key order. Found by the first copy
-    // that needs them; no step changes what decides it (the block, the stays' dates).
-    struct MovableResident {
-        std::string intnr;
-        int row = 0;
+    // date, as INTNR and row of the resident table, in its key order, and their position in
+    // that order by INTNR. Found by the first copy that needs them; no step changes what
+    // decides it (the block, the stays' dates).
+    struct MovableResidents {
+        struct Resident {
+            std::string intnr;
+            int row = 0;
+        };
+        std::vector<Resident> rows;
+        std::unordered_map<std::string, int> positions;
     };
-    std::optional<std::vector<MovableResident>> movableResidents;
+    std::optional<MovableResidents> movableResidents;
 };
 
 struct BillingRunResult {

@@ -5,6 +5,7 @@
 // assignment or absence to the old record's end (a hospital stay that ends on 08.01.2017
 // must not become one for life), a specific position to 31.12.3000.
 
+#include <algorithm>
 #include <optional>
 #include <unordered_set>
 
@@ -45,12 +46,22 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
         movable.emplace();
         for (residents->first(); !residents->eof(); residents->next()) {
             std::string intnr = residents->text("INTNR").value();
-            if (env_.stays.presentOn(intnr, keyDay_))
-                movable->push_back({std::move(intnr), residents->bookmark().row});
+            if (env_.stays.presentOn(intnr, keyDay_)) {
+                movable->positions.emplace(intnr, static_cast<int>(movable->rows.size()));
+                movable->rows.push_back({std::move(intnr), residents->bookmark().row});
+            }
         }
     }
-    for (const auto& resident : *movable) {
-        if (!candidates.count(resident.intnr)) continue;
+    // The candidates are usually few against all residents: found by number, visited in the
+    // resident table's order.
+    std::vector<int> visits;
+    visits.reserve(std::min(candidates.size(), movable->rows.size()));
+    for (const auto& candidate : candidates)
+        if (auto found = movable->positions.find(candidate); found != movable->positions.end())
+            visits.push_back(found->second);
+    std::sort(visits.begin(), visits.end());
+    for (int at : visits) {
+        const auto& resident = movable->rows[static_cast<std::size_t>(at)];
         residents->gotoBookmark({resident.row});
         KELMORA_RETURN_IF_ERROR(visit(*residents, resident.intnr));
     }
