@@ -115,7 +115,8 @@ enum class Part {
     Other
 };
 
-Part partOf(const RecordChange& c) {
+// Which part a table's changes belong to, without regard to the kind of change.
+Part tablePart(const std::string& table) {
     static const std::vector<std::pair<const char*, Part>> kParts = {
         {t::kServiceTypes, Part::ServiceType},
         {t::kServiceTypeOptions, Part::Options},
@@ -131,13 +132,15 @@ Part partOf(const RecordChange& c) {
         {t::kResidents, Part::Stay},  // the master record holds the current stay
         {t::kPayerPositions, Part::PayerPosition},
     };
-    for (const auto& [table, part] : kParts)
-        if (equalsIgnoringCase(c.table, table)) {
-            // The copies are new records; a change to an existing one is told as it is.
-            if (part < Part::Assignment && c.kind != Kind::Appended) return Part::Other;
-            return part;
-        }
+    for (const auto& [name, part] : kParts)
+        if (equalsIgnoringCase(table, name)) return part;
     return Part::Other;
+}
+
+Part partOf(const RecordChange& c, Part ofTable) {
+    // The copies are new records; a change to an existing one is told as it is.
+    if (ofTable < Part::Assignment && c.kind != Kind::Appended) return Part::Other;
+    return ofTable;
 }
 
 std::int64_t residentOf(const RecordChange& c, Part part) {
@@ -276,7 +279,12 @@ BillingChangeWords::BillingChangeWords(const ResidentDirectory& residents,
 BillingChangeWords::~BillingChangeWords() = default;
 
 void BillingChangeWords::add(RecordChange&& c) {
-    const Part part = partOf(c);
+    // The changes come table by table.
+    if (c.table != lastTable_) {
+        lastTable_ = c.table;
+        lastTablePart_ = static_cast<int>(tablePart(c.table));
+    }
+    const Part part = partOf(c, static_cast<Part>(lastTablePart_));
     if (part < Part::Assignment) {
         kept_.push_back(std::move(c));  // the copies are told together at the end
         copies_->add(kept_.back(), part);

@@ -75,6 +75,8 @@ class BillingChangeWords {
     std::deque<RecordChange> kept_;
     std::map<std::int64_t, std::vector<ResidentEntryText>> perResident_;
     std::vector<std::string> payers_, others_;
+    std::string lastTable_;  // the table of the last change, and its part
+    int lastTablePart_ = 0;
 };
 
 // Shared wording.
