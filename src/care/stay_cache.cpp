@@ -32,17 +32,8 @@ Status StayCache::load(data::Session& session, const std::string& clientDir) {
         if (!session.exists(clientDir, src.file)) continue;
         KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(clientDir, src.file));
         for (cursor->first(); !cursor->eof(); cursor->next()) {
-            Stay s;
-            s.fileIntNr = src.master ? -1 : cursor->integer("INTNR").value();
             const std::string resident = textOf(*cursor, src.master ? "INTNR" : "BNR");
-            s.entry = dateOf(*cursor, "EDAT");
-            s.exit = dateOf(*cursor, "ADAT");
-            s.anwWerk = textOf(*cursor, "ANW_Werk");
-            s.anwSaSo = textOf(*cursor, "ANW_SaSo");
-            if (!src.master) s.einGrund = textOf(*cursor, "EinGrund");
-            s.ausGrund = textOf(*cursor, "AusGrund");
-            s.contract = dateOf(*cursor, src.master ? "HeimVertag" : "VertragsDat");
-            stays_[resident].push_back(std::move(s));
+            stays_[resident].push_back({dateOf(*cursor, "EDAT"), dateOf(*cursor, "ADAT")});
         }
     }
     return Status::ok();

@@ -15,11 +15,10 @@
 
 namespace kelmora::care {
 
+// What the conversions ask of a stay: its days (the codes and reasons are read where a step
+// changes them, from the tables).
 struct Stay {
-    std::int64_t fileIntNr = -1;  // INTNR in the stay table; -1 for the residents master
     std::optional<std::int32_t> entry, exit;  // day numbers; blank when unknown / open
-    std::string anwWerk, anwSaSo, einGrund, ausGrund;
-    std::optional<std::int32_t> contract;
 };
 
 class StayCache {

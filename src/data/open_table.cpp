@@ -80,8 +80,18 @@ void OpenTable::invalidate() {
     resetVersion_ = ++version_;
 }
 
+void OpenTable::noteInJournal(int row) {
+    constexpr std::size_t kJournalLimit = std::size_t{1} << 16;
+    if (journal_.size() >= kJournalLimit) {
+        const std::size_t dropped = journal_.size() / 2;
+        journalFrom_ = journal_[dropped - 1].first;
+        journal_.erase(journal_.begin(), journal_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    journal_.emplace_back(++version_, row);
+}
+
 std::optional<std::vector<int>> OpenTable::changedSince(std::uint64_t version) const {
-    if (version < resetVersion_) return std::nullopt;
+    if (version < resetVersion_ || version < journalFrom_) return std::nullopt;
     auto it =
         std::upper_bound(journal_.begin(), journal_.end(), std::make_pair(version, INT32_MAX));
     std::vector<int> rows;
@@ -99,7 +109,7 @@ Result<int> OpenTable::append(const std::vector<paradox::Value>& values) {
         invalidate();
         return r;
     }
-    journal_.emplace_back(++version_, r);
+    noteInJournal(r);
     for (auto& [field, map] : maps_) map.rows[lookupKey(value(r, field))].push_back(r);
     for (auto& [field, rows] : orders_) {
         const paradox::Value v = value(r, field);
@@ -117,7 +127,7 @@ Status OpenTable::update(int row, const std::map<int, paradox::Value>& changes) 
     for (const auto& [field, v] : changes) before[field] = value(row, field);
     KELMORA_RETURN_IF_ERROR(table_->update(static_cast<std::size_t>(row), changes));
     noteChange();
-    journal_.emplace_back(++version_, row);
+    noteInJournal(row);
     for (const auto& [field, old] : before) {
         if (auto m = maps_.find(field); m != maps_.end()) {
             auto& oldRows = m->second.rows[lookupKey(old)];

@@ -76,7 +76,12 @@ class OpenTable {
     std::unique_ptr<paradox::Table> table_;
     std::uint64_t version_ = 1;
     std::uint64_t resetVersion_ = 1;  // rows last moved (inserted in the middle)
-    std::vector<std::pair<std::uint64_t, int>> journal_;  // version of a change, row
+    // Version of a change, row: every change after version journalFrom_. Cut to its newer
+    // half when it grows long (a run changes millions of rows); a cursor that fell further
+    // behind rebuilds its view.
+    std::vector<std::pair<std::uint64_t, int>> journal_;
+    std::uint64_t journalFrom_ = 0;
+    void noteInJournal(int row);
     std::map<int, FieldMap> maps_;
     std::map<int, std::vector<int>> orders_;
     std::map<int, std::vector<int>> positions_;
