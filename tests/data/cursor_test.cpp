@@ -233,6 +233,28 @@ TEST_F(CursorTest, ReopenedFilterSeesChangesMadeMeanwhile) {
     EXPECT_EQ(first->recordCount(), 3u);
 }
 
+// A run changes a table millions of times while cursors opened long before wait: the table
+// keeps only its recent changes, and a cursor that fell further behind sees the table anew.
+TEST_F(CursorTest, ACursorFarBehindTheChangesStillSeesThemAll) {
+    auto reader = session_->open(dir_.path(), "GP_PSTUFEN.DB", "", "BNR=42").value();
+    ASSERT_EQ(reader->recordCount(), 2u);
+    ASSERT_TRUE(session_->combineWrites(true).isOk());
+    auto writer = session_->open(dir_.path(), "GP_PSTUFEN.DB").value();
+    ASSERT_TRUE(writer->locate("KBZ", Value("Abel")).value());
+    ASSERT_TRUE(writer->edit().isOk());
+    ASSERT_TRUE(writer->set("BNR", Value(42)).isOk());
+    ASSERT_TRUE(writer->post().isOk());
+    // Then many changes that do not touch the reader's records.
+    ASSERT_TRUE(writer->locate("KBZ", Value("Özdemir")).value());
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_TRUE(writer->edit().isOk());
+        ASSERT_TRUE(writer->setText("PSTUFE", i % 2 ? "3H" : "3").isOk());
+        ASSERT_TRUE(writer->post().isOk());
+    }
+    ASSERT_TRUE(session_->combineWrites(false).isOk());
+    EXPECT_EQ(reader->recordCount(), 3u);
+}
+
 TEST(Session, FileNamesIgnoreLetterCase) {
     test::TempDir dir;
     ASSERT_TRUE(paradox::createTable(test::disk(), dir.file("gp_btrstamm.db"),
