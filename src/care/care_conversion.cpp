@@ -91,6 +91,7 @@ Status CareLevelConversion::openTables(bool forListing) {
     stays_.invalidate();
     knowsResidents_ = false;
     facts_ = {};
+    factsCurrent_ = false;
     residents_.reset();
     residents2_.reset();
     careLevels_.reset();
@@ -244,6 +245,7 @@ Result<int> CareLevelConversion::run(const std::vector<ResidentChoice>& choices,
                                      Feedback& feedback, const std::string& today) {
     int counter = 0;
     notes_.clear();
+    factsCurrent_ = false;  // the run changes the care levels the law check reads
     log.write(kSeparator);
     log.write("Umstellung Pflegestufen in Pflegegrade gestartet.");
     if (!choices.empty()) {

@@ -155,7 +155,8 @@ class CareLevelConversion {
     bool knowsResidents_ = false;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
     std::vector<std::string> notes_;
-    CareFacts facts_;  // every level record and EAK flag, for the law check
+    CareFacts facts_;            // every level record and EAK flag, for the law check
+    bool factsCurrent_ = false;  // facts_ read since the tables were opened or last written
 };
 
 // The tables the care run reads and writes, with every field it uses by name: checked before

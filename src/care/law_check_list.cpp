@@ -36,11 +36,13 @@ struct Section {
 }  // namespace
 
 Status CareLevelConversion::loadLawInputs() {
-    // The EAK flags are read with the tables (open()); the care levels again each time, as a
-    // run of this conversion changes them. No step changes the flags.
+    // The EAK flags are read with the tables (open()); the care levels again after a run of
+    // this conversion changed them. No step changes the flags.
+    if (factsCurrent_) return Status::ok();
     auto eak = std::move(facts_.eak);
     KELMORA_ASSIGN_OR_RETURN(facts_, readCareFacts(careLevels_.get(), residents2_.get()));
     if (!residents2_) facts_.eak = std::move(eak);
+    factsCurrent_ = true;
     return Status::ok();
 }
 
