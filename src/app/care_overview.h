@@ -73,8 +73,7 @@ class CareOverview {
     care::CareLevelConversion conversion_;
     data::MemTable table_{"MT1"};
     // Field numbers of MT1, fixed by the constructor.
-    int resident_ = 0, number_ = 0, name_ = 0, firstName_ = 0, level_ = 0, grade_ = 0, marked_ = 0,
-        proposed_ = 0;
+    int resident_ = 0, level_ = 0, grade_ = 0, marked_ = 0, proposed_ = 0;
 };
 
 // The rows of an overview (MT1, as CareOverview builds it) as the run and the Prüfliste take

@@ -56,7 +56,7 @@ struct BillingRunState {
             int row = 0;
         };
         std::vector<Resident> rows;
-        std::unordered_map<std::string, int> positions;
+        std::unordered_multimap<std::string, int> positions;  // a damaged master may repeat one
     };
     std::optional<MovableResidents> movableResidents;
 };

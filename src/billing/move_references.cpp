@@ -56,9 +56,10 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
     // resident table's order.
     std::vector<int> visits;
     visits.reserve(std::min(candidates.size(), movable->rows.size()));
-    for (const auto& candidate : candidates)
-        if (auto found = movable->positions.find(candidate); found != movable->positions.end())
-            visits.push_back(found->second);
+    for (const auto& candidate : candidates) {
+        const auto [first, last] = movable->positions.equal_range(candidate);
+        for (auto at = first; at != last; ++at) visits.push_back(at->second);
+    }
     std::sort(visits.begin(), visits.end());
     for (int at : visits) {
         const auto& resident = movable->rows[static_cast<std::size_t>(at)];

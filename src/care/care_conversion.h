@@ -57,8 +57,8 @@ class CareLevelConversion {
 
     // Opens the client's tables and reads the law's inputs. A missing table leaves its part
     // blank. Then lets go of every table but the care levels: what the run, the hints and the
-    // level queries need is read. Called by listResidents(); call it alone when the listing is
-    // known already (a preview's copy is not listed twice).
+    // level queries need is read. For a caller that knows the listing already (a preview's
+    // copy is not listed twice); listResidents() opens by itself.
     Status open();
     // Opens, reads the residents' stays, hands each listed resident to `each` in the resident
     // table's order, and lets go of the tables as open() does.
@@ -78,6 +78,7 @@ class CareLevelConversion {
     // The same, but a failing query (a field missing, a damaged table) is the engine's error
     // instead of an empty level.
     Result<std::string> queryCareLevel(std::int64_t resident, const std::string& day);
+    // While listing only: the tables they read are let go of afterwards ("" and false then).
     std::string stationShortName(const std::string& station);
     bool eak(const std::string& resident);
 

@@ -39,9 +39,9 @@ Status CareLevelConversion::loadLawInputs() {
     // The EAK flags are read with the tables (open()); the care levels again after a run of
     // this conversion changed them. No step changes the flags.
     if (factsCurrent_) return Status::ok();
-    auto eak = std::move(facts_.eak);
-    KELMORA_ASSIGN_OR_RETURN(facts_, readCareFacts(careLevels_.get(), residents2_.get()));
-    if (!residents2_) facts_.eak = std::move(eak);
+    KELMORA_ASSIGN_OR_RETURN(CareFacts read, readCareFacts(careLevels_.get(), residents2_.get()));
+    facts_.levels = std::move(read.levels);
+    if (residents2_) facts_.eak = std::move(read.eak);
     factsCurrent_ = true;
     return Status::ok();
 }
@@ -201,6 +201,8 @@ Result<std::vector<std::string>> CareLevelConversion::lawCheckLines(
             }
         }
     }
+
+    letGoOfReadTables();  // the resident and stay tables read for this list
 
     auto print = [&](const Section& section, bool always) {
         if (!always && section.entries.empty()) return;

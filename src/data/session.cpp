@@ -74,17 +74,9 @@ void Session::forget(const std::string& dir) {
     std::erase_if(resolved_, [&](const auto& entry) { return inDir(entry.first); });
 }
 
-Result<std::vector<std::string>> Session::fieldNames(const std::string& dir,
-                                                     const std::string& fileName) {
+bool Session::isLoaded(const std::string& dir, const std::string& fileName) const {
     const std::string path = resolve(dir, fileName);
-    if (path.empty())
-        return Status::notFound("Die Tabelle " + fileName + " fehlt im Verzeichnis " + dir + ".");
-    if (auto found = open_.find(path); found != open_.end()) {
-        std::vector<std::string> names;
-        for (const auto& field : found->second->table().fields()) names.push_back(field.name);
-        return names;
-    }
-    return paradox::readFieldNames(fs_, path, {config_.tablePassword, ""});
+    return !path.empty() && open_.count(path) != 0;
 }
 
 void Session::release(const std::string& dir, const std::string& fileName) {

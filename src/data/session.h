@@ -37,10 +37,8 @@ class Session {
     Result<std::unique_ptr<Cursor>> open(const std::string& dir, const std::string& fileName,
                                          const std::string& orderField = "",
                                          const std::string& filter = "");
-    // The field names of a table: those of the loaded table when the session holds it, else
-    // read from the file's header alone (a check of a table's layout loads no records).
-    Result<std::vector<std::string>> fieldNames(const std::string& dir,
-                                                const std::string& fileName);
+    // Whether the session holds the table loaded.
+    bool isLoaded(const std::string& dir, const std::string& fileName) const;
 
     const SessionConfig& config() const { return config_; }
     platform::FileSystem& fileSystem() const { return fs_; }

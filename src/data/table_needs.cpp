@@ -1,12 +1,8 @@
 #include "data/table_needs.h"
 
-#include <algorithm>
-
-#include "core/text_case.h"
 #include "data/catalogue.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_repair.h"
-#include "platform/path.h"
 
 namespace kelmora::data {
 
@@ -18,20 +14,21 @@ Status checkTableNeeds(Session& session, const std::string& dir,
             return Status::notFound("Die Tabelle " + need.file + " fehlt im Verzeichnis " + dir +
                                     ".");
         }
-        // A table the run only reads is checked by its header: the run may never load it
-        // whole, or only later.
-        KELMORA_ASSIGN_OR_RETURN(const auto names, session.fieldNames(dir, need.file));
+        // Opening reads the whole table: a damaged one or another password is found here,
+        // before anything is written, also for a table the run only reads. Such a table the
+        // check had to load is let go of again; the run loads it when it gets there.
+        const bool wasLoaded = session.isLoaded(dir, need.file);
+        KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, need.file));
         for (const auto& field : need.fields)
-            if (std::none_of(names.begin(), names.end(), [&](const std::string& name) {
-                    return equalsIgnoringCase(name, field);
-                }))
-                return Status::notFound("Der Tabelle " +
-                                        platform::baseName(session.resolve(dir, need.file)) +
-                                        " in " + dir + " fehlt das Feld " + field + ".");
+            if (cursor->fieldIndex(field) < 0)
+                return Status::notFound("Der Tabelle " + cursor->fileName() + " in " + dir +
+                                        " fehlt das Feld " + field + ".");
         if (need.written) {
-            KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, need.file));
             KELMORA_RETURN_IF_ERROR(cursor->checkWritable());
             KELMORA_RETURN_IF_ERROR(checkSound(session, dir, need.file));
+        } else if (!wasLoaded) {
+            cursor.reset();
+            session.release(dir, need.file);
         }
     }
     return Status::ok();

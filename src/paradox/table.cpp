@@ -9,7 +9,6 @@
 #include "paradox/field_codec.h"
 #include "paradox/wording.h"
 #include "platform/local_time.h"
-#include "platform/path.h"
 
 namespace kelmora::paradox {
 namespace {
@@ -34,31 +33,6 @@ std::string codePageNameFor(const Header& h) {
     if (h.codePage != 0) return CodePage::nameForNumber(h.codePage);
     if (equalsIgnoringCase(h.sortName, "BLROM800")) return "HP-ROMAN8";
     return "CP437";
-}
-
-Result<std::vector<std::string>> readFieldNames(platform::FileSystem& fs, const std::string& dbPath,
-                                                const OpenOptions& options) {
-    const std::string name = platform::baseName(dbPath);
-    KELMORA_ASSIGN_OR_RETURN(auto file, fs.open(dbPath, platform::OpenMode::Read));
-    KELMORA_ASSIGN_OR_RETURN(const std::uint64_t size, file->size());
-    // The header's size is its third and fourth byte; a damaged one is capped by the file.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4)));
-    KELMORA_RETURN_IF_ERROR(file->readAt(0, bytes));
-    const std::uint64_t headerSize = bytes.size() >= 4 ? le16(bytes.data() + 2) : size;
-    bytes.resize(static_cast<std::size_t>(std::min(size, std::max<std::uint64_t>(headerSize, 4))));
-    KELMORA_RETURN_IF_ERROR(file->readAt(0, bytes));
-    KELMORA_ASSIGN_OR_RETURN(const Header h, parseHeader(bytes, name));
-    if (!h.isTable())
-        return Status::corrupt(name + ": Kopf, Position " + hexPosition(hdr::kFileType) +
-                               ": Dateityp " + std::to_string(static_cast<int>(h.fileType)) +
-                               " ist keine Tabelle");
-    const std::string cpName =
-        options.codePageOverride.empty() ? codePageNameFor(h) : options.codePageOverride;
-    KELMORA_ASSIGN_OR_RETURN(auto cp, CodePage::open(cpName));
-    std::vector<std::string> names;
-    names.reserve(h.fields.size());
-    for (const auto& f : h.fields) names.push_back(cp->decode(f.name));
-    return names;
 }
 
 Table::~Table() {

@@ -144,8 +144,11 @@ class PosixFileSystem final : public FileSystem {
         const bool copiedNothing = left == static_cast<std::uint64_t>(st.st_size);
         ::close(in);
         const int closed = ::close(out) == 0 ? 0 : errno;
+        // Some file systems (FUSE, network shares) copy nothing and say so only by returning
+        // 0 or an error of these kinds: then the portable copy does it.
         if (failure != 0 && copiedNothing &&
-            (failure == EXDEV || failure == ENOSYS || failure == EOPNOTSUPP || failure == EINVAL))
+            (failure == EIO || failure == EXDEV || failure == ENOSYS || failure == EOPNOTSUPP ||
+             failure == EINVAL))
             return FileSystem::copyFile(from, to);
         if (failure != 0)
             return Status::error(to + ": Schreiben fehlgeschlagen: " + germanSystemError(failure));
