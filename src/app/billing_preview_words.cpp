@@ -299,14 +299,6 @@ void BillingChangeWords::add(RecordChange&& c) {
     }
 }
 
-std::vector<std::string> billingChangeLines(
-    const Comparison& comparison, const ResidentDirectory& residents,
-    const std::map<std::int64_t, std::string>& positionCodes) {
-    BillingChangeWords words(residents, positionCodes);
-    for (const auto& c : comparison.changes) words.add(RecordChange(c));
-    return words.lines();
-}
-
 std::vector<std::string> BillingChangeWords::lines() {
     Copies& copies = *copies_;
     const ResidentDirectory& residents = residents_;

@@ -22,6 +22,12 @@ std::string withoutLevelReason(const std::string& level) {
     return {};  // a value the mapping does not know: the law check names it
 }
 
+// The text of a cell of MT1 ("" for a blank or a number).
+std::string textAt(const data::MemTable& mt1, int row, int field) {
+    const auto& v = mt1.at(row, field);
+    return v.is<std::string>() ? v.as<std::string>() : std::string();
+}
+
 }  // namespace
 
 const std::vector<std::string>& overviewListFields() {
@@ -85,8 +91,7 @@ Status CareOverview::load() {
 }
 
 std::string CareOverview::cell(int position, int field) const {
-    const auto& v = table_.at(position, field);
-    return v.is<std::string>() ? v.as<std::string>() : std::string();
+    return textAt(table_, position, field);
 }
 
 void CareOverview::selectAll() {
@@ -143,10 +148,7 @@ std::vector<care::ResidentChoice> overviewChoices(const data::MemTable& mt1) {
               name = mt1.fieldIndex("BName"), firstName = mt1.fieldIndex("BVorname"),
               level = mt1.fieldIndex("PStufe"), proposed = mt1.fieldIndex("Vorschlag"),
               grade = mt1.fieldIndex("PGrad"), marked = mt1.fieldIndex("Umstellen");
-    auto text = [&](int row, int field) {
-        const auto& v = mt1.at(row, field);
-        return v.is<std::string>() ? v.as<std::string>() : std::string();
-    };
+    auto text = [&](int row, int field) { return textAt(mt1, row, field); };
     std::vector<care::ResidentChoice> out;
     out.reserve(mt1.recordCount());
     for (int i = 0; i < static_cast<int>(mt1.recordCount()); ++i) {

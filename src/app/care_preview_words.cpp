@@ -76,13 +76,6 @@ void CareChangeWords::add(RecordChange&& c) {
     }
 }
 
-std::vector<std::string> careChangeLines(const std::vector<CarePreviewRow>& rows,
-                                         const Comparison& comparison) {
-    CareChangeWords words;
-    for (const auto& c : comparison.changes) words.add(RecordChange(c));
-    return words.lines(rows);
-}
-
 std::vector<std::string> CareChangeWords::lines(const std::vector<CarePreviewRow>& rows) const {
     const auto& byResident = byResident_;
     // Rows come in the overview's order (station, then resident): group runs of a station.

@@ -120,8 +120,4 @@ Status replaceFileAtomically(platform::FileSystem& fs, const std::string& path,
     return fs.syncDirectory(platform::parentDirectory(path));
 }
 
-Status copyFileOnce(platform::FileSystem& fs, const std::string& from, const std::string& to) {
-    return fs.copyFile(from, to);
-}
-
 }  // namespace kelmora::app

@@ -32,9 +32,6 @@ struct CopyJob {
 // source named; copies already made are left for the caller to remove.
 Result<std::vector<FileDigest>> copyFilesVerified(platform::FileSystem& fs,
                                                   const std::vector<CopyJob>& jobs);
-// A plain copy of `from` to `to` (created or replaced, FileSystem::copyFile), neither read back nor
-// synced: for scratch copies that are thrown away (a preview's), never for a backup.
-Status copyFileOnce(platform::FileSystem& fs, const std::string& from, const std::string& to);
 // Makes a file's contents durable.
 Status syncFile(platform::FileSystem& fs, const std::string& path);
 // copyFileVerified, then syncFile.

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "app/client_lock.h"
-#include "app/file_copy.h"
 #include "core/german_number.h"
 #include "core/text_case.h"
 #include "data/catalogue.h"
@@ -70,8 +69,8 @@ Result<std::unique_ptr<ScratchClient>> ScratchClient::create(platform::FileSyste
     scratch->lock_ = std::move(held).value();
     // A copy to be thrown away: neither read back nor synced.
     for (const auto& [name, size] : tableFiles)
-        KELMORA_RETURN_IF_ERROR(copyFileOnce(files, platform::joinPath(clientDir, name),
-                                             platform::joinPath(scratch->clientDir_, name)));
+        KELMORA_RETURN_IF_ERROR(files.copyFile(platform::joinPath(clientDir, name),
+                                               platform::joinPath(scratch->clientDir_, name)));
     KELMORA_ASSIGN_OR_RETURN(
         scratch->session_,
         data::Session::start({scratch->root_ + "/privat", scratch->programDir_, tablePassword},

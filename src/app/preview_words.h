@@ -33,9 +33,8 @@ struct CarePreviewRow {
 // (Nr. 1001): Pflegestufe 2 mit EAK → Pflegegrad 4 ab 01.01.2017; die Pflegestufe endet am
 // 31.12.2016"), marked "[gewählt]" where the grade differs from the proposal and "[Gesetz]"
 // where it differs from the law; then the residents the run leaves out, with the reason.
-std::vector<std::string> careChangeLines(const std::vector<CarePreviewRow>& rows,
-                                         const Comparison& comparison);
-// The same, built as the changes come: only the care-level records' changes are kept.
+// Built as the comparison's changes come (add()): only the care-level records' changes are
+// kept.
 class CareChangeWords {
   public:
     void add(RecordChange&& change);
@@ -49,11 +48,8 @@ class CareChangeWords {
 // Billing: per new service type its positions per grade with their prices, formulas and
 // account assignments as counts; per resident (by station) the moved assignments, absences,
 // specific positions and stays; the payers' positions; anything else in words.
-// `positionCodes`: the short code of each billing position the client had before.
-std::vector<std::string> billingChangeLines(
-    const Comparison& comparison, const ResidentDirectory& residents,
-    const std::map<std::int64_t, std::string>& positionCodes);
-// The same, built as the changes come: a change about a resident or payer becomes its
+// `positionCodes`: the short code of each billing position the client had before. Built as
+// the comparison's changes come (add()): a change about a resident or payer becomes its
 // sentence at once; only the copies' records (a few per service type) are kept until lines().
 class BillingChangeWords {
   public:

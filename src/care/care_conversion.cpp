@@ -89,7 +89,6 @@ void CareLevelConversion::letGoOfReadTables() {
 
 Status CareLevelConversion::openTables(bool forListing) {
     stays_.invalidate();
-    knowsResidents_ = false;
     facts_ = {};
     factsCurrent_ = false;
     residents_.reset();
@@ -102,14 +101,14 @@ Status CareLevelConversion::openTables(bool forListing) {
         KELMORA_ASSIGN_OR_RETURN(into, session_.open(clientDir_, file, "", filter));
         return Status::ok();
     };
-    knowsResidents_ = session_.exists(clientDir_, kResidents);
+    const bool knowsResidents = session_.exists(clientDir_, kResidents);
     if (forListing) {
         KELMORA_RETURN_IF_ERROR(openIfThere(kResidents, "AKTIV", residents_));
         KELMORA_RETURN_IF_ERROR(openIfThere(kStations, "", stations_));
     }
     KELMORA_RETURN_IF_ERROR(openIfThere(kResidents2, "", residents2_));
     KELMORA_RETURN_IF_ERROR(openIfThere(kCareLevels, "", careLevels_));
-    if (!knowsResidents_) return Status::ok();
+    if (!knowsResidents) return Status::ok();
     return loadLawInputs();
 }
 

@@ -63,7 +63,6 @@ class CareLevelConversion {
     // Opens, reads the residents' stays, hands each listed resident to `each` in the resident
     // table's order, and lets go of the tables as open() does.
     Status listResidents(const std::function<Status(ListedResident&&)>& each);
-    bool knowsResidents() const { return knowsResidents_; }
     bool knowsCareLevels() const { return careLevels_ != nullptr; }
     // The residents' stays: read by listResidents() and the Prüfliste; a caller that needs
     // them otherwise loads them (StayCache::load).
@@ -78,9 +77,6 @@ class CareLevelConversion {
     // The same, but a failing query (a field missing, a damaged table) is the engine's error
     // instead of an empty level.
     Result<std::string> queryCareLevel(std::int64_t resident, const std::string& day);
-    // While listing only: the tables they read are let go of afterwards ("" and false then).
-    std::string stationShortName(const std::string& station);
-    bool eak(const std::string& resident);
 
     // The law check's sentences for a listed resident (see law_check.h): where the law's grade
     // differs from `toWrite` (the grade the run will write, "" if none), doubtful records.
@@ -132,6 +128,9 @@ class CareLevelConversion {
     // read again when a later step (the Prüfliste) needs them.
     void letGoOfReadTables();
     Status walkResidents(const std::function<Status(ListedResident&&)>& each);
+    // While listing: a station's short name, a resident's EAK flag.
+    std::string stationShortName(const std::string& station);
+    bool eak(const std::string& resident);
     // Every care-level record and EAK flag of the client, read once for the law check.
     Status loadLawInputs();
     const std::vector<LevelRecord>& levelRecordsOf(std::int64_t resident) const;
@@ -153,7 +152,6 @@ class CareLevelConversion {
     std::string clientDir_, keyDate_;
     StayCache stays_;
     std::unique_ptr<data::Cursor> residents_, residents2_, careLevels_, stations_;
-    bool knowsResidents_ = false;
     std::unordered_set<std::int64_t> converted_;  // residents given a grade in this run
     std::vector<std::string> notes_;
     CareFacts facts_;            // every level record and EAK flag, for the law check
