@@ -113,22 +113,10 @@ Result<CareRunOnCopy> runCareOnCopy(const PreviewPlace& place, const data::MemTa
     // The overview the user sees, marks and grades as set, was loaded from the same tables as
     // the copy holds: the run on the copy takes its rows as they stand instead of listing the
     // copy again (without one, the copy is listed as the wizard would).
-    std::unique_ptr<CareOverview> listed;
-    const data::MemTable* mt = &overview;
-    std::unique_ptr<care::CareLevelConversion> own;
-    care::CareLevelConversion* conversion = nullptr;
-    if (overview.isOpen()) {
-        own = std::make_unique<care::CareLevelConversion>(scratch.session(), scratch.clientDir(),
-                                                          place.keyDate);
-        KELMORA_RETURN_IF_ERROR(own->open());
-        conversion = own.get();
-    } else {
-        listed =
-            std::make_unique<CareOverview>(scratch.session(), scratch.clientDir(), place.keyDate);
-        KELMORA_RETURN_IF_ERROR(listed->load());
-        mt = &listed->table();
-        conversion = &listed->conversion();
-    }
+    CareOverview onCopy(scratch.session(), scratch.clientDir(), place.keyDate);
+    KELMORA_RETURN_IF_ERROR(overview.isOpen() ? onCopy.conversion().open() : onCopy.load());
+    const data::MemTable* mt = overview.isOpen() ? &overview : &onCopy.table();
+    care::CareLevelConversion* conversion = &onCopy.conversion();
     KELMORA_RETURN_IF_ERROR(conversion->checkBeforeRun());
     const std::vector<care::ResidentChoice> choices = overviewChoices(*mt);
     KELMORA_ASSIGN_OR_RETURN(const std::vector<bool> lawDiffers,
