@@ -132,6 +132,7 @@ Result<std::unique_ptr<IndexTree>> IndexTree::load(platform::FileSystem& fs,
     t->writtenHeader_.assign(h.raw.begin(),
                              h.raw.begin() + std::min<std::size_t>(h.raw.size(), hdr::kFixedEnd));
     KELMORA_RETURN_IF_ERROR(t->verify(data));
+    t->entryCount_ = t->countEntries();
     return t;
 }
 
@@ -247,6 +248,7 @@ Result<std::unique_ptr<IndexTree>> IndexTree::build(Header header, const std::st
     }
     t->header_.indexRoot = level.empty() ? 1 : level.front();
     t->header_.indexLevels = height;
+    t->entryCount_ = t->countEntries();
     t->updateHeader();
     return t;
 }
@@ -266,10 +268,14 @@ int IndexTree::newNode(int level) {
     return b;
 }
 
-void IndexTree::updateHeader() {
+std::uint32_t IndexTree::countEntries() const {
     std::uint32_t entries = 0;
     for (const auto& [b, node] : nodes_) entries += static_cast<std::uint32_t>(node.entries.size());
-    header_.records = entries;
+    return entries;
+}
+
+void IndexTree::updateHeader() {
+    header_.records = entryCount_;
     header_.usedBlocks = header_.totalBlocks;
     header_.firstBlock = nodes_.empty() ? 0 : 1;
     header_.lastBlock = lastAllocated_;
@@ -344,6 +350,7 @@ Status IndexTree::splitIfFull(int nodeBlock, bool appending) {
         for (const auto& e : nodes_[nodeBlock].entries) kept += e.count;
         r.entries.push_back({nodes_[nodeBlock].entries.front().key, nodeBlock, kept});
         r.entries.push_back({nodes_[fresh].entries.front().key, fresh, moved});
+        entryCount_ += 2;
         nodes_[nodeBlock].parent = root;
         nodes_[fresh].parent = root;
         header_.indexRoot = root;
@@ -357,6 +364,7 @@ Status IndexTree::splitIfFull(int nodeBlock, bool appending) {
     p.entries[i].count -= moved;
     p.entries.insert(p.entries.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                      Entry{nodes_[fresh].entries.front().key, fresh, moved});
+    ++entryCount_;
     dirty_.insert(parent);
     return splitIfFull(parent, appending && i + 1 == p.entries.size() - 1);
 }
@@ -368,6 +376,7 @@ Status IndexTree::apply(const std::vector<BlockEvent>& events, const DataFile& d
             if (nodes_.empty()) {
                 const int leaf = newNode(1);
                 nodes_[leaf].entries.push_back({firstKey(data, ev.block), ev.block, n});
+                ++entryCount_;
                 leafOf_[ev.block] = leaf;
                 header_.indexRoot = leaf;
                 header_.indexLevels = 1;
@@ -382,6 +391,7 @@ Status IndexTree::apply(const std::vector<BlockEvent>& events, const DataFile& d
             const std::size_t i = entryIndex(node, ev.after) + 1;
             node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(i),
                                 Entry{firstKey(data, ev.block), ev.block, n});
+            ++entryCount_;
             leafOf_[ev.block] = leaf;
             dirty_.insert(leaf);
             addToAncestors(leaf, n);

@@ -81,14 +81,18 @@ class IndexTree {
     void setChild(int child, int level, int nodeBlock);
     std::vector<std::uint8_t> serialize(int block) const;
     Status verify(const DataFile& data) const;
+    // The header's counters from the tree; the entry count is kept as entries come, so that
+    // a change costs no walk over every node.
     void updateHeader();
+    std::uint32_t countEntries() const;
     int capacity() const;
 
     std::string path_, name_;
     Header header_;
     int keyLen_ = 0;
     std::map<int, Node> nodes_;
-    std::map<int, int> leafOf_;  // data block -> index block holding its entry
+    std::uint32_t entryCount_ = 0;  // entries in all nodes
+    std::map<int, int> leafOf_;     // data block -> index block holding its entry
     int lastAllocated_ = 0;
     int lastWrittenBlocks_ = 0;                // blocks the file on disk already has
     std::vector<std::uint8_t> writtenHeader_;  // the header's fixed part as last written
