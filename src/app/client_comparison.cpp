@@ -19,22 +19,44 @@
 
 namespace kelmora::app {
 
+// Each entry is packed as the name's length (two bytes), the text's length (four bytes), the
+// name and the text: the words look up several fields of each of hundreds of thousands of
+// changes, and a lookup steps from name to name by their lengths without reading the texts.
+namespace {
+
+constexpr std::size_t kEntryHead = 6;
+
+std::size_t lengthAt(const std::string& packed, std::size_t at, int bytes) {
+    std::size_t n = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        n = (n << 8) | static_cast<unsigned char>(packed[at + static_cast<std::size_t>(i)]);
+    return n;
+}
+
+void appendLength(std::string& packed, std::size_t n, int bytes) {
+    for (int i = 0; i < bytes; ++i) packed.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
 void FieldTexts::add(std::string_view field, std::string_view text) {
-    packed_.append(field).push_back('\0');
-    packed_.append(text).push_back('\0');
+    appendLength(packed_, field.size(), 2);
+    appendLength(packed_, text.size(), 4);
+    packed_.append(field);
+    packed_.append(text);
     ++count_;
 }
 
 FieldTexts::Entry FieldTexts::Iterator::operator*() const {
     const std::string_view all(*packed_);
-    const std::size_t nameEnd = all.find('\0', at_);
-    const std::size_t textEnd = all.find('\0', nameEnd + 1);
-    return {all.substr(at_, nameEnd - at_), all.substr(nameEnd + 1, textEnd - nameEnd - 1)};
+    const std::size_t nameLength = lengthAt(*packed_, at_, 2);
+    const std::size_t textLength = lengthAt(*packed_, at_ + 2, 4);
+    return {all.substr(at_ + kEntryHead, nameLength),
+            all.substr(at_ + kEntryHead + nameLength, textLength)};
 }
 
 FieldTexts::Iterator& FieldTexts::Iterator::operator++() {
-    const std::size_t nameEnd = packed_->find('\0', at_);
-    at_ = packed_->find('\0', nameEnd + 1) + 1;
+    at_ += kEntryHead + lengthAt(*packed_, at_, 2) + lengthAt(*packed_, at_ + 2, 4);
     return *this;
 }
 
@@ -45,17 +67,15 @@ FieldTexts::Entry FieldTexts::operator[](std::size_t i) const {
 }
 
 std::optional<std::string_view> FieldTexts::find(std::string_view field) const {
-    // The words look up several fields of each of hundreds of thousands of changes: names of
-    // another length are passed over before any letter is compared.
-    const char* p = packed_.data();
-    const char* const end = p + packed_.size();
-    while (p < end) {
-        const std::size_t nameLength = std::strlen(p);
-        const char* text = p + nameLength + 1;
-        const std::size_t textLength = std::strlen(text);
-        if (nameLength == field.size() && equalsIgnoringCase({p, nameLength}, field))
-            return std::string_view(text, textLength);
-        p = text + textLength + 1;
+    // Names of another length are passed over before any letter is compared.
+    const std::string_view all(packed_);
+    for (std::size_t at = 0; at < packed_.size();) {
+        const std::size_t nameLength = lengthAt(packed_, at, 2);
+        const std::size_t textLength = lengthAt(packed_, at + 2, 4);
+        const std::size_t name = at + kEntryHead;
+        if (nameLength == field.size() && equalsIgnoringCase(all.substr(name, nameLength), field))
+            return all.substr(name + nameLength, textLength);
+        at = name + nameLength + textLength;
     }
     return std::nullopt;
 }

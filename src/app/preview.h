@@ -48,7 +48,7 @@ class ScratchClient {
     std::unique_ptr<ClientLock> lock_;  // on root_: this preview is alive
 };
 
-// Field names with their texts, packed into one string ("name\0text\0..."): a preview of a
+// Field names with their texts, packed into one string with their lengths: a preview of a
 // large client holds hundreds of thousands of changed records, and a string of its own per
 // name and per text would cost several times the texts themselves.
 class FieldTexts {

@@ -330,6 +330,30 @@ TEST_F(PreviewTest, TheComparisonFindsEveryKindOfChangeTableByTable) {
     EXPECT_EQ(stations->left + stations->changed, 0);
 }
 
+TEST(FieldTexts, FindsEveryFieldByNameWhateverItsTextsLength) {
+    // Lengths past one and two bytes, an empty text, names that share a prefix.
+    const std::string longText(70000, 'x');
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"VON", "01.01.2017"},
+        {"Bemerkung", longText},
+        {"BIS", ""},
+        {"LstKBZ", std::string(300, 'k')},
+        {"LstKBZ2", "PG_LA"}};
+    FieldTexts texts;
+    for (const auto& [field, text] : entries) texts.add(field, text);
+
+    EXPECT_EQ(texts.size(), entries.size());
+    EXPECT_EQ(texts.pairs(), entries);
+    EXPECT_EQ(texts[3].first, "LstKBZ");
+    for (const auto& [field, text] : entries) {
+        EXPECT_EQ(texts.find(field), std::optional<std::string_view>(text)) << field;
+        EXPECT_EQ(texts.find(lowerCase(field)), std::optional<std::string_view>(text)) << field;
+    }
+    EXPECT_FALSE(texts.find("LstKB").has_value());
+    EXPECT_FALSE(texts.find("").has_value());
+    EXPECT_FALSE(FieldTexts().find("VON").has_value());
+}
+
 TEST_F(PreviewTest, BadInputGetsTheMessageOfTheRun) {
     fs::remove(clientDir() + "/ABR_BTR_LA.DB");
     billing::ServiceTypeList list(*session_, clientDir());
