@@ -1,17 +1,20 @@
-// kelmora_preview_bench [RESIDENTS]: the four figures of a lean preview, measured in one run
-// on a demo client (default 100,000 residents):
+// kelmora_preview_bench [RESIDENTS [REPEATS]]: the four figures of a lean preview, measured in
+// one run on a demo client (default 100,000 residents, 3 repeats):
 //   1. each preview's time against the run it previews (care and billing; target <= 1.5),
 //   2. each preview's peak memory against the bytes of the client's tables (target <= 1.5),
 //   3. the billing run's time against pxlib merely reading the same tables (target < 1),
 //   4. the billing run's peak memory against the tables' bytes (target <= 1.5).
 // Every step runs in a process of its own (this program started again with --step), on a
-// fresh copy of the client, so that its peak resident memory is its own and no step finds
-// another's pages in its heap.
+// fresh copy of the client written to disk before it starts, so that its peak resident memory
+// is its own and no step finds another's pages in its heap or waits for the copy's writeback.
+// The repeats take turns over the steps; each step's fastest time counts (the machine's load
+// only ever slows a step down) and its largest peak.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +121,7 @@ Measured measure(const char* self, const std::string& name, const fs::path& pris
                  const fs::path& work) {
     fs::remove_all(work);
     fs::copy(pristine, work, fs::copy_options::recursive);
+    sync();
     int out[2];
     if (pipe(out) != 0) return {};
     const pid_t pid = fork();
@@ -144,6 +148,7 @@ Measured measure(const char* self, const std::string& name, const fs::path& pris
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--step") return step(argv[2], argv[3]);
     const int residents = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const fs::path base = fs::temp_directory_path() / "kelmora-preview-bench";
     const fs::path pristine = base / "pristine", work = base / "work";
     fs::remove_all(base);
@@ -160,15 +165,22 @@ int main(int argc, char** argv) {
 
     const char* steps[] = {"pxlib", "care-run", "care-preview", "billing-run", "billing-preview"};
     Measured m[5];
-    for (int i = 0; i < 5; ++i) {
-        m[i] = measure("/proc/self/exe", steps[i], pristine, work);
-        if (m[i].seconds < 0) {
-            std::fprintf(stderr, "step %s failed\n", steps[i]);
-            return 1;
+    double slowest[5] = {};
+    for (int r = 0; r < repeats; ++r) {
+        for (int i = 0; i < 5; ++i) {
+            const Measured once = measure("/proc/self/exe", steps[i], pristine, work);
+            if (once.seconds < 0) {
+                std::fprintf(stderr, "step %s failed\n", steps[i]);
+                return 1;
+            }
+            if (r == 0 || once.seconds < m[i].seconds) m[i].seconds = once.seconds;
+            m[i].peakBytes = std::max(m[i].peakBytes, once.peakBytes);
+            slowest[i] = std::max(slowest[i], once.seconds);
         }
-        std::printf("  %-16s %7.2f s  peak %7.1f MB\n", steps[i], m[i].seconds,
-                    m[i].peakBytes / 1048576.0);
     }
+    for (int i = 0; i < 5; ++i)
+        std::printf("  %-16s %7.2f s (slowest %.2f s)  peak %7.1f MB\n", steps[i], m[i].seconds,
+                    slowest[i], m[i].peakBytes / 1048576.0);
     const auto& [pxlib, careRun, carePreview, billingRun, billingPreview] = m;
     std::printf("1. preview time / run time:      care %.2f, billing %.2f (target <= 1.5)\n",
                 carePreview.seconds / careRun.seconds, billingPreview.seconds / billingRun.seconds);
