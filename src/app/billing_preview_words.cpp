@@ -319,9 +319,10 @@ std::vector<std::string> BillingChangeWords::lines() {
             auto found = residents.find(number);
             order.push_back({found == residents.end() ? &kUnknown : &found->second, number});
         }
-        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.first->station, a.first->name) <
-                   std::tie(b.first->station, b.first->name);
+        // Residents of one station and name by number.
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.first->station, a.first->name, a.second) <
+                   std::tie(b.first->station, b.first->name, b.second);
         });
         lines.push_back("Je Betreuten (" + std::to_string(order.size()) + "):");
         const std::string* station = nullptr;

@@ -33,17 +33,17 @@ std::size_t lengthAt(const std::string& packed, std::size_t at, int bytes) {
     return n;
 }
 
-void appendLength(std::string& packed, std::size_t n, int bytes) {
-    for (int i = 0; i < bytes; ++i) packed.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+void putLength(char* at, std::size_t n, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
 
 void FieldTexts::add(std::string_view field, std::string_view text) {
-    appendLength(packed_, field.size(), 2);
-    appendLength(packed_, text.size(), 4);
-    packed_.append(field);
-    packed_.append(text);
+    char head[kEntryHead];
+    putLength(head, field.size(), 2);
+    putLength(head + 2, text.size(), 4);
+    packed_.append(head, kEntryHead).append(field).append(text);
     ++count_;
 }
 
@@ -73,7 +73,10 @@ std::optional<std::string_view> FieldTexts::find(std::string_view field) const {
         const std::size_t nameLength = lengthAt(packed_, at, 2);
         const std::size_t textLength = lengthAt(packed_, at + 2, 4);
         const std::size_t name = at + kEntryHead;
-        if (nameLength == field.size() && equalsIgnoringCase(all.substr(name, nameLength), field))
+        // Most callers spell a name as the table does: compared as it is before letter case.
+        const std::string_view candidate = all.substr(name, nameLength);
+        if (nameLength == field.size() &&
+            (candidate == field || equalsIgnoringCase(candidate, field)))
             return all.substr(name + nameLength, textLength);
         at = name + nameLength + textLength;
     }
@@ -164,8 +167,10 @@ std::vector<std::pair<std::int64_t, std::size_t>> numbered(const paradox::Table&
             number = static_cast<std::int64_t>(key.value().as<double>());
         rows.push_back({number, row});
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Tables keyed on their number come in its order already.
+    const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byNumber))
+        std::stable_sort(rows.begin(), rows.end(), byNumber);
     // Keep the last of equal numbers.
     std::vector<std::pair<std::int64_t, std::size_t>> unique;
     unique.reserve(rows.size());

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/preview.h"
@@ -69,7 +70,7 @@ class BillingChangeWords {
     const std::map<std::int64_t, std::string>& positionCodes_;
     std::unique_ptr<Copies> copies_;
     std::deque<RecordChange> kept_;
-    std::map<std::int64_t, std::vector<ResidentEntryText>> perResident_;
+    std::unordered_map<std::int64_t, std::vector<ResidentEntryText>> perResident_;
     std::vector<std::string> payers_, others_;
     std::string lastTable_;  // the table of the last change, and its part
     int lastTablePart_ = 0;
