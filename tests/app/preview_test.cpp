@@ -350,6 +350,13 @@ TEST(FieldTexts, FindsEveryFieldByNameWhateverItsTextsLength) {
         EXPECT_EQ(texts.find(lowerCase(field)), std::optional<std::string_view>(text)) << field;
     }
     EXPECT_FALSE(texts.find("LstKB").has_value());
+    // Of two names that differ in letter case only, the first counts, however it is asked for.
+    FieldTexts twice;
+    twice.add("Von", "erste");
+    twice.add("VON", "zweite");
+    twice.add(std::string(300, 'N'), "lang");
+    EXPECT_EQ(twice.find("VON"), std::optional<std::string_view>("erste"));
+    EXPECT_EQ(twice.find(std::string(300, 'n')), std::optional<std::string_view>("lang"));
     EXPECT_FALSE(texts.find("").has_value());
     EXPECT_FALSE(FieldTexts().find("VON").has_value());
 }
