@@ -272,6 +272,19 @@ class BillingChangeWords::Copies {
     std::vector<const RecordChange*> untold_;
 };
 
+bool BillingChangeWords::reads(std::string_view, std::string_view field) {
+    // Every field the sentences above and the copies' lines read, and those that name a
+    // resident. A field missing here would read as blank in the words: the preview's test
+    // holds the words the same with the appendix (every field decoded) and without.
+    static const char* const kRead[] = {
+        "ADAT",     "AbsGrund", "Anw_SaSo",   "Anw_Werk", "AusGrund", "BERPOS_NR",
+        "BIS",      "BNR",      "BerPosName", "BerPosNr", "EDAT",     "INTNR",
+        "IntBTRNr", "KBZ",      "LA_NR",      "LEISTNR",  "LstKBZ",   "LstName",
+        "Name",     "PREIS",    "PStufe",     "Preis",    "VON"};
+    return std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](const char* read) { return equalsIgnoringCase(field, read); });
+}
+
 BillingChangeWords::BillingChangeWords(const ResidentDirectory& residents,
                                        const std::map<std::int64_t, std::string>& positionCodes)
     : residents_(residents), positionCodes_(positionCodes), copies_(std::make_unique<Copies>()) {}

@@ -183,13 +183,18 @@ std::vector<std::pair<std::int64_t, std::size_t>> numbered(const paradox::Table&
     return unique;
 }
 
-// A record's values as texts; an unreadable value (a damaged memo) reads as blank.
-std::vector<std::string> texts(const paradox::Table& table, std::size_t row) {
+// The text of a field; an unreadable value (a damaged memo) reads as blank.
+std::string textOf(const paradox::Table& table, std::size_t row, std::size_t field) {
+    auto v = table.value(row, static_cast<int>(field));
+    return v.isOk() ? data::valueAsText(v.value()) : std::string();
+}
+
+// A record's values as texts, of the fields in `which` (the others stay blank).
+std::vector<std::string> texts(const paradox::Table& table, std::size_t row,
+                               const std::vector<bool>& which) {
     std::vector<std::string> out(table.fields().size());
-    for (std::size_t f = 0; f < out.size(); ++f) {
-        auto v = table.value(row, static_cast<int>(f));
-        if (v.isOk()) out[f] = data::valueAsText(v.value());
-    }
+    for (std::size_t f = 0; f < out.size(); ++f)
+        if (which[f]) out[f] = textOf(table, row, f);
     return out;
 }
 
@@ -206,8 +211,14 @@ bool sameLayout(const paradox::Table& a, const paradox::Table& b) {
 class TableComparer {
   public:
     TableComparer(const std::string& name, const std::vector<std::string>& ignored,
-                  std::vector<TableSummary>& tables, const ChangeSink& sink)
-        : name_(name), ignored_(ignored), tables_(tables), sink_(sink), summary_{name} {}
+                  std::vector<TableSummary>& tables, const ChangeSink& sink,
+                  const FieldWish& wanted)
+        : name_(name),
+          ignored_(ignored),
+          tables_(tables),
+          sink_(sink),
+          wanted_(wanted),
+          summary_{name} {}
 
     void compare(const paradox::Table& before, const paradox::Table& after) {
         const auto old = numbered(before);
@@ -248,24 +259,39 @@ class TableComparer {
     }
 
   private:
-    // Per field of a table, whether it is left out of the comparison; worked out once per
-    // table, not once per value.
-    const std::vector<bool>& ignoredFields(const paradox::Table& table) {
-        auto [found, added] = ignoredByTable_.try_emplace(&table);
-        if (added)
-            for (const auto& field : table.fields())
-                found->second.push_back(std::any_of(
+    // Per field of a table: whether it is left out of the comparison, whether the receiver
+    // reads it, and whether its text is needed for a whole record (either of the two); worked
+    // out once per table, not once per value.
+    struct FieldRoles {
+        std::vector<bool> ignored, wanted, decoded;
+    };
+    const FieldRoles& roles(const paradox::Table& table) {
+        auto [found, added] = rolesByTable_.try_emplace(&table);
+        if (added) {
+            FieldRoles& r = found->second;
+            for (const auto& field : table.fields()) {
+                const bool ignored = std::any_of(
                     ignored_.begin(), ignored_.end(),
-                    [&](const std::string& i) { return equalsIgnoringCase(i, field.name); }));
+                    [&](const std::string& i) { return equalsIgnoringCase(i, field.name); });
+                const bool wanted = !wanted_ || wanted_(name_, field.name);
+                r.ignored.push_back(ignored);
+                r.wanted.push_back(wanted);
+                r.decoded.push_back(ignored || wanted);
+            }
+        }
         return found->second;
+    }
+    const std::vector<bool>& ignoredFields(const paradox::Table& table) {
+        return roles(table).ignored;
     }
     // A record's values as the lines show them; an ignored field (the time of day a run
     // writes) is left out, as the real run will write another.
     FieldTexts whole(const paradox::Table& table, const std::vector<std::string>& t) {
         FieldTexts values;
-        const auto& ignored = ignoredFields(table);
+        const FieldRoles& r = roles(table);
         for (std::size_t f = 0; f < t.size(); ++f)
-            if (!t[f].empty() && !ignored[f]) values.add(table.fields()[f].name, t[f]);
+            if (!t[f].empty() && !r.ignored[f] && r.wanted[f])
+                values.add(table.fields()[f].name, t[f]);
         return values;
     }
     std::vector<std::string> stamped(const paradox::Table& table,
@@ -278,7 +304,7 @@ class TableComparer {
     }
     void appended(const paradox::Table& after, std::size_t row, std::int64_t number) {
         ++summary_.appended;
-        const auto t = texts(after, row);
+        const auto t = texts(after, row, roles(after).decoded);
         sink_(
             {name_, RecordChange::Kind::Appended, number, whole(after, t), {}, stamped(after, t)});
     }
@@ -287,7 +313,7 @@ class TableComparer {
         removed_.push_back({name_,
                             RecordChange::Kind::Removed,
                             number,
-                            whole(before, texts(before, row)),
+                            whole(before, texts(before, row, roles(before).decoded)),
                             {},
                             {}});
     }
@@ -295,9 +321,20 @@ class TableComparer {
     // the same text and need not be decoded on the old side.
     void changed(const paradox::Table& before, std::size_t oldRow, const paradox::Table& after,
                  std::size_t row, std::int64_t number, bool raw) {
-        const auto now = texts(after, row);
         const auto& fields = after.fields();
-        const auto& ignored = ignoredFields(after);
+        const FieldRoles& r = roles(after);
+        const auto& ignored = r.ignored;
+        // The new texts as they are needed: of the fields that differ, and of the others the
+        // receiver reads.
+        std::vector<std::string> now(fields.size());
+        std::vector<bool> decoded(fields.size(), false);
+        auto nowText = [&](std::size_t f) -> const std::string& {
+            if (!decoded[f]) {
+                now[f] = textOf(after, row, f);
+                decoded[f] = true;
+            }
+            return now[f];
+        };
         const std::uint8_t* newBytes = after.data().record(row);
         const std::uint8_t* oldBytes = before.data().record(oldRow);
         RecordChange change{name_, RecordChange::Kind::Changed, number, {}, {}, {}};
@@ -311,7 +348,7 @@ class TableComparer {
                 continue;
             auto oldValue = before.value(oldRow, static_cast<int>(f));
             const std::string old = oldValue.isOk() ? data::valueAsText(oldValue.value()) : "";
-            if (now[f] == old) continue;
+            if (nowText(f) == old) continue;
             if (ignored[f]) {
                 change.runTimeFields.push_back(fields[f].name);
                 continue;
@@ -327,7 +364,7 @@ class TableComparer {
         }
         // The record's other values help to read the change (whose stay, whose level).
         for (std::size_t f = 0; f < now.size(); ++f)
-            if (!told[f] && !now[f].empty() && !ignored[f])
+            if (!told[f] && !ignored[f] && r.wanted[f] && !nowText(f).empty())
                 change.values.add(fields[f].name, now[f]);
         ++summary_.changed;
         sink_(std::move(change));
@@ -337,9 +374,10 @@ class TableComparer {
     const std::vector<std::string>& ignored_;
     std::vector<TableSummary>& tables_;
     const ChangeSink& sink_;
+    const FieldWish& wanted_;
     TableSummary summary_;
     std::vector<RecordChange> removed_;
-    std::map<const paradox::Table*, std::vector<bool>> ignoredByTable_;
+    std::map<const paradox::Table*, FieldRoles> rolesByTable_;
 };
 
 }  // namespace
@@ -356,9 +394,12 @@ Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& t
     return result;
 }
 
-Result<std::vector<TableSummary>> compareClients(
-    platform::FileSystem& fs, const std::string& tablePassword, const std::string& beforeDir,
-    const std::string& afterDir, const std::vector<std::string>& ignored, const ChangeSink& each) {
+Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
+                                                 const std::string& tablePassword,
+                                                 const std::string& beforeDir,
+                                                 const std::string& afterDir,
+                                                 const std::vector<std::string>& ignored,
+                                                 const ChangeSink& each, const FieldWish& wanted) {
     std::vector<TableSummary> tables;
     KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(afterDir));
     const std::set<std::string> names(listed.begin(), listed.end());  // in name order
@@ -367,7 +408,7 @@ Result<std::vector<TableSummary>> compareClients(
     const paradox::OpenOptions options{tablePassword, ""};
     for (const auto& name : names) {
         if (!isTable(name)) continue;
-        TableComparer comparer(name, ignored, tables, each);
+        TableComparer comparer(name, ignored, tables, each, wanted);
         const std::string afterPath = platform::joinPath(afterDir, name);
         auto spelt = beforeNames.find(lowerCase(name));
         if (spelt == beforeNames.end()) {

@@ -84,17 +84,22 @@ std::vector<std::string> assemble(const std::string& heading,
 // After the run: the copy's session ends (its tables leave memory) before the copy is
 // compared with the client one table at a time; each change goes to the words as it is
 // found, and to the appendix when there is one.
+// Without an appendix, only the fields `wordsRead` names are decoded beside those that
+// changed (an empty one: all).
 template <typename Words>
 Result<std::vector<TableSummary>> compareWithScratch(const PreviewPlace& place,
                                                      ScratchClient& scratch, Words& words,
-                                                     std::optional<DetailLines>& appendix) {
+                                                     std::optional<DetailLines>& appendix,
+                                                     const FieldWish& wordsRead = {}) {
     platform::FileSystem& fs = scratch.session().fileSystem();
     scratch.endSession();
-    return compareClients(fs, place.session.config().tablePassword, place.clientDir,
-                          scratch.clientDir(), {"Uhrzeit"}, [&](RecordChange&& change) {
-                              if (appendix) appendix->add(change);
-                              words.add(std::move(change));
-                          });
+    return compareClients(
+        fs, place.session.config().tablePassword, place.clientDir, scratch.clientDir(), {"Uhrzeit"},
+        [&](RecordChange&& change) {
+            if (appendix) appendix->add(change);
+            words.add(std::move(change));
+        },
+        appendix ? FieldWish() : wordsRead);
 }
 
 std::string headingFor(const std::string& what, const PreviewPlace& place) {
@@ -210,8 +215,8 @@ Result<std::vector<std::string>> previewBillingConversion(const PreviewPlace& pl
     BillingChangeWords words(done.residents, done.codes);
     std::optional<DetailLines> appendix;
     if (detail) appendix.emplace();
-    KELMORA_ASSIGN_OR_RETURN(const auto tables,
-                             compareWithScratch(place, *scratch, words, appendix));
+    KELMORA_ASSIGN_OR_RETURN(const auto tables, compareWithScratch(place, *scratch, words, appendix,
+                                                                   &BillingChangeWords::reads));
     return assemble(headingFor("der Umstellung des Abrechnungsschemas", place), tables,
                     done.inPlace, words.lines(),
                     appendix ? std::optional(appendix->take()) : std::nullopt);

@@ -117,6 +117,9 @@ struct Comparison {
 
 // Receives the changes of a comparison one by one, as they are found.
 using ChangeSink = std::function<void(RecordChange&&)>;
+// Which fields a receiver reads of a change beside those that changed (asked once per table
+// and field): a record's other values are decoded only for these. Empty: every field.
+using FieldWish = std::function<bool(std::string_view table, std::string_view field)>;
 
 // Compares every table of `afterDir` with the table of the same name in `beforeDir` (found
 // without regard to letter case), one pair of tables at a time, straight from their files,
@@ -124,10 +127,13 @@ using ChangeSink = std::function<void(RecordChange&&)>;
 // at once unless the receiver keeps them. Fields named in `ignored` (e.g. the time of day a
 // record was written) do not count as changes and are not among a record's values. Changes
 // come table by table in name order; within a table appended and changed records by number,
-// then the removed ones. Returns every table's counts, in name order.
+// then the removed ones. With `wanted`, an appended or removed record's values and a changed
+// one's other values are those of the wished fields only. Returns every table's counts, in
+// name order.
 Result<std::vector<TableSummary>> compareClients(
     platform::FileSystem& fs, const std::string& tablePassword, const std::string& beforeDir,
-    const std::string& afterDir, const std::vector<std::string>& ignored, const ChangeSink& each);
+    const std::string& afterDir, const std::vector<std::string>& ignored, const ChangeSink& each,
+    const FieldWish& wanted = {});
 // The same, every change kept.
 Result<Comparison> compareClients(platform::FileSystem& fs, const std::string& tablePassword,
                                   const std::string& beforeDir, const std::string& afterDir,

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,9 @@ class BillingChangeWords {
     ~BillingChangeWords();
     void add(RecordChange&& change);
     std::vector<std::string> lines();
+    // Whether the words read this field of a change beside the fields that changed: without
+    // an appendix, the comparison decodes no others (see FieldWish).
+    static bool reads(std::string_view table, std::string_view field);
 
   private:
     class Copies;
