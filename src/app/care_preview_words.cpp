@@ -1,6 +1,7 @@
 // The care conversion's preview in words: one line per resident the run gives a grade, by
 // station, then those it leaves out.
 
+#include <algorithm>
 #include <map>
 
 #include "app/preview_words.h"
@@ -65,6 +66,15 @@ std::string changeText(const CarePreviewRow& row, const std::vector<const Record
 }
 
 }  // namespace
+
+bool CareChangeWords::reads(std::string_view table, std::string_view field) {
+    // A field missing here would read as blank in the words: the preview's test holds the
+    // words the same with the appendix (every field decoded) and without.
+    static const char* const kRead[] = {"BNR", "PSTUFE", "VON", "BIS"};
+    return equalsIgnoringCase(table, data::tables::kCareLevels) &&
+           std::any_of(std::begin(kRead), std::end(kRead),
+                       [&](const char* read) { return equalsIgnoringCase(field, read); });
+}
 
 void CareChangeWords::add(RecordChange&& c) {
     if (!equalsIgnoringCase(c.table, data::tables::kCareLevels)) return;

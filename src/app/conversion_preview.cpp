@@ -199,8 +199,8 @@ Result<std::vector<std::string>> previewCareConversion(const PreviewPlace& place
     CareChangeWords words;
     std::optional<DetailLines> appendix;
     if (detail) appendix.emplace();
-    KELMORA_ASSIGN_OR_RETURN(const auto tables,
-                             compareWithScratch(place, *scratch, words, appendix));
+    KELMORA_ASSIGN_OR_RETURN(const auto tables, compareWithScratch(place, *scratch, words, appendix,
+                                                                   &CareChangeWords::reads));
     return assemble(headingFor("der Umstellung der Pflegestufen", place), tables, done.inPlace,
                     words.lines(done.rows),
                     appendix ? std::optional(appendix->take()) : std::nullopt);

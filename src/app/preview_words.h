@@ -41,6 +41,9 @@ class CareChangeWords {
   public:
     void add(RecordChange&& change);
     std::vector<std::string> lines(const std::vector<CarePreviewRow>& rows) const;
+    // Whether the words read this field of a change beside the fields that changed (see
+    // FieldWish): only the care levels' number, level and period.
+    static bool reads(std::string_view table, std::string_view field);
 
   private:
     std::deque<RecordChange> kept_;

@@ -120,6 +120,11 @@ TEST_F(PreviewTest, CareListsExactlyWhatTheRunThenDoesAndWritesNothing) {
     EXPECT_TRUE(test::snapshotFiles(clientDir()) == before);  // nothing written
     EXPECT_FALSE(fs::exists(dir_.file("tmp/Vorschau-1")));    // nothing left behind
     const auto& lines = preview.value();
+    // Without the appendix, the same lines before it.
+    auto plain = previewCareConversion(place(), overview);
+    ASSERT_TRUE(plain.isOk()) << plain.status().message();
+    ASSERT_LT(plain.value().size(), lines.size());
+    EXPECT_TRUE(std::equal(plain.value().begin(), plain.value().end(), lines.begin()));
 
     const std::string copy = copyOfTheClient();
     test::Recorder log;
