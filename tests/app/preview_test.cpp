@@ -310,6 +310,23 @@ TEST_F(PreviewTest, TheComparisonFindsEveryKindOfChangeTableByTable) {
                   (std::vector<std::pair<std::string, std::string>>{{"KBZ", renamed->old("KBZ")}}));
         EXPECT_EQ(renamed->field("KBZ"), "NEU");
         EXPECT_EQ(changes.size(), 2u);
+        // With a wish, a change holds the fields that changed and the wished ones only.
+        ASSERT_GT(renamed->values.size(), 2u);
+        std::vector<RecordChange> narrow;
+        const auto wished = compareClients(
+            session_->fileSystem(), "", copy, clientDir(), {},
+            [&](RecordChange&& c) { narrow.push_back(std::move(c)); },
+            [](std::string_view, std::string_view field) { return field == "INR"; });
+        ASSERT_TRUE(wished.isOk()) << wished.status().message();
+        ASSERT_EQ(narrow.size(), 2u);
+        const auto renamedStation = std::find_if(narrow.begin(), narrow.end(), [](const auto& c) {
+            return equalsIgnoringCase(c.table, data::tables::kStations);
+        });
+        ASSERT_NE(renamedStation, narrow.end());
+        EXPECT_EQ(renamedStation->values.pairs(),
+                  (std::vector<std::pair<std::string, std::string>>{
+                      {"KBZ", "NEU"}, {"INR", std::to_string(station)}}));
+        EXPECT_EQ(renamedStation->before.pairs(), renamed->before.pairs());
     }
     // An untouched table: no changes, its records counted as left.
     const auto untouched = compareClients(session_->fileSystem(), "", copy, clientDir());
