@@ -280,7 +280,7 @@ bool BillingChangeWords::reads(std::string_view, std::string_view field) {
         "ADAT",     "AbsGrund", "Anw_SaSo",   "Anw_Werk", "AusGrund", "BERPOS_NR",
         "BIS",      "BNR",      "BerPosName", "BerPosNr", "EDAT",     "INTNR",
         "IntBTRNr", "KBZ",      "LA_NR",      "LEISTNR",  "LstKBZ",   "LstName",
-        "Name",     "PREIS",    "PStufe",     "Preis",    "VON"};
+        "Name",     "PREIS",    "PStufe",     "VON"};
     return std::any_of(std::begin(kRead), std::end(kRead),
                        [&](const char* read) { return equalsIgnoringCase(field, read); });
 }

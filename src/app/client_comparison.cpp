@@ -281,9 +281,6 @@ class TableComparer {
         }
         return found->second;
     }
-    const std::vector<bool>& ignoredFields(const paradox::Table& table) {
-        return roles(table).ignored;
-    }
     // A record's values as the lines show them; an ignored field (the time of day a run
     // writes) is left out, as the real run will write another.
     FieldTexts whole(const paradox::Table& table, const std::vector<std::string>& t) {
@@ -297,7 +294,7 @@ class TableComparer {
     std::vector<std::string> stamped(const paradox::Table& table,
                                      const std::vector<std::string>& t) {
         std::vector<std::string> fields;
-        const auto& ignored = ignoredFields(table);
+        const auto& ignored = roles(table).ignored;
         for (std::size_t f = 0; f < t.size(); ++f)
             if (!t[f].empty() && ignored[f]) fields.push_back(table.fields()[f].name);
         return fields;
