@@ -7,6 +7,13 @@
 // the model. At the end the table is flushed, checkTable must report nothing, and the reopened
 // table must hold exactly the model's records (and find each one by its key).
 //
+// One operation is a power cut: the table's writes go through the fault-injecting file system,
+// which from a chosen write on fails every write, as if the process had died there in the
+// middle of a batch of appends and edits. The run ends with it: what the disk holds must open
+// and read whole, keep every record the batch did not touch, hold every other record only as
+// it was before the batch or as one of the batch's operations made it (each key once), and a
+// repair must bring it back into order without guessing and without changing a record.
+//
 // Input: byte 0 and 1 choose the table (see Setup), the rest is a sequence of operations.
 
 #include <algorithm>
@@ -22,14 +29,17 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/code_page.h"
-#include "platform/memory_file_system.h"
 #include "paradox/table.h"
 #include "paradox/table_checker.h"
 #include "paradox/table_creator.h"
+#include "paradox/table_repair.h"
 #include "paradox/value_text.h"
+#include "platform/fault_file_system.h"
+#include "platform/memory_file_system.h"
 
 using namespace kelmora;
 using paradox::FieldType;
@@ -627,6 +637,8 @@ void expectEqual(const paradox::Table& t, const Model& m, const std::string& whe
 struct Run {
     Setup setup;
     platform::MemoryFileSystem fs;
+    // The table writes through this one; only a power cut arms it.
+    platform::FaultFileSystem cuts{fs, -1};
     std::unique_ptr<paradox::Table> table;
     std::unique_ptr<Model> model;
     std::shared_ptr<const CodePage> cp;
@@ -638,7 +650,7 @@ struct Run {
     void open() {
         paradox::OpenOptions o;
         o.password = setup.password();
-        auto t = paradox::Table::open(fs, kPath, o);
+        auto t = paradox::Table::open(cuts, kPath, o);
         if (!t.isOk()) fail(where() + ": reopening: " + t.status().message());
         table = std::move(t).value();
         if (combining) {
@@ -721,6 +733,128 @@ Value keyFor(const Setup& s, std::int64_t n) {
     static const char* const kFirst[] = {"a", "B", "ä", "Ä", "s", "ß"};
     const std::uint64_t u = static_cast<std::uint64_t>(n);
     return Value(std::string(kFirst[u % 6]) + std::to_string((u / 6) % 10000));
+}
+
+// A record as text, all fields, for comparing records without an order on values.
+std::string recordText(const Record& rec) {
+    std::string text;
+    for (const auto& v : rec) text += show(v) + '\x1F';
+    return text;
+}
+
+// The power cut (see the top of the file). Ends the run.
+void powerCut(Run& run, Source& in) {
+    const long after = in.u8() % 48;  // writes that still reach the disk
+    const int operations = 1 + in.u8() % 24;
+    Source gen(in.u64());
+    const std::string where =
+        run.where() + " (power cut after " + std::to_string(after) + " writes)";
+    // Every state a record may be found in, and the records the batch leaves alone.
+    std::unordered_map<std::string, int> versions, untouched;
+    for (const auto& rec : run.model->records()) {
+        ++versions[recordText(rec)];
+        ++untouched[recordText(rec)];
+    }
+    // What waits is written first: the batch starts from a state that is on the disk.
+    if (Status s = run.table->flush(); !s.isOk()) fail(where + ": flush: " + s.message());
+    run.cuts.failAfter(after, platform::FaultFileSystem::Fault::Stop);
+    bool died = false;
+    for (int i = 0; i < operations && !died; ++i) {
+        const std::size_t rows = run.table->recordCount();
+        if (rows == 0 || gen.u8() & 1) {
+            std::vector<Value> values;
+            for (const auto& f : run.table->fields())
+                values.push_back(tameValue(f.type, f.size, gen));
+            values[kKey] = keyFor(run.setup, 40000 + gen.u16());
+            std::uint32_t autoInc = 0;
+            const auto expected = run.model->append(values, autoInc);
+            if (!expected) continue;
+            ++versions[recordText(*expected)];
+            auto row = run.table->append(values);
+            if (trace())
+                std::fprintf(stderr, "%s: append -> %s\n", where.c_str(),
+                             row.isOk() ? "ok" : escaped(row.status().message()).c_str());
+            if (!row.isOk()) {
+                died = true;
+                break;
+            }
+            run.model->insert(*expected, autoInc);
+            continue;
+        }
+        const std::size_t row = gen.u16() % rows;
+        const std::size_t mrow = run.model->rowsLike(*run.table)[row];
+        if (mrow >= run.model->size()) fail(where + ": a row the model lacks");
+        std::map<int, Value> changes;
+        for (int n = 1 + gen.u8() % 2; n > 0; --n) {
+            const int f = gen.u8() % kFieldCount;
+            if (f == kKey) continue;
+            const auto& def = run.table->fields()[static_cast<std::size_t>(f)];
+            changes[f] = tameValue(def.type, def.size, gen);
+        }
+        const auto expected = run.model->update(mrow, changes);
+        if (!expected) continue;
+        ++versions[recordText(*expected)];
+        auto was = untouched.find(recordText(run.model->records()[mrow]));
+        if (was != untouched.end() && was->second > 0) --was->second;
+        Status s = run.table->update(row, changes);
+        if (trace())
+            std::fprintf(stderr, "%s: edit row %zu -> %s\n", where.c_str(), row + 1,
+                         s.isOk() ? "ok" : escaped(s.message()).c_str());
+        if (!s.isOk()) {
+            died = true;
+            break;
+        }
+        run.model->replace(mrow, *expected);
+    }
+    if (!died) (void)run.table->flush();
+    run.table.reset();  // what it still writes fails once the cut is reached
+    run.cuts.disarm();
+
+    paradox::OpenOptions o;
+    o.password = run.setup.password();
+    // What the disk holds, as texts; `what` names the moment.
+    auto readDisk = [&](const std::string& what) {
+        auto t = paradox::Table::open(run.fs, kPath, o);
+        if (!t.isOk())
+            fail(where + ", " + what + ": the table does not open: " + t.status().message());
+        std::vector<std::string> texts;
+        for (std::size_t r = 0; r < t.value()->recordCount(); ++r) {
+            auto rec = t.value()->record(r);
+            if (!rec.isOk())
+                fail(where + ", " + what + ": record " + std::to_string(r + 1) + ": " +
+                     rec.status().message());
+            texts.push_back(recordText(rec.value()));
+        }
+        return texts;
+    };
+    const auto found = readDisk("reopened");
+    std::set<std::string> keys;
+    for (std::size_t r = 0; r < found.size(); ++r) {
+        if (!versions.count(found[r]))
+            fail(where + ": record " + std::to_string(r + 1) +
+                 " is none the batch could have left: " + escaped(found[r]));
+        static_assert(kKey == 0, "the key is a record text's first part");
+        if (run.setup.keyed && !keys.insert(found[r].substr(0, found[r].find('\x1F'))).second)
+            fail(where + ": record " + std::to_string(r + 1) + " repeats a key");
+        auto need = untouched.find(found[r]);
+        if (need != untouched.end() && need->second > 0) --need->second;
+    }
+    for (const auto& [text, missing] : untouched)
+        if (missing > 0)
+            fail(where + ": a record the batch did not touch is gone: " + escaped(text));
+
+    auto repaired = paradox::repairTable(run.fs, kPath, o);
+    if (!repaired.isOk()) fail(where + ": the repair failed: " + repaired.status().message());
+    if (!repaired.value().unmendable.empty())
+        fail(where + ": the repair leaves alone: " + repaired.value().unmendable.front());
+    const auto problems = paradox::checkTable(run.fs, kPath, o);
+    if (!problems.empty()) fail(where + ": after the repair: " + problems.front());
+    auto sorted = [](std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    if (sorted(readDisk("repaired")) != sorted(found))
+        fail(where + ": the repair changed the records");
 }
 
 }  // namespace
@@ -830,7 +964,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!st.isOk()) fail(run.where() + ": combine/flush: " + st.message());
                 break;
             }
-            case 6: {  // close (the destructor flushes what waits) and open again
+            case 6: {              // close (the destructor flushes what waits) and open again
+                if (op == 0xFE) {  // or: a power cut, which ends the run
+                    powerCut(run, in);
+                    return 0;
+                }
                 run.table.reset();
                 run.open();
                 expectEqual(*run.table, *run.model, run.where() + " (reopened)");

@@ -42,6 +42,13 @@ class FaultFileSystem final : public FileSystem {
     void closeFilesIn(const std::string& dir) override { inner_.closeFilesIn(dir); }
 
     long writes() const { return writes_; }
+    // Arms the fault anew: the write `more` writes from now (0: the next one) fails, as the
+    // fault says; disarm() lets every write through again.
+    void failAfter(long more, Fault fault) {
+        failAt_ = writes_ + more + 1;
+        fault_ = fault;
+    }
+    void disarm() { failAt_ = -1; }
     bool tripped() const { return failAt_ >= 0 && writes_ >= failAt_; }
     // Counts one write to `path`; false when it must not happen.
     bool allowWrite(const std::string& path = {});
