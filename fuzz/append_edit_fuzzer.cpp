@@ -10,9 +10,11 @@
 // One operation is a power cut: the table's writes go through the fault-injecting file system,
 // which from a chosen write on fails every write, as if the process had died there in the
 // middle of a batch of appends and edits. The run ends with it: what the disk holds must open
-// and read whole, keep every record the batch did not touch, hold every other record only as
-// it was before the batch or as one of the batch's operations made it (each key once), and a
-// repair must bring it back into order without guessing and without changing a record.
+// and read whole and hold each record as it was before the batch or as one of the batch's
+// operations made it (by key, each key once, none from before the batch gone; without a key,
+// row by row, the batch's appends a prefix of them in order); without a cut, exactly as the
+// batch left it. A repair must then bring it back into order without guessing and without
+// changing a record.
 //
 // Input: byte 0 and 1 choose the table (see Setup), the rest is a sequence of operations.
 
@@ -735,10 +737,16 @@ Value keyFor(const Setup& s, std::int64_t n) {
     return Value(std::string(kFirst[u % 6]) + std::to_string((u / 6) % 10000));
 }
 
-// A record as text, all fields, for comparing records without an order on values.
+// A record as text, every field whole, for comparing records without an order on values.
 std::string recordText(const Record& rec) {
     std::string text;
-    for (const auto& v : rec) text += show(v) + '\x1F';
+    for (const auto& v : rec) {
+        if (v.is<std::string>())
+            text += std::to_string(v.as<std::string>().size()) + ":" + v.as<std::string>();
+        else
+            text += show(v);
+        text += '\x1F';
+    }
     return text;
 }
 
@@ -749,15 +757,39 @@ void powerCut(Run& run, Source& in) {
     Source gen(in.u64());
     const std::string where =
         run.where() + " (power cut after " + std::to_string(after) + " writes)";
-    // Every state a record may be found in, and the records the batch leaves alone.
-    std::unordered_map<std::string, int> versions, untouched;
+    const bool keyed = run.setup.keyed;
+    // The states each record may be found in, the last one last: by key in a keyed table; by
+    // row in a table without a key, where records keep their rows and appends come at the end.
+    std::map<std::string, std::vector<std::string>> byKey;
+    std::set<std::string> before;  // keys that must still be there
+    std::vector<std::vector<std::string>> byRow;
+    const std::size_t rowsBefore = run.model->size();
     for (const auto& rec : run.model->records()) {
-        ++versions[recordText(rec)];
-        ++untouched[recordText(rec)];
+        if (keyed) {
+            byKey[recordText({rec[kKey]})].push_back(recordText(rec));
+            before.insert(recordText({rec[kKey]}));
+        } else {
+            byRow.push_back({recordText(rec)});
+        }
     }
+    auto noteVersion = [&](const Record& rec, std::size_t modelRow) {
+        if (keyed)
+            byKey[recordText({rec[kKey]})].push_back(recordText(rec));
+        else if (modelRow < byRow.size())
+            byRow[modelRow].push_back(recordText(rec));
+        else
+            byRow.push_back({recordText(rec)});
+    };
     // What waits is written first: the batch starts from a state that is on the disk.
     if (Status s = run.table->flush(); !s.isOk()) fail(where + ": flush: " + s.message());
     run.cuts.failAfter(after, platform::FaultFileSystem::Fault::Stop);
+    // A failure is the cut's, or a fault of its own.
+    auto refused = [&](const std::string& what, const std::string& message) {
+        if (trace())
+            std::fprintf(stderr, "%s: %s -> %s\n", where.c_str(), what.c_str(),
+                         escaped(message).c_str());
+        if (!run.cuts.tripped()) fail(where + ": " + what + " failed before the cut: " + message);
+    };
     bool died = false;
     for (int i = 0; i < operations && !died; ++i) {
         const std::size_t rows = run.table->recordCount();
@@ -769,12 +801,10 @@ void powerCut(Run& run, Source& in) {
             std::uint32_t autoInc = 0;
             const auto expected = run.model->append(values, autoInc);
             if (!expected) continue;
-            ++versions[recordText(*expected)];
+            noteVersion(*expected, run.model->size());
             auto row = run.table->append(values);
-            if (trace())
-                std::fprintf(stderr, "%s: append -> %s\n", where.c_str(),
-                             row.isOk() ? "ok" : escaped(row.status().message()).c_str());
             if (!row.isOk()) {
+                refused("append", row.status().message());
                 died = true;
                 break;
             }
@@ -791,23 +821,24 @@ void powerCut(Run& run, Source& in) {
             const auto& def = run.table->fields()[static_cast<std::size_t>(f)];
             changes[f] = tameValue(def.type, def.size, gen);
         }
+        if (changes.empty()) continue;
         const auto expected = run.model->update(mrow, changes);
         if (!expected) continue;
-        ++versions[recordText(*expected)];
-        auto was = untouched.find(recordText(run.model->records()[mrow]));
-        if (was != untouched.end() && was->second > 0) --was->second;
+        noteVersion(*expected, mrow);
         Status s = run.table->update(row, changes);
-        if (trace())
-            std::fprintf(stderr, "%s: edit row %zu -> %s\n", where.c_str(), row + 1,
-                         s.isOk() ? "ok" : escaped(s.message()).c_str());
         if (!s.isOk()) {
+            refused("edit of row " + std::to_string(row + 1), s.message());
             died = true;
             break;
         }
         run.model->replace(mrow, *expected);
     }
-    if (!died) (void)run.table->flush();
+    if (!died) {
+        if (Status s = run.table->flush(); !s.isOk()) refused("flush", s.message());
+    }
     run.table.reset();  // what it still writes fails once the cut is reached
+    // Without a cut, every operation must have reached the disk.
+    const bool cut = run.cuts.tripped();
     run.cuts.disarm();
 
     paradox::OpenOptions o;
@@ -817,31 +848,51 @@ void powerCut(Run& run, Source& in) {
         auto t = paradox::Table::open(run.fs, kPath, o);
         if (!t.isOk())
             fail(where + ", " + what + ": the table does not open: " + t.status().message());
-        std::vector<std::string> texts;
+        std::vector<Record> records;
         for (std::size_t r = 0; r < t.value()->recordCount(); ++r) {
             auto rec = t.value()->record(r);
             if (!rec.isOk())
                 fail(where + ", " + what + ": record " + std::to_string(r + 1) + ": " +
                      rec.status().message());
-            texts.push_back(recordText(rec.value()));
+            records.push_back(std::move(rec).value());
         }
-        return texts;
+        return records;
+    };
+    auto oneOf = [](const std::string& text, const std::vector<std::string>& versions,
+                    bool lastOnly) {
+        if (lastOnly) return !versions.empty() && versions.back() == text;
+        return std::find(versions.begin(), versions.end(), text) != versions.end();
     };
     const auto found = readDisk("reopened");
-    std::set<std::string> keys;
-    for (std::size_t r = 0; r < found.size(); ++r) {
-        if (!versions.count(found[r]))
-            fail(where + ": record " + std::to_string(r + 1) +
-                 " is none the batch could have left: " + escaped(found[r]));
-        static_assert(kKey == 0, "the key is a record text's first part");
-        if (run.setup.keyed && !keys.insert(found[r].substr(0, found[r].find('\x1F'))).second)
-            fail(where + ": record " + std::to_string(r + 1) + " repeats a key");
-        auto need = untouched.find(found[r]);
-        if (need != untouched.end() && need->second > 0) --need->second;
+    std::vector<std::string> texts;
+    if (keyed) {
+        std::set<std::string> seen;
+        for (std::size_t r = 0; r < found.size(); ++r) {
+            const std::string key = recordText({found[r][kKey]});
+            texts.push_back(recordText(found[r]));
+            if (!seen.insert(key).second)
+                fail(where + ": record " + std::to_string(r + 1) + " repeats a key");
+            auto versions = byKey.find(key);
+            if (versions == byKey.end() || !oneOf(texts.back(), versions->second, !cut))
+                fail(where + ": record " + std::to_string(r + 1) +
+                     " is none the batch left: " + escaped(texts.back()));
+        }
+        for (const auto& [key, versions] : byKey)
+            if ((before.count(key) || !cut) && !seen.count(key))
+                fail(where + ": the record with the key " + escaped(key) + " is gone");
+    } else {
+        if (found.size() < rowsBefore || found.size() > byRow.size() ||
+            (!cut && found.size() != byRow.size()))
+            fail(where + ": the table holds " + std::to_string(found.size()) + " records; " +
+                 std::to_string(rowsBefore) + " before the batch, " + std::to_string(byRow.size()) +
+                 " after it");
+        for (std::size_t r = 0; r < found.size(); ++r) {
+            texts.push_back(recordText(found[r]));
+            if (!oneOf(texts.back(), byRow[r], !cut))
+                fail(where + ": record " + std::to_string(r + 1) +
+                     " is none the batch left: " + escaped(texts.back()));
+        }
     }
-    for (const auto& [text, missing] : untouched)
-        if (missing > 0)
-            fail(where + ": a record the batch did not touch is gone: " + escaped(text));
 
     auto repaired = paradox::repairTable(run.fs, kPath, o);
     if (!repaired.isOk()) fail(where + ": the repair failed: " + repaired.status().message());
@@ -849,12 +900,11 @@ void powerCut(Run& run, Source& in) {
         fail(where + ": the repair leaves alone: " + repaired.value().unmendable.front());
     const auto problems = paradox::checkTable(run.fs, kPath, o);
     if (!problems.empty()) fail(where + ": after the repair: " + problems.front());
-    auto sorted = [](std::vector<std::string> v) {
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    if (sorted(readDisk("repaired")) != sorted(found))
-        fail(where + ": the repair changed the records");
+    std::vector<std::string> mended;
+    for (const auto& rec : readDisk("repaired")) mended.push_back(recordText(rec));
+    std::sort(mended.begin(), mended.end());
+    std::sort(texts.begin(), texts.end());
+    if (mended != texts) fail(where + ": the repair changed the records");
 }
 
 }  // namespace
