@@ -260,8 +260,8 @@ class TableComparer {
 
   private:
     // Per field of a table: whether it is left out of the comparison, whether the receiver
-    // reads it, and whether its text is needed for a whole record (either of the two); worked
-    // out once per table, not once per value.
+    // reads it, and whether an appended record's text of it is needed (either of the two: its
+    // values, and the run-time fields it stamps); worked out once per table, not per value.
     struct FieldRoles {
         std::vector<bool> ignored, wanted, decoded;
     };
@@ -310,7 +310,7 @@ class TableComparer {
         removed_.push_back({name_,
                             RecordChange::Kind::Removed,
                             number,
-                            whole(before, texts(before, row, roles(before).decoded)),
+                            whole(before, texts(before, row, roles(before).wanted)),
                             {},
                             {}});
     }
