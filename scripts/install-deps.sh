@@ -3,7 +3,7 @@
 # --with-windows adds the cross compiler and Wine for the Windows build and its tests.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev pxlib-dev fonts-liberation2 poppler-utils qt6-translations-l10n)
+          libbenchmark-dev pxlib-dev libmimalloc-dev fonts-liberation2 poppler-utils qt6-translations-l10n)
 if [ "${1:-}" = --with-windows ]; then
     packages+=(g++-mingw-w64-x86-64-posix wine64 zip unzip xvfb xauth)
 fi
