@@ -37,9 +37,7 @@ Result<std::unordered_set<std::string>> ServiceTypeCopy::residentsNaming(
     return residents;
 }
 
-Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::string>& candidates,
-                                               const ResidentVisit& visit) {
-    if (candidates.empty()) return Status::ok();
+Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openMovableResidents() {
     KELMORA_ASSIGN_OR_RETURN(auto residents, openTarget(tables::kResidents, "not GESPERRT"));
     auto& movable = env_.run.movableResidents;
     if (!movable) {
@@ -52,21 +50,57 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
             }
         }
     }
+    return residents;
+}
+
+Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::string>& candidates,
+                                               const ResidentVisit& visit) {
+    if (candidates.empty()) return Status::ok();
+    KELMORA_ASSIGN_OR_RETURN(auto residents, openMovableResidents());
+    const auto& movable = *env_.run.movableResidents;
     // The candidates are usually few against all residents: found by number, visited in the
     // resident table's order.
     std::vector<int> visits;
-    visits.reserve(std::min(candidates.size(), movable->rows.size()));
+    visits.reserve(std::min(candidates.size(), movable.rows.size()));
     for (const auto& candidate : candidates) {
-        const auto [first, last] = movable->positions.equal_range(candidate);
+        const auto [first, last] = movable.positions.equal_range(candidate);
         for (auto at = first; at != last; ++at) visits.push_back(at->second);
     }
     std::sort(visits.begin(), visits.end());
     for (int at : visits) {
-        const auto& resident = movable->rows[static_cast<std::size_t>(at)];
+        const auto& resident = movable.rows[static_cast<std::size_t>(at)];
         residents->gotoBookmark({resident.row});
         KELMORA_RETURN_IF_ERROR(visit(*residents, resident.intnr));
     }
     return Status::ok();
+}
+
+Result<std::vector<ServiceTypeCopy::ResidentRows>> ServiceTypeCopy::rowsOfMovableResidents(
+    data::Cursor& table, const std::string& residentField, const std::string& field,
+    const std::string& value) {
+    std::vector<ResidentRows> groups;
+    KELMORA_ASSIGN_OR_RETURN(const auto rows, rowsWithValue(table, {field}, value));
+    if (rows.empty()) return groups;
+    if (!env_.run.movableResidents) KELMORA_RETURN_IF_ERROR(openMovableResidents().status());
+    const auto& movable = *env_.run.movableResidents;
+    // (position of the resident, row): a resident the master repeats is visited at its first.
+    std::vector<std::pair<int, int>> visits;
+    visits.reserve(rows.size());
+    for (int row : rows) {
+        table.gotoBookmark({row});
+        KELMORA_ASSIGN_OR_RETURN(const std::string resident, table.text(residentField));
+        const auto [first, last] = movable.positions.equal_range(resident);
+        if (first == last) continue;
+        int at = first->second;
+        for (auto other = first; other != last; ++other) at = std::min(at, other->second);
+        visits.emplace_back(at, row);
+    }
+    std::sort(visits.begin(), visits.end());
+    for (const auto& [at, row] : visits) {
+        if (groups.empty() || groups.back().resident != at) groups.push_back({at, {}});
+        groups.back().rows.push_back(row);
+    }
+    return groups;
 }
 
 bool ServiceTypeCopy::assignmentMoves(data::Cursor& table) const {
@@ -74,32 +108,20 @@ bool ServiceTypeCopy::assignmentMoves(data::Cursor& table) const {
            table.text("LstKBZ").value() == req_.kbz;
 }
 
-Result<std::unordered_set<std::string>> ServiceTypeCopy::residentsWithAssignment(bool absences) {
+Result<bool> ServiceTypeCopy::anyAssignmentMoves(bool absences) {
     const char* file = absences ? tables::kResidentAbsences : tables::kResidentServiceTypes;
     if (!env_.session.exists(targetDir_, tables::kResidents) ||
         !env_.session.exists(targetDir_, file))
-        return std::unordered_set<std::string>();
-    // Only residents with a record of the old short name can change; finding them first
-    // spares a look into the table for every other resident.
-    return residentsNaming(file, "BNR", {"LstKBZ"}, req_.kbz);
-}
-
-Result<bool> ServiceTypeCopy::anyAssignmentMoves(bool absences) {
-    const char* file = absences ? tables::kResidentAbsences : tables::kResidentServiceTypes;
-    KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithAssignment(absences));
-    bool any = false;
-    if (Status visited = forEachMovableResident(
-            candidates,
-            [&](data::Cursor&, const std::string& intnr) -> Status {
-                if (any) return Status::ok();
-                KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file, "BNR = " + intnr));
-                for (table->first(); !table->eof() && !any; table->next())
-                    any = assignmentMoves(*table);
-                return Status::ok();
-            });
-        !visited.isOk())
-        return visited;
-    return any;
+        return false;
+    KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file));
+    KELMORA_ASSIGN_OR_RETURN(const auto groups,
+                             rowsOfMovableResidents(*table, "BNR", "LstKBZ", req_.kbz));
+    for (const auto& group : groups)
+        for (int row : group.rows) {
+            table->gotoBookmark({row});
+            if (assignmentMoves(*table)) return true;
+        }
+    return false;
 }
 
 Status ServiceTypeCopy::changeAssignments(bool absences) {
@@ -109,80 +131,102 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
                                        : "Umstellung Zuordnung der Leistungsarten \"";
     const char* file = absences ? tables::kResidentAbsences : tables::kResidentServiceTypes;
     env_.log.write(range + oldKz + "\" auf \"" + newKz + "\" beginnt.");
-    KELMORA_ASSIGN_OR_RETURN(const auto withOldCode, residentsWithAssignment(absences));
-    data::MemTable successors("MT12");
-    if (Status visited = forEachMovableResident(
-            withOldCode,
-            [&](data::Cursor& residents, const std::string& intnr) -> Status {
-                KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file, "BNR = " + intnr));
-                KELMORA_RETURN_IF_ERROR(refill(successors, *table));
-                // The absence belongs to the resident's assignment of the new service type.
-                auto assignmentLink = [&]() -> Result<std::string> {
-                    KELMORA_ASSIGN_OR_RETURN(auto assignments,
-                                             openTarget(tables::kResidentServiceTypes,
-                                                        "BNR = " + table->text("BNR").value()));
-                    for (assignments->first(); !assignments->eof(); assignments->next())
-                        if (assignments->text("LstKBZ").value() == newKz)
-                            return assignments->text("INTNR").value();
-                    return std::string();
-                };
-                const std::string who =
-                    "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
-                bool done = false;
-                for (table->first(); !table->eof(); table->next()) {
-                    if (!assignmentMoves(*table)) continue;
-                    done = true;
-                    if (beginsOnKeyDate(table->value("VON").value())) {
-                        KELMORA_RETURN_IF_ERROR(table->edit());
-                        KELMORA_RETURN_IF_ERROR(table->set("LstArtNr", Value(newNumber_)));
-                        KELMORA_RETURN_IF_ERROR(table->setText("LstKBZ", newKz));
-                        KELMORA_RETURN_IF_ERROR(table->setText("LstName", req_.newName));
-                        if (absences) {
-                            KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
-                            KELMORA_RETURN_IF_ERROR(table->setText("INT1", link));
-                        }
-                        KELMORA_RETURN_IF_ERROR(table->post());
-                        noteInPlace(std::string(absences ? "Absetzung" : "Zuordnung") +
-                                    " der Leistungsart \"" + oldKz + "\" ab " +
-                                    table->text("VON").value() +
-                                    " beginnt am Stichtag und wurde "
-                                    "selbst auf \"" +
-                                    newKz + "\" umgestellt (kein Nachfolger): " + who);
-                        continue;
-                    }
-                    KELMORA_ASSIGN_OR_RETURN(auto values, table->values());
-                    successors.append();
-                    KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
-                    KELMORA_RETURN_IF_ERROR(successors.set("LstArtNr", Value(newNumber_)));
-                    KELMORA_RETURN_IF_ERROR(successors.setText("LstKBZ", newKz));
-                    KELMORA_RETURN_IF_ERROR(successors.setText("LstName", req_.newName));
-                    // The successor keeps the old record's BIS, which is on or after the key date.
-                    KELMORA_RETURN_IF_ERROR(successors.setText("VON", env_.keyDate));
-                    if (absences) {
-                        KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
-                        KELMORA_RETURN_IF_ERROR(successors.setText("INT1", link));
-                    }
-                    KELMORA_RETURN_IF_ERROR(successors.post());
-                    KELMORA_RETURN_IF_ERROR(table->edit());
-                    KELMORA_RETURN_IF_ERROR(table->setText("BIS", dayBeforeKeyDate()));
-                    KELMORA_RETURN_IF_ERROR(table->post());
-                }
-                for (successors.first(); !successors.eof(); successors.next()) {
-                    KELMORA_RETURN_IF_ERROR(
-                        appendCopyWithoutFirstField(*table, currentValues(successors)));
-                    KELMORA_RETURN_IF_ERROR(table->post());
-                }
-                if (!done) return Status::ok();
-                if (!absences) env_.run.residentsMoved.insert(residents.integer("INTNR").value());
-                env_.log.write(std::string(absences ? "Umstellung Absetzung der Leistungsart\""
-                                                    : "Umstellung Zuordnung der Leistungsart\"") +
-                               oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: " + who);
-                return Status::ok();
-            });
-        !visited.isOk())
-        return visited;
+    if (env_.session.exists(targetDir_, tables::kResidents) &&
+        env_.session.exists(targetDir_, file)) {
+        KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file));
+        data::MemTable successors("MT12");
+        // Only rows of the old short name can move: found through the table's value map,
+        // visited resident by resident in the residents table's order. Successors join at the
+        // table's end; should one be filed between rows (a table keyed otherwise), the rows
+        // are found again: moved records no longer hold the old name on the key date.
+        for (bool rowsStayed = false; !rowsStayed;) {
+            KELMORA_ASSIGN_OR_RETURN(const auto groups,
+                                     rowsOfMovableResidents(*table, "BNR", "LstKBZ", oldKz));
+            if (groups.empty()) break;
+            KELMORA_ASSIGN_OR_RETURN(auto residents, openMovableResidents());
+            rowsStayed = true;
+            for (const auto& group : groups) {
+                KELMORA_ASSIGN_OR_RETURN(
+                    rowsStayed, moveAssignments(absences, *table, *residents, group, successors));
+                if (!rowsStayed) break;
+            }
+        }
+    }
     env_.log.write(range + oldKz + "\" auf \"" + newKz + "\" abgeschlossen.");
     return Status::ok();
+}
+
+Result<bool> ServiceTypeCopy::moveAssignments(bool absences, data::Cursor& table,
+                                              data::Cursor& residents, const ResidentRows& group,
+                                              data::MemTable& successors) {
+    const std::string& oldKz = req_.kbz;
+    const std::string& newKz = req_.newKbz;
+    const auto& resident =
+        env_.run.movableResidents->rows[static_cast<std::size_t>(group.resident)];
+    residents.gotoBookmark({resident.row});
+    // The absence belongs to the resident's assignment of the new service type.
+    auto assignmentLink = [&]() -> Result<std::string> {
+        KELMORA_ASSIGN_OR_RETURN(
+            auto assignments, openTarget(tables::kResidentServiceTypes, "BNR = " + resident.intnr));
+        for (assignments->first(); !assignments->eof(); assignments->next())
+            if (assignments->text("LstKBZ").value() == newKz)
+                return assignments->text("INTNR").value();
+        return std::string();
+    };
+    const std::string who = residentCaption(residents);
+    KELMORA_RETURN_IF_ERROR(refill(successors, table));
+    bool done = false;
+    for (int row : group.rows) {
+        table.gotoBookmark({row});
+        if (!assignmentMoves(table)) continue;
+        done = true;
+        if (beginsOnKeyDate(table.value("VON").value())) {
+            KELMORA_RETURN_IF_ERROR(table.edit());
+            KELMORA_RETURN_IF_ERROR(table.set("LstArtNr", Value(newNumber_)));
+            KELMORA_RETURN_IF_ERROR(table.setText("LstKBZ", newKz));
+            KELMORA_RETURN_IF_ERROR(table.setText("LstName", req_.newName));
+            if (absences) {
+                KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
+                KELMORA_RETURN_IF_ERROR(table.setText("INT1", link));
+            }
+            KELMORA_RETURN_IF_ERROR(table.post());
+            noteInPlace(std::string(absences ? "Absetzung" : "Zuordnung") + " der Leistungsart \"" +
+                        oldKz + "\" ab " + table.text("VON").value() +
+                        " beginnt am Stichtag und wurde "
+                        "selbst auf \"" +
+                        newKz + "\" umgestellt (kein Nachfolger): " + who);
+            continue;
+        }
+        KELMORA_ASSIGN_OR_RETURN(auto values, table.values());
+        successors.append();
+        KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
+        KELMORA_RETURN_IF_ERROR(successors.set("LstArtNr", Value(newNumber_)));
+        KELMORA_RETURN_IF_ERROR(successors.setText("LstKBZ", newKz));
+        KELMORA_RETURN_IF_ERROR(successors.setText("LstName", req_.newName));
+        // The successor keeps the old record's BIS, which is on or after the key date.
+        KELMORA_RETURN_IF_ERROR(successors.setText("VON", env_.keyDate));
+        if (absences) {
+            KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
+            KELMORA_RETURN_IF_ERROR(successors.setText("INT1", link));
+        }
+        KELMORA_RETURN_IF_ERROR(successors.post());
+        KELMORA_RETURN_IF_ERROR(table.edit());
+        KELMORA_RETURN_IF_ERROR(table.setText("BIS", dayBeforeKeyDate()));
+        KELMORA_RETURN_IF_ERROR(table.post());
+    }
+    bool rowsStayed = true;
+    for (successors.first(); !successors.eof(); successors.next()) {
+        KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(table, currentValues(successors)));
+        KELMORA_RETURN_IF_ERROR(table.post());
+        rowsStayed =
+            rowsStayed && table.bookmark().row + 1 == static_cast<int>(table.recordCount());
+    }
+    if (!done) return rowsStayed;
+    if (!absences) env_.run.residentsMoved.insert(residents.integer("INTNR").value());
+    env_.log.write(std::string(absences ? "Umstellung Absetzung der Leistungsart\""
+                                        : "Umstellung Zuordnung der Leistungsart\"") +
+                   oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: " + who);
+    return rowsStayed;
 }
 
 Result<bool> ServiceTypeCopy::locateReplacement(data::Cursor& table) {
@@ -283,8 +327,7 @@ Status ServiceTypeCopy::changeResidentPositions() {
                 KELMORA_ASSIGN_OR_RETURN(
                     auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
                 KELMORA_RETURN_IF_ERROR(refill(successors, *table));
-                const std::string who =
-                    "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
+                const std::string who = residentCaption(residents);
                 for (table->first(); !table->eof(); table->next())
                     KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count, who));
                 return writeSuccessors(*table, successors, env_.run.firstNewResidentPosition,

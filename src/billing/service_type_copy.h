@@ -99,6 +99,21 @@ class ServiceTypeCopy {
     using ResidentVisit = std::function<Status(data::Cursor& residents, const std::string& intnr)>;
     Status forEachMovableResident(const std::unordered_set<std::string>& candidates,
                                   const ResidentVisit& visit);
+    // The residents table filtered as those visits see it; lists the movable residents in
+    // the run's state the first time.
+    Result<std::unique_ptr<data::Cursor>> openMovableResidents();
+    // The rows of `table` whose `field` holds `value`, found through the table's value map
+    // and grouped by the movable resident their `residentField` names: in the residents
+    // table's order, ascending rows within a resident; rows of other residents left out.
+    // Uses the cursor's filter and leaves it switched off.
+    struct ResidentRows {
+        int resident = 0;  // position in the run's list of movable residents
+        std::vector<int> rows;
+    };
+    Result<std::vector<ResidentRows>> rowsOfMovableResidents(data::Cursor& table,
+                                                             const std::string& residentField,
+                                                             const std::string& field,
+                                                             const std::string& value);
     // Stays: the residents whose master record or a stay names the old code, the current
     // stay a calendar service type ends for a resident (the master record when the resident
     // has one stay, else the last stay record; none when it has ended or names other codes),
@@ -116,11 +131,13 @@ class ServiceTypeCopy {
     // After a refusal: the stays this run wrote with this copy's prefixed code keep the old
     // code, and later stays of the run do too.
     Status keepStayCodesOfRefusedCopy();
-    // Assignments and absences: the residents with a record of the old code, whether a
-    // record moves, whether any will.
-    Result<std::unordered_set<std::string>> residentsWithAssignment(bool absences);
+    // Assignments and absences: whether a record moves, whether any will, and the moves of
+    // one resident's records (false when a successor was filed between rows, so that the
+    // rows found before no longer hold).
     bool assignmentMoves(data::Cursor& table) const;
     Result<bool> anyAssignmentMoves(bool absences);
+    Result<bool> moveAssignments(bool absences, data::Cursor& table, data::Cursor& residents,
+                                 const ResidentRows& group, data::MemTable& successors);
     // Specific positions: whether a record moves (then positions_ is on its replacement),
     // the residents who may have one, and the short codes the moved records of residents
     // (or of payers) will name.

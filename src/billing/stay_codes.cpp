@@ -72,8 +72,7 @@ Status ServiceTypeCopy::changeStayCodes() {
                     KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
                     if (!found) return Status::ok();
                     data::Cursor& ending = found->inMaster ? residents : *found->stays;
-                    const std::string who =
-                        "(" + residents.text("BNR").value() + ") " + residents.text("KBZ").value();
+                    const std::string who = residentCaption(residents);
                     if (beginsOnKeyDate(ending.value("EDAT").value())) {
                         // A stay that begins on the key date cannot end the day before: it
                         // takes the new codes itself.
