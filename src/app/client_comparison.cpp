@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "app/change_relay.h"
 #include "app/preview.h"
 #include "core/text_case.h"
 #include "data/field_text.h"
@@ -398,6 +399,10 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
                                                  const std::vector<std::string>& ignored,
                                                  const ChangeSink& each, const FieldWish& wanted) {
     std::vector<TableSummary> tables;
+    // The receiver takes the changes on a thread of its own while the next are found; every
+    // change has reached it when this returns, also on an error.
+    ChangeRelay relay(each);
+    const ChangeSink relayed = [&relay](RecordChange&& change) { relay.add(std::move(change)); };
     KELMORA_ASSIGN_OR_RETURN(const auto listed, fs.list(afterDir));
     const std::set<std::string> names(listed.begin(), listed.end());  // in name order
     KELMORA_ASSIGN_OR_RETURN(const Names afterNames, namesIn(fs, afterDir));
@@ -405,7 +410,7 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
     const paradox::OpenOptions options{tablePassword, ""};
     for (const auto& name : names) {
         if (!isTable(name)) continue;
-        TableComparer comparer(name, ignored, tables, each, wanted);
+        TableComparer comparer(name, ignored, tables, relayed, wanted);
         const std::string afterPath = platform::joinPath(afterDir, name);
         auto spelt = beforeNames.find(lowerCase(name));
         if (spelt == beforeNames.end()) {
@@ -435,6 +440,7 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
         comparer.compare(*before, *after);
         comparer.finish();
     }
+    relay.finish();
     return tables;
 }
 

@@ -123,8 +123,9 @@ using FieldWish = std::function<bool(std::string_view table, std::string_view fi
 
 // Compares every table of `afterDir` with the table of the same name in `beforeDir` (found
 // without regard to letter case), one pair of tables at a time, straight from their files,
-// and hands each change to `each` as it goes: a large client's changes are never all held
-// at once unless the receiver keeps them. Fields named in `ignored` (e.g. the time of day a
+// and hands each change to `each` as it goes (on a thread of its own, one change at a time;
+// every change has reached it when this returns): a large client's changes are never all
+// held at once unless the receiver keeps them. Fields named in `ignored` (e.g. the time of day a
 // record was written) do not count as changes and are not among a record's values. Changes
 // come table by table in name order; within a table appended and changed records by number,
 // then the removed ones. With `wanted`, an appended or removed record's values and a changed

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "app/care_overview.h"
+#include "app/change_relay.h"
 #include "app/conversion_preview.h"
 #include "app/preview.h"
 #include "billing/billing_conversion.h"
@@ -350,6 +352,30 @@ TEST_F(PreviewTest, TheComparisonFindsEveryKindOfChangeTableByTable) {
     ASSERT_NE(stations, withoutStations.value().tables.end());
     EXPECT_GT(stations->appended, 0);
     EXPECT_EQ(stations->left + stations->changed, 0);
+}
+
+TEST(ChangeRelay, EveryChangeReachesTheReceiverInOrderOnItsOwnThread) {
+    // More changes than the relay lets wait at once, and a relay ended early by its
+    // destructor (as on an error) without finish().
+    for (const int count : {0, 1, 25'000}) {
+        std::vector<std::int64_t> received;
+        std::set<std::thread::id> threads;
+        const ChangeSink receiver = [&](RecordChange&& change) {
+            received.push_back(change.number);
+            threads.insert(std::this_thread::get_id());
+        };
+        {
+            ChangeRelay relay(receiver);
+            for (int i = 0; i < count; ++i) {
+                RecordChange change;
+                change.number = i;
+                relay.add(std::move(change));
+            }
+        }
+        ASSERT_EQ(received.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) EXPECT_EQ(received[static_cast<std::size_t>(i)], i);
+        EXPECT_FALSE(threads.count(std::this_thread::get_id()));
+    }
 }
 
 TEST(FieldTexts, FindsEveryFieldByNameWhateverItsTextsLength) {
