@@ -28,6 +28,8 @@ class Cursor {
                                                   const std::string& filter);
 
     const std::string& fileName() const { return table_->table().displayName(); }
+    // The engine's table behind the cursor, shared with the session's other cursors.
+    const paradox::Table& table() const { return table_->table(); }
     const std::vector<paradox::FieldDef>& fieldDefs() const { return table_->table().fields(); }
     int fieldIndex(const std::string& name) const { return table_->table().fieldIndex(name); }
     const CodePage& codePage() const { return table_->table().codePage(); }

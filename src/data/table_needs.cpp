@@ -37,12 +37,15 @@ Status checkTableNeeds(Session& session, const std::string& dir,
 Status checkSound(Session& session, const std::string& dir, const std::string& file) {
     const std::string path = session.resolve(dir, file);
     if (path.empty()) return Status::ok();
-    const paradox::OpenOptions options{session.config().tablePassword, ""};
-    std::vector<std::string> problems = paradox::checkTable(session.fileSystem(), path, options);
+    // The table as the session read it before the run, so that a large table is not read
+    // whole twice more for the check.
+    KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, file));
+    const paradox::Table& table = cursor->table();
+    std::vector<std::string> problems = paradox::checkTable(session.fileSystem(), table);
     if (problems.empty()) {
         // What reading tolerates but a writer must not build on (blocks the header does not
         // count, a wrong free list) shows in the repair's plan.
-        auto plan = paradox::planRepair(session.fileSystem(), path, options);
+        auto plan = paradox::planRepair(session.fileSystem(), table);
         if (!plan.isOk()) {
             problems.push_back(plan.status().message());
         } else {
@@ -50,7 +53,6 @@ Status checkSound(Session& session, const std::string& dir, const std::string& f
             for (const auto& left : plan.value().unmendable) problems.push_back(left);
         }
     }
-    KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, file));
     for (const auto& field : requiredIndexFields(file))
         if (!cursor->hasIndexOn(field))
             problems.push_back("der Sekundärindex auf dem Feld " + field +

@@ -8,10 +8,13 @@ namespace kelmora::paradox {
 
 std::vector<std::string> checkTable(platform::FileSystem& fs, const std::string& dbPath,
                                     const OpenOptions& options) {
-    std::vector<std::string> problems;
     auto opened = Table::open(fs, dbPath, options);
     if (!opened.isOk()) return {opened.status().message()};
-    const Table& t = *opened.value();
+    return checkTable(fs, *opened.value());
+}
+
+std::vector<std::string> checkTable(platform::FileSystem& fs, const Table& t) {
+    std::vector<std::string> problems;
     const DataFile& data = t.data();
     for (const auto& p : data.problems()) problems.push_back(p);
 

@@ -14,5 +14,8 @@ namespace kelmora::paradox {
 // What is wrong with the table at dbPath; empty when it is sound.
 std::vector<std::string> checkTable(platform::FileSystem& fs, const std::string& dbPath,
                                     const OpenOptions& options);
+// The same for a table opened and not changed since: its files are read again only for the
+// indexes and blobs.
+std::vector<std::string> checkTable(platform::FileSystem& fs, const Table& table);
 
 }  // namespace kelmora::paradox

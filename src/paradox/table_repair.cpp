@@ -390,15 +390,10 @@ void noteUnreadableBlobs(RepairReport& r, const Table& t) {
                            " unverändert (" + first + ")");
 }
 
-Result<Plan> makePlan(platform::FileSystem& fs, const std::string& dbPath,
-                      const OpenOptions& options, bool readBlobs) {
+// The plan for a table as it was read from `dbPath` (and not changed since).
+Result<Plan> makePlan(platform::FileSystem& fs, const Table& t, const std::string& dbPath,
+                      bool readBlobs) {
     Plan plan;
-    auto opened = Table::open(fs, dbPath, options);
-    if (!opened.isOk()) {
-        plan.report.unmendable.push_back(cannotOpen(platform::baseName(dbPath), opened.status()));
-        return plan;
-    }
-    const Table& t = *opened.value();
     plan.family = t.family();
     KELMORA_ASSIGN_OR_RETURN(plan.dbBytes, fs.readAll(dbPath));
     KELMORA_ASSIGN_OR_RETURN(const Header disk, parseHeader(plan.dbBytes, t.displayName()));
@@ -424,6 +419,17 @@ Result<Plan> makePlan(platform::FileSystem& fs, const std::string& dbPath,
         plan.secondary.clear();
     }
     return plan;
+}
+
+Result<Plan> makePlan(platform::FileSystem& fs, const std::string& dbPath,
+                      const OpenOptions& options, bool readBlobs) {
+    auto opened = Table::open(fs, dbPath, options);
+    if (!opened.isOk()) {
+        Plan plan;
+        plan.report.unmendable.push_back(cannotOpen(platform::baseName(dbPath), opened.status()));
+        return plan;
+    }
+    return makePlan(fs, *opened.value(), dbPath, readBlobs);
 }
 
 // Copies a file, syncs the copy and reads both back; returns the bytes both hold.
@@ -537,6 +543,11 @@ Status applyPlan(platform::FileSystem& fs, const std::string& dbPath, const Open
 Result<RepairReport> planRepair(platform::FileSystem& fs, const std::string& dbPath,
                                 const OpenOptions& options) {
     KELMORA_ASSIGN_OR_RETURN(Plan plan, makePlan(fs, dbPath, options, false));
+    return std::move(plan.report);
+}
+
+Result<RepairReport> planRepair(platform::FileSystem& fs, const Table& table) {
+    KELMORA_ASSIGN_OR_RETURN(Plan plan, makePlan(fs, table, table.family().db, false));
     return std::move(plan.report);
 }
 

@@ -42,6 +42,8 @@ struct RepairReport {
 // are not read).
 Result<RepairReport> planRepair(platform::FileSystem& fs, const std::string& dbPath,
                                 const OpenOptions& options);
+// The same for a table opened from its files and not changed since.
+Result<RepairReport> planRepair(platform::FileSystem& fs, const Table& table);
 
 // Mends the table at dbPath. A failed status means the repair itself failed: either the
 // backup could not be written (then nothing changed), or a write after it failed (then the
