@@ -163,18 +163,11 @@ Status ServiceTypeCopy::checkFieldWidths(bool& fits) {
     if (req_.kalpos && env_.session.exists(targetDir_, tables::kResidents)) {
         // The codes of the stays this copy ends and renews.
         Values stayFields;
-        KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithStayCode());
-        if (Status visited = forEachMovableResident(
-                candidates,
-                [&](data::Cursor& residents, const std::string& intnr) -> Status {
-                    KELMORA_ASSIGN_OR_RETURN(const auto found, findStayToEnd(residents, intnr));
-                    if (!found) return Status::ok();
-                    stayFields.push_back({"ANW_Werk", newStayCode(found->werk)});
-                    stayFields.push_back({"ANW_SaSo", newStayCode(found->saso)});
-                    return Status::ok();
-                });
-            !visited.isOk())
-            return visited;
+        KELMORA_ASSIGN_OR_RETURN(const auto* planned, plannedStaysToEnd());
+        for (const StayToEnd& found : *planned) {
+            stayFields.push_back({"ANW_Werk", newStayCode(found.werk)});
+            stayFields.push_back({"ANW_SaSo", newStayCode(found.saso)});
+        }
         checks.push_back({tables::kStays, stayFields});
     }
     for (const auto& [file, fields] : checks) {

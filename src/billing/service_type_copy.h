@@ -119,13 +119,21 @@ class ServiceTypeCopy {
     // has one stay, else the last stay record; none when it has ended or names other codes),
     // and the code a new stay gets for an old one.
     struct StayToEnd {
+        int resident = 0;  // position in the run's list of movable residents
         bool inMaster = false;
-        std::unique_ptr<data::Cursor> stays;  // on the stay record when not in the master
+        int stayRow = -1;  // the stay record's row when not in the master
         std::string werk, saso;
     };
     Result<std::unordered_set<std::string>> residentsWithStayCode();
     Result<std::optional<StayToEnd>> findStayToEnd(data::Cursor& residents,
                                                    const std::string& intnr);
+    // Every stay this copy ends, in the residents table's order; the width check finds them
+    // and the change takes them over (nothing between the two touches a stay).
+    Result<std::vector<StayToEnd>> staysToEnd();
+    Result<const std::vector<StayToEnd>*> plannedStaysToEnd();
+    // Ends one stay (or gives it the new codes) and files the new one through `stays` (none:
+    // no stay table); false when the new stay was filed between rows.
+    Result<bool> endStay(const StayToEnd& found, data::Cursor& residents, data::Cursor* stays);
     std::string newStayCode(const std::string& code) const;
     static std::string keptCodeLine(const std::string& code, const std::string& who);
     // After a refusal: the stays this run wrote with this copy's prefixed code keep the old
@@ -154,6 +162,7 @@ class ServiceTypeCopy {
 
     CopyEnvironment& env_;
     CopyRequest req_;
+    std::optional<std::vector<StayToEnd>> plannedStays_;
     std::string sourceDir_, targetDir_;
     std::int32_t keyDay_ = 0;
     std::string dayBeforeKeyDate_;

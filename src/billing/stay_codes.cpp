@@ -34,13 +34,13 @@ Result<std::optional<ServiceTypeCopy::StayToEnd>> ServiceTypeCopy::findStayToEnd
     if (env_.stays.hasMoreThanOneStay(intnr)) {
         // The last stay record in key order is the current stay.
         if (!env_.session.exists(targetDir_, tables::kStays)) return std::optional<StayToEnd>();
-        KELMORA_ASSIGN_OR_RETURN(found.stays, openTarget(tables::kStays, "BNR=" + intnr));
-        found.stays->last();
-        if (found.stays->eof()) return std::optional<StayToEnd>();
-        found.werk = found.stays->text("ANW_Werk").value();
-        found.saso = found.stays->text("ANW_SaSo").value();
-        if ((found.werk != oldKz && found.saso != oldKz) ||
-            !found.stays->text("ADAT").value().empty())
+        KELMORA_ASSIGN_OR_RETURN(auto stays, openTarget(tables::kStays, "BNR=" + intnr));
+        stays->last();
+        if (stays->eof()) return std::optional<StayToEnd>();
+        found.stayRow = stays->bookmark().row;
+        found.werk = stays->text("ANW_Werk").value();
+        found.saso = stays->text("ANW_SaSo").value();
+        if ((found.werk != oldKz && found.saso != oldKz) || !stays->text("ADAT").value().empty())
             return std::optional<StayToEnd>();
         return std::optional<StayToEnd>(std::move(found));
     }
@@ -50,6 +50,38 @@ Result<std::optional<ServiceTypeCopy::StayToEnd>> ServiceTypeCopy::findStayToEnd
     if (!residents.text("ADAT").value().empty() || (found.werk != oldKz && found.saso != oldKz))
         return std::optional<StayToEnd>();
     return std::optional<StayToEnd>(std::move(found));
+}
+
+Result<std::vector<ServiceTypeCopy::StayToEnd>> ServiceTypeCopy::staysToEnd() {
+    std::vector<StayToEnd> stays;
+    if (!env_.session.exists(targetDir_, tables::kResidents)) return stays;
+    KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithStayCode());
+    // A number the master repeats (a damaged master) is visited once per master record; its
+    // stay record, though, ends once.
+    std::unordered_set<int> stayRows;
+    KELMORA_RETURN_IF_ERROR(forEachMovableResident(
+        candidates, [&](data::Cursor& residents, const std::string& intnr) -> Status {
+            KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
+            if (!found || (!found->inMaster && !stayRows.insert(found->stayRow).second))
+                return Status::ok();
+            const auto& movable = *env_.run.movableResidents;
+            const auto [first, last] = movable.positions.equal_range(intnr);
+            for (auto at = first; at != last; ++at)
+                if (movable.rows[static_cast<std::size_t>(at->second)].row ==
+                    residents.bookmark().row)
+                    found->resident = at->second;
+            stays.push_back(std::move(*found));
+            return Status::ok();
+        }));
+    return stays;
+}
+
+Result<const std::vector<ServiceTypeCopy::StayToEnd>*> ServiceTypeCopy::plannedStaysToEnd() {
+    if (!plannedStays_) {
+        KELMORA_ASSIGN_OR_RETURN(auto planned, staysToEnd());
+        plannedStays_ = std::move(planned);
+    }
+    return &*plannedStays_;
 }
 
 std::string ServiceTypeCopy::newStayCode(const std::string& code) const {
@@ -63,72 +95,82 @@ Status ServiceTypeCopy::changeStayCodes() {
     const std::string& newKz = req_.newKbz;
     env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
                    "\" beginnt.");
-    if (env_.session.exists(targetDir_, tables::kResidents)) {
-        KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithStayCode());
-        const bool haveStays = env_.session.exists(targetDir_, tables::kStays);
-        if (Status visited = forEachMovableResident(
-                candidates,
-                [&](data::Cursor& residents, const std::string& intnr) -> Status {
-                    KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
-                    if (!found) return Status::ok();
-                    data::Cursor& ending = found->inMaster ? residents : *found->stays;
-                    const std::string who = residentCaption(residents);
-                    if (beginsOnKeyDate(ending.value("EDAT").value())) {
-                        // A stay that begins on the key date cannot end the day before: it
-                        // takes the new codes itself.
-                        KELMORA_RETURN_IF_ERROR(ending.edit());
-                        KELMORA_RETURN_IF_ERROR(
-                            ending.setText("ANW_Werk", newStayCode(found->werk)));
-                        KELMORA_RETURN_IF_ERROR(
-                            ending.setText("ANW_SaSo", newStayCode(found->saso)));
-                        KELMORA_RETURN_IF_ERROR(ending.post());
-                        env_.run.newStays.push_back(
-                            {ending.integer("INTNR").value(), who, found->inMaster});
-                        env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
-                                       "\" ist erfolgt für: " + who);
-                        noteInPlace(
-                            "Aufenthalt ab " + ending.text("EDAT").value() +
-                            " beginnt am Stichtag und hat selbst die Standardleistungskürzel "
-                            "\"" +
-                            newStayCode(found->werk) + "\"/\"" + newStayCode(found->saso) +
-                            "\" erhalten (kein neuer Aufenthalt): " + who);
-                        return Status::ok();
-                    }
-                    KELMORA_RETURN_IF_ERROR(ending.edit());
-                    KELMORA_RETURN_IF_ERROR(ending.setText("ADAT", dayBeforeKeyDate()));
-                    if (ending.text("AusGrund").value().empty())
-                        KELMORA_RETURN_IF_ERROR(ending.setText("AusGrund", "PG Umstellung"));
-                    KELMORA_RETURN_IF_ERROR(ending.post());
-                    std::unique_ptr<data::Cursor> stays = std::move(found->stays);
-                    if (!stays) {
-                        if (!haveStays) return Status::ok();  // the master's stay stays ended
-                        KELMORA_ASSIGN_OR_RETURN(stays, openTarget(tables::kStays, "BNR=" + intnr));
-                    }
-                    stays->append();
-                    KELMORA_RETURN_IF_ERROR(stays->setText("BNR", intnr));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
-                    KELMORA_RETURN_IF_ERROR(
-                        stays->setText("Uhrzeit", platform::localTimeText("%H:%M:%S")));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("Kuerzel", "KMV"));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("EDAT", env_.keyDate));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("EinGrund", "PG Umstellung"));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_Werk", newStayCode(found->werk)));
-                    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", newStayCode(found->saso)));
-                    KELMORA_RETURN_IF_ERROR(stays->post());
-                    env_.run.newStays.push_back({stays->integer("INTNR").value(), who});
-                    env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
-                                   "\" ist erfolgt für: " + who);
-                    for (const std::string& code : {found->werk, found->saso})
-                        if (env_.run.refusedCodes.count(code))
-                            env_.log.write(keptCodeLine(code, who));
-                    return Status::ok();
-                });
-            !visited.isOk())
-            return visited;
+    // The stays the width check found: nothing since then changed a stay or a master record.
+    KELMORA_ASSIGN_OR_RETURN(const auto* planned, plannedStaysToEnd());
+    std::vector<StayToEnd> again;
+    for (bool rowsStayed = false; !rowsStayed && !planned->empty();) {
+        KELMORA_ASSIGN_OR_RETURN(auto residents, openMovableResidents());
+        std::unique_ptr<data::Cursor> stays;
+        if (env_.session.exists(targetDir_, tables::kStays)) {
+            KELMORA_ASSIGN_OR_RETURN(stays, openTarget(tables::kStays));
+        }
+        rowsStayed = true;
+        for (const StayToEnd& found : *planned) {
+            KELMORA_ASSIGN_OR_RETURN(rowsStayed, endStay(found, *residents, stays.get()));
+            if (!rowsStayed) break;
+        }
+        if (!rowsStayed) {
+            // A new stay was filed between rows (a table keyed otherwise): the stays are found
+            // again; those that ended no longer qualify.
+            KELMORA_ASSIGN_OR_RETURN(again, staysToEnd());
+            planned = &again;
+        }
     }
+    plannedStays_.reset();
     env_.log.write("Umstellung Standardleistungskürzel \"" + oldKz + "\" auf \"" + newKz +
                    "\" abgeschlossen.");
     return Status::ok();
+}
+
+Result<bool> ServiceTypeCopy::endStay(const StayToEnd& found, data::Cursor& residents,
+                                      data::Cursor* stays) {
+    const std::string& oldKz = req_.kbz;
+    const std::string& newKz = req_.newKbz;
+    const auto& resident =
+        env_.run.movableResidents->rows[static_cast<std::size_t>(found.resident)];
+    residents.gotoBookmark({resident.row});
+    if (!found.inMaster) stays->gotoBookmark({found.stayRow});
+    data::Cursor& ending = found.inMaster ? residents : *stays;
+    const std::string who = residentCaption(residents);
+    if (beginsOnKeyDate(ending.value("EDAT").value())) {
+        // A stay that begins on the key date cannot end the day before: it takes the new
+        // codes itself.
+        KELMORA_RETURN_IF_ERROR(ending.edit());
+        KELMORA_RETURN_IF_ERROR(ending.setText("ANW_Werk", newStayCode(found.werk)));
+        KELMORA_RETURN_IF_ERROR(ending.setText("ANW_SaSo", newStayCode(found.saso)));
+        KELMORA_RETURN_IF_ERROR(ending.post());
+        env_.run.newStays.push_back({ending.integer("INTNR").value(), who, found.inMaster});
+        env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
+                       "\" ist erfolgt für: " + who);
+        noteInPlace("Aufenthalt ab " + ending.text("EDAT").value() +
+                    " beginnt am Stichtag und hat selbst die Standardleistungskürzel "
+                    "\"" +
+                    newStayCode(found.werk) + "\"/\"" + newStayCode(found.saso) +
+                    "\" erhalten (kein neuer Aufenthalt): " + who);
+        return true;
+    }
+    KELMORA_RETURN_IF_ERROR(ending.edit());
+    KELMORA_RETURN_IF_ERROR(ending.setText("ADAT", dayBeforeKeyDate()));
+    if (ending.text("AusGrund").value().empty())
+        KELMORA_RETURN_IF_ERROR(ending.setText("AusGrund", "PG Umstellung"));
+    KELMORA_RETURN_IF_ERROR(ending.post());
+    if (!stays) return true;  // the master's stay stays ended
+    stays->append();
+    KELMORA_RETURN_IF_ERROR(stays->setText("BNR", resident.intnr));
+    KELMORA_RETURN_IF_ERROR(stays->setText("Datum", env_.today));
+    KELMORA_RETURN_IF_ERROR(stays->setText("Uhrzeit", platform::localTimeText("%H:%M:%S")));
+    KELMORA_RETURN_IF_ERROR(stays->setText("Kuerzel", "KMV"));
+    KELMORA_RETURN_IF_ERROR(stays->setText("EDAT", env_.keyDate));
+    KELMORA_RETURN_IF_ERROR(stays->setText("EinGrund", "PG Umstellung"));
+    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_Werk", newStayCode(found.werk)));
+    KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", newStayCode(found.saso)));
+    KELMORA_RETURN_IF_ERROR(stays->post());
+    const bool rowsStayed = stays->bookmark().row + 1 == static_cast<int>(stays->recordCount());
+    env_.run.newStays.push_back({stays->integer("INTNR").value(), who});
+    env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: " + who);
+    for (const std::string& code : {found.werk, found.saso})
+        if (env_.run.refusedCodes.count(code)) env_.log.write(keptCodeLine(code, who));
+    return rowsStayed;
 }
 
 std::string ServiceTypeCopy::keptCodeLine(const std::string& code, const std::string& who) {
