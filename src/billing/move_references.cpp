@@ -134,7 +134,7 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
     if (env_.session.exists(targetDir_, tables::kResidents) &&
         env_.session.exists(targetDir_, file)) {
         KELMORA_ASSIGN_OR_RETURN(auto table, openTarget(file));
-        data::MemTable successors("MT12");
+        std::optional<AssignmentLinks> links;  // found when the first absence needs one
         // Only rows of the old short name can move: found through the table's value map,
         // visited resident by resident in the residents table's order. Successors join at the
         // table's end; should one be filed between rows (a table keyed otherwise), the rows
@@ -146,8 +146,8 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
             KELMORA_ASSIGN_OR_RETURN(auto residents, openMovableResidents());
             rowsStayed = true;
             for (const auto& group : groups) {
-                KELMORA_ASSIGN_OR_RETURN(
-                    rowsStayed, moveAssignments(absences, *table, *residents, group, successors));
+                KELMORA_ASSIGN_OR_RETURN(rowsStayed, moveAssignments(*table, *residents, group,
+                                                                     absences ? &links : nullptr));
                 if (!rowsStayed) break;
             }
         }
@@ -156,9 +156,22 @@ Status ServiceTypeCopy::changeAssignments(bool absences) {
     return Status::ok();
 }
 
-Result<bool> ServiceTypeCopy::moveAssignments(bool absences, data::Cursor& table,
-                                              data::Cursor& residents, const ResidentRows& group,
-                                              data::MemTable& successors) {
+Result<ServiceTypeCopy::AssignmentLinks> ServiceTypeCopy::assignmentLinks() {
+    AssignmentLinks links;
+    KELMORA_ASSIGN_OR_RETURN(auto assignments, openTarget(tables::kResidentServiceTypes));
+    KELMORA_ASSIGN_OR_RETURN(const auto rows, rowsWithValue(*assignments, {"LstKBZ"}, req_.newKbz));
+    for (int row : rows) {  // ascending: the first of a resident's in key order stays
+        assignments->gotoBookmark({row});
+        if (assignments->text("LstKBZ").value() != req_.newKbz) continue;
+        links.emplace(assignments->text("BNR").value(), assignments->text("INTNR").value());
+    }
+    return links;
+}
+
+Result<bool> ServiceTypeCopy::moveAssignments(data::Cursor& table, data::Cursor& residents,
+                                              const ResidentRows& group,
+                                              std::optional<AssignmentLinks>* links) {
+    const bool absences = links != nullptr;
     const std::string& oldKz = req_.kbz;
     const std::string& newKz = req_.newKbz;
     const auto& resident =
@@ -166,15 +179,15 @@ Result<bool> ServiceTypeCopy::moveAssignments(bool absences, data::Cursor& table
     residents.gotoBookmark({resident.row});
     // The absence belongs to the resident's assignment of the new service type.
     auto assignmentLink = [&]() -> Result<std::string> {
-        KELMORA_ASSIGN_OR_RETURN(
-            auto assignments, openTarget(tables::kResidentServiceTypes, "BNR = " + resident.intnr));
-        for (assignments->first(); !assignments->eof(); assignments->next())
-            if (assignments->text("LstKBZ").value() == newKz)
-                return assignments->text("INTNR").value();
-        return std::string();
+        if (!*links) {
+            KELMORA_ASSIGN_OR_RETURN(auto found, assignmentLinks());
+            *links = std::move(found);
+        }
+        const auto link = (*links)->find(resident.intnr);
+        return link == (*links)->end() ? std::string() : link->second;
     };
     const std::string who = residentCaption(residents);
-    KELMORA_RETURN_IF_ERROR(refill(successors, table));
+    std::vector<std::vector<Value>> successors;
     bool done = false;
     for (int row : group.rows) {
         table.gotoBookmark({row});
@@ -197,26 +210,29 @@ Result<bool> ServiceTypeCopy::moveAssignments(bool absences, data::Cursor& table
                         newKz + "\" umgestellt (kein Nachfolger): " + who);
             continue;
         }
+        // The successor: a copy with the new service type from the key date; it keeps the old
+        // record's BIS, which is on or after the key date. The table numbers it when filed.
         KELMORA_ASSIGN_OR_RETURN(auto values, table.values());
-        successors.append();
-        KELMORA_RETURN_IF_ERROR(successors.copyRecord(values));
-        KELMORA_RETURN_IF_ERROR(successors.set("LstArtNr", Value(newNumber_)));
-        KELMORA_RETURN_IF_ERROR(successors.setText("LstKBZ", newKz));
-        KELMORA_RETURN_IF_ERROR(successors.setText("LstName", req_.newName));
-        // The successor keeps the old record's BIS, which is on or after the key date.
-        KELMORA_RETURN_IF_ERROR(successors.setText("VON", env_.keyDate));
+        auto put = [&](const char* field, Value value) {
+            const int f = table.fieldIndex(field);
+            if (f >= 0) values[static_cast<std::size_t>(f)] = std::move(value);
+        };
+        put("LstArtNr", Value(newNumber_));
+        put("LstKBZ", Value(newKz));
+        put("LstName", Value(req_.newName));
+        put("VON", Value(env_.keyDate));
         if (absences) {
-            KELMORA_ASSIGN_OR_RETURN(const std::string link, assignmentLink());
-            KELMORA_RETURN_IF_ERROR(successors.setText("INT1", link));
+            KELMORA_ASSIGN_OR_RETURN(std::string link, assignmentLink());
+            put("INT1", Value(std::move(link)));
         }
-        KELMORA_RETURN_IF_ERROR(successors.post());
+        successors.push_back(std::move(values));
         KELMORA_RETURN_IF_ERROR(table.edit());
         KELMORA_RETURN_IF_ERROR(table.setText("BIS", dayBeforeKeyDate()));
         KELMORA_RETURN_IF_ERROR(table.post());
     }
     bool rowsStayed = true;
-    for (successors.first(); !successors.eof(); successors.next()) {
-        KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(table, currentValues(successors)));
+    for (const auto& values : successors) {
+        KELMORA_RETURN_IF_ERROR(appendCopyWithoutFirstField(table, values));
         KELMORA_RETURN_IF_ERROR(table.post());
         rowsStayed =
             rowsStayed && table.bookmark().row + 1 == static_cast<int>(table.recordCount());

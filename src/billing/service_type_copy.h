@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -144,8 +145,13 @@ class ServiceTypeCopy {
     // rows found before no longer hold).
     bool assignmentMoves(data::Cursor& table) const;
     Result<bool> anyAssignmentMoves(bool absences);
-    Result<bool> moveAssignments(bool absences, data::Cursor& table, data::Cursor& residents,
-                                 const ResidentRows& group, data::MemTable& successors);
+    // For absences: per resident (BNR's text), the INTNR of their first assignment of the new
+    // service type in key order, which a moved absence links to.
+    using AssignmentLinks = std::unordered_map<std::string, std::string>;
+    Result<AssignmentLinks> assignmentLinks();
+    // `links`: for absences, the links, found on first need; null for assignments.
+    Result<bool> moveAssignments(data::Cursor& table, data::Cursor& residents,
+                                 const ResidentRows& group, std::optional<AssignmentLinks>* links);
     // Specific positions: whether a record moves (then positions_ is on its replacement),
     // the residents who may have one, and the short codes the moved records of residents
     // (or of payers) will name.
