@@ -306,7 +306,11 @@ void BillingChangeWords::add(RecordChange&& c) {
     } else if (part == Part::Other) {
         others_.push_back(generalText(c));
     } else if (const std::int64_t r = residentOf(c, part); r >= 0) {
-        perResident_[r].push_back({static_cast<int>(part), residentText(c, part)});
+        // Indented here, as the line it becomes: the changes arrive on a thread of their own,
+        // and lines() then only moves the hundreds of thousands of texts.
+        std::string line = "      ";
+        line += residentText(c, part);
+        perResident_[r].push_back({static_cast<int>(part), std::move(line)});
     } else {
         others_.push_back(generalText(c));
     }
@@ -337,6 +341,9 @@ std::vector<std::string> BillingChangeWords::lines() {
             return std::tie(a.first->station, a.first->name, a.second) <
                    std::tie(b.first->station, b.first->name, b.second);
         });
+        std::size_t count = lines.size() + 2 * order.size() + 2;
+        for (const auto& [number, entries] : perResident) count += entries.size();
+        lines.reserve(count);
         lines.push_back("Je Betreuten (" + std::to_string(order.size()) + "):");
         const std::string* station = nullptr;
         for (const auto& [who, number] : order) {
@@ -353,7 +360,7 @@ std::vector<std::string> BillingChangeWords::lines() {
             auto& entries = perResident[number];
             std::stable_sort(entries.begin(), entries.end(),
                              [](const Entry& a, const Entry& b) { return a.part < b.part; });
-            for (const auto& e : entries) lines.push_back("      " + e.text);
+            for (auto& e : entries) lines.push_back(std::move(e.text));
         }
         lines.push_back("");
     }

@@ -62,6 +62,7 @@ class BillingChangeWords {
                        const std::map<std::int64_t, std::string>& positionCodes);
     ~BillingChangeWords();
     void add(RecordChange&& change);
+    // The lines, once: the residents' texts are moved into them.
     std::vector<std::string> lines();
     // Whether the words read this field of a change beside the fields that changed: without
     // an appendix, the comparison decodes no others (see FieldWish).
