@@ -54,9 +54,16 @@ struct BillingRunState {
         struct Resident {
             std::string intnr;
             int row = 0;
+            std::string caption;  // "(BNR) KBZ" for the log, once a step needed it
         };
         std::vector<Resident> rows;
         std::unordered_multimap<std::string, int> positions;  // a damaged master may repeat one
+        // The first position by number, -1 for none: the master numbers its residents from 1,
+        // so that a table of them is small and looked up without hashing. Empty when the
+        // numbers are too sparse for one; then `positions` answers.
+        std::vector<int> firstByNumber;
+        // Builds firstByNumber from the rows.
+        void indexNumbers();
     };
     std::optional<MovableResidents> movableResidents;
 };

@@ -6,6 +6,7 @@
 // must not become one for life), a specific position to 31.12.3000.
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <unordered_set>
 
@@ -46,11 +47,60 @@ Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openMovableResidents() {
             std::string intnr = residents->text("INTNR").value();
             if (env_.stays.presentOn(intnr, keyDay_)) {
                 movable->positions.emplace(intnr, static_cast<int>(movable->rows.size()));
-                movable->rows.push_back({std::move(intnr), residents->bookmark().row});
+                movable->rows.push_back({std::move(intnr), residents->bookmark().row, {}});
             }
         }
+        movable->indexNumbers();
     }
     return residents;
+}
+
+void BillingRunState::MovableResidents::indexNumbers() {
+    firstByNumber.clear();
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(rows.size());
+    std::int64_t highest = -1;
+    for (const auto& resident : rows) {
+        // Only the canonical text of a number, as the master's number fields give it.
+        std::int64_t n = 0;
+        const auto [end, error] = std::from_chars(resident.intnr.data(),
+                                                  resident.intnr.data() + resident.intnr.size(), n);
+        if (error != std::errc() || end != resident.intnr.data() + resident.intnr.size() || n < 0 ||
+            std::to_string(n) != resident.intnr)
+            return;
+        numbers.push_back(n);
+        highest = std::max(highest, n);
+    }
+    if (highest >= static_cast<std::int64_t>(4 * rows.size() + 1024)) return;
+    firstByNumber.assign(static_cast<std::size_t>(highest + 1), -1);
+    for (std::size_t at = numbers.size(); at-- > 0;)
+        firstByNumber[static_cast<std::size_t>(numbers[at])] = static_cast<int>(at);
+}
+
+const std::string& ServiceTypeCopy::movableCaption(int position, const data::Cursor& residents) {
+    auto& resident = env_.run.movableResidents->rows[static_cast<std::size_t>(position)];
+    if (resident.caption.empty()) resident.caption = residentCaption(residents);
+    return resident.caption;
+}
+
+int ServiceTypeCopy::movablePosition(const data::Cursor& table, const std::string& field) const {
+    const auto& movable = *env_.run.movableResidents;
+    if (!movable.firstByNumber.empty()) {
+        auto value = table.value(field);
+        if (value.isOk() && value.value().is<std::int64_t>()) {
+            const std::int64_t n = value.value().as<std::int64_t>();
+            return n >= 0 && n < static_cast<std::int64_t>(movable.firstByNumber.size())
+                       ? movable.firstByNumber[static_cast<std::size_t>(n)]
+                       : -1;
+        }
+    }
+    auto text = table.text(field);
+    if (!text.isOk()) return -1;
+    const auto [first, last] = movable.positions.equal_range(text.value());
+    int at = -1;
+    for (auto other = first; other != last; ++other)
+        at = at < 0 ? other->second : std::min(at, other->second);
+    return at;
 }
 
 Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::string>& candidates,
@@ -82,18 +132,13 @@ Result<std::vector<ServiceTypeCopy::ResidentRows>> ServiceTypeCopy::rowsOfMovabl
     KELMORA_ASSIGN_OR_RETURN(const auto rows, rowsWithValue(table, {field}, value));
     if (rows.empty()) return groups;
     if (!env_.run.movableResidents) KELMORA_RETURN_IF_ERROR(openMovableResidents().status());
-    const auto& movable = *env_.run.movableResidents;
     // (position of the resident, row): a resident the master repeats is visited at its first.
     std::vector<std::pair<int, int>> visits;
     visits.reserve(rows.size());
     for (int row : rows) {
         table.gotoBookmark({row});
-        KELMORA_ASSIGN_OR_RETURN(const std::string resident, table.text(residentField));
-        const auto [first, last] = movable.positions.equal_range(resident);
-        if (first == last) continue;
-        int at = first->second;
-        for (auto other = first; other != last; ++other) at = std::min(at, other->second);
-        visits.emplace_back(at, row);
+        const int at = movablePosition(table, residentField);
+        if (at >= 0) visits.emplace_back(at, row);
     }
     std::sort(visits.begin(), visits.end());
     for (const auto& [at, row] : visits) {
@@ -186,7 +231,7 @@ Result<bool> ServiceTypeCopy::moveAssignments(data::Cursor& table, data::Cursor&
         const auto link = (*links)->find(resident.intnr);
         return link == (*links)->end() ? std::string() : link->second;
     };
-    const std::string who = residentCaption(residents);
+    const std::string& who = movableCaption(group.resident, residents);
     std::vector<std::vector<Value>> successors;
     bool done = false;
     for (int row : group.rows) {

@@ -103,6 +103,12 @@ class ServiceTypeCopy {
     // The residents table filtered as those visits see it; lists the movable residents in
     // the run's state the first time.
     Result<std::unique_ptr<data::Cursor>> openMovableResidents();
+    // The first position in that list of the resident the current record's `field` names;
+    // -1 when none.
+    int movablePosition(const data::Cursor& table, const std::string& field) const;
+    // The log's caption of the movable resident at `position`, on whose record `residents`
+    // stands; made once per run.
+    const std::string& movableCaption(int position, const data::Cursor& residents);
     // The rows of `table` whose `field` holds `value`, found through the table's value map
     // and grouped by the movable resident their `residentField` names: in the residents
     // table's order, ascending rows within a resident; rows of other residents left out.

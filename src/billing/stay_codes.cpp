@@ -131,7 +131,7 @@ Result<bool> ServiceTypeCopy::endStay(const StayToEnd& found, data::Cursor& resi
     residents.gotoBookmark({resident.row});
     if (!found.inMaster) stays->gotoBookmark({found.stayRow});
     data::Cursor& ending = found.inMaster ? residents : *stays;
-    const std::string who = residentCaption(residents);
+    const std::string& who = movableCaption(found.resident, residents);
     if (beginsOnKeyDate(ending.value("EDAT").value())) {
         // A stay that begins on the key date cannot end the day before: it takes the new
         // codes itself.
