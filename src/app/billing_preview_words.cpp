@@ -330,23 +330,30 @@ std::vector<std::string> BillingChangeWords::lines() {
 
     if (!perResident.empty()) {
         // By station, then by name, as the overviews list residents.
-        std::vector<std::pair<const ResidentEntry*, std::int64_t>> order;
+        struct Told {
+            const ResidentEntry* who;
+            std::int64_t number;
+            std::vector<Entry>* entries;
+        };
+        std::vector<Told> order;
+        order.reserve(perResident.size());
         static const ResidentEntry kUnknown{};
-        for (const auto& [number, entries] : perResident) {
+        std::size_t count = lines.size() + 2 * perResident.size() + 2;
+        for (auto& [number, entries] : perResident) {
             auto found = residents.find(number);
-            order.push_back({found == residents.end() ? &kUnknown : &found->second, number});
+            order.push_back(
+                {found == residents.end() ? &kUnknown : &found->second, number, &entries});
+            count += entries.size();
         }
         // Residents of one station and name by number.
-        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.first->station, a.first->name, a.second) <
-                   std::tie(b.first->station, b.first->name, b.second);
+        std::sort(order.begin(), order.end(), [](const Told& a, const Told& b) {
+            return std::tie(a.who->station, a.who->name, a.number) <
+                   std::tie(b.who->station, b.who->name, b.number);
         });
-        std::size_t count = lines.size() + 2 * order.size() + 2;
-        for (const auto& [number, entries] : perResident) count += entries.size();
         lines.reserve(count);
         lines.push_back("Je Betreuten (" + std::to_string(order.size()) + "):");
         const std::string* station = nullptr;
-        for (const auto& [who, number] : order) {
+        for (const auto& [who, number, told] : order) {
             if (!station || *station != who->station) {
                 station = &who->station;
                 lines.push_back(
@@ -357,9 +364,17 @@ std::vector<std::string> BillingChangeWords::lines() {
                             (who->name.empty() ? "Betreuter #" + std::to_string(number)
                                                : who->name + " (Nr. " + who->number + ")") +
                             ":");
-            auto& entries = perResident[number];
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const Entry& a, const Entry& b) { return a.part < b.part; });
+            // By part, keeping the order within a part. A resident mostly has a handful of
+            // entries: those are sorted in place, without the buffer a stable sort takes.
+            auto& entries = *told;
+            const auto byPart = [](const Entry& a, const Entry& b) { return a.part < b.part; };
+            if (entries.size() > 16) {
+                std::stable_sort(entries.begin(), entries.end(), byPart);
+            } else {
+                for (std::size_t i = 1; i < entries.size(); ++i)
+                    for (std::size_t j = i; j > 0 && byPart(entries[j], entries[j - 1]); --j)
+                        std::swap(entries[j], entries[j - 1]);
+            }
             for (auto& e : entries) lines.push_back(std::move(e.text));
         }
         lines.push_back("");

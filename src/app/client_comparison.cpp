@@ -157,9 +157,10 @@ std::vector<std::pair<std::int64_t, std::size_t>> numbered(const paradox::Table&
     int numberField = table.fieldIndex("INTNR");
     if (numberField < 0) numberField = 0;
     std::vector<std::pair<std::int64_t, std::size_t>> rows;
-    rows.reserve(table.recordCount());
+    const std::size_t count = table.recordCount();
+    rows.reserve(count);
     std::int64_t unnumbered = -1;
-    for (std::size_t row = 0; row < table.recordCount(); ++row) {
+    for (std::size_t row = 0; row < count; ++row) {
         auto key = table.value(row, numberField);
         std::int64_t number = unnumbered--;
         if (key.isOk() && key.value().is<std::int64_t>())
