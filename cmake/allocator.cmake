@@ -17,11 +17,12 @@ if(KELMORA_MIMALLOC AND NOT KELMORA_SANITIZE AND NOT WIN32)
     endif()
 endif()
 
-# Links a program against the chosen allocator. --no-as-needed: the program calls none of
-# mimalloc's own functions, and a linker that drops unreferenced libraries would drop it.
+# Links a program against the chosen allocator. --no-as-needed, for this library only: the
+# program calls none of mimalloc's own functions, and a linker that drops unreferenced
+# libraries would drop it.
 function(kelmora_use_allocator target)
     if(KELMORA_ALLOCATOR_TARGET)
-        target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
-        target_link_libraries(${target} PRIVATE ${KELMORA_ALLOCATOR_TARGET})
+        target_link_libraries(${target} PRIVATE "-Wl,--push-state,--no-as-needed"
+                              ${KELMORA_ALLOCATOR_TARGET} "-Wl,--pop-state")
     endif()
 endfunction()

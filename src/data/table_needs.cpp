@@ -25,7 +25,7 @@ Status checkTableNeeds(Session& session, const std::string& dir,
                                         " fehlt das Feld " + field + ".");
         if (need.written) {
             KELMORA_RETURN_IF_ERROR(cursor->checkWritable());
-            KELMORA_RETURN_IF_ERROR(checkSound(session, dir, need.file));
+            KELMORA_RETURN_IF_ERROR(checkSound(session, dir, need.file, !wasLoaded));
         } else if (!wasLoaded) {
             cursor.reset();
             session.release(dir, need.file);
@@ -34,13 +34,28 @@ Status checkTableNeeds(Session& session, const std::string& dir,
     return Status::ok();
 }
 
-Status checkSound(Session& session, const std::string& dir, const std::string& file) {
+Status checkSound(Session& session, const std::string& dir, const std::string& file,
+                  bool justLoaded) {
     const std::string path = session.resolve(dir, file);
     if (path.empty()) return Status::ok();
-    // The table as the session read it before the run, so that a large table is not read
-    // whole twice more for the check.
+    auto refuse = [&](const std::string& problem) {
+        return Status::corrupt("Die Tabelle " + path + " ist beschädigt: " + problem +
+                               ". Die Umstellung wurde nicht gestartet; es wurde nichts "
+                               "verändert. Bitte zuerst die Tabelle reparieren: kelmora-cli "
+                               "repair \"" +
+                               path + "\"");
+    };
     KELMORA_ASSIGN_OR_RETURN(auto cursor, session.open(dir, file));
-    const paradox::Table& table = cursor->table();
+    // A table the session has just read is checked as it lies in memory, so that a large
+    // table is not read whole twice more; one it read earlier, from its files as they are now.
+    std::unique_ptr<paradox::Table> fresh;
+    if (!justLoaded) {
+        auto opened =
+            paradox::Table::open(session.fileSystem(), path, {session.config().tablePassword, ""});
+        if (!opened.isOk()) return refuse(opened.status().message());
+        fresh = std::move(opened).value();
+    }
+    const paradox::Table& table = fresh ? *fresh : cursor->table();
     std::vector<std::string> problems = paradox::checkTable(session.fileSystem(), table);
     if (problems.empty()) {
         // What reading tolerates but a writer must not build on (blocks the header does not
@@ -57,11 +72,7 @@ Status checkSound(Session& session, const std::string& dir, const std::string& f
         if (!cursor->hasIndexOn(field))
             problems.push_back("der Sekundärindex auf dem Feld " + field +
                                ", den die Suite braucht, fehlt");
-    if (problems.empty()) return Status::ok();
-    return Status::corrupt("Die Tabelle " + path + " ist beschädigt: " + problems.front() +
-                           ". Die Umstellung wurde nicht gestartet; es wurde nichts verändert. "
-                           "Bitte zuerst die Tabelle reparieren: kelmora-cli repair \"" +
-                           path + "\"");
+    return problems.empty() ? Status::ok() : refuse(problems.front());
 }
 
 }  // namespace kelmora::data

@@ -28,6 +28,9 @@ struct TableNeed {
 Status checkTableNeeds(Session& session, const std::string& dir,
                        const std::vector<TableNeed>& needs);
 // The soundness check alone, for one table of `dir` (a missing table is no fault here).
-Status checkSound(Session& session, const std::string& dir, const std::string& file);
+// `justLoaded`: the session read the table for this check, so that it is checked as it lies
+// in memory; otherwise it is read again from its files.
+Status checkSound(Session& session, const std::string& dir, const std::string& file,
+                  bool justLoaded = false);
 
 }  // namespace kelmora::data
