@@ -82,7 +82,8 @@ win restore --program-dir "$prog" --client 9999 >"$work/out" 2>&1 || fail "resto
 [ "$(stat -c %A "$prog/9999/GP_PSTUFEN.DB" | cut -c3)" = - ] ||
     fail "restore hat den Schreibschutz entfernt: $(stat -c %A "$prog/9999/GP_PSTUFEN.DB")"
 chmod u+w "$prog/9999/GP_PSTUFEN.DB"
-win restore --program-dir "$prog" --client 9999 >/dev/null 2>&1 || fail "restore zurück"
+win restore --program-dir "$prog" --client 9999 >"$work/out" 2>&1 ||
+    fail "restore zurück: $(cat "$work/out")"
 
 # Written to a console (Wine makes a terminal the program's console): the umlauts arrive
 # whole, through the console's wide-character interface.
