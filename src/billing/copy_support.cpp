@@ -6,14 +6,6 @@ namespace kelmora::billing {
 
 using paradox::Value;
 
-std::string residentCaption(const data::Cursor& residents) {
-    std::string caption = "(";
-    caption += residents.text("BNR").value();
-    caption += ") ";
-    caption += residents.text("KBZ").value();
-    return caption;
-}
-
 std::string equalsFilter(const data::Cursor& table, const std::string& field,
                          const std::string& value) {
     const int f = table.fieldIndex(field);

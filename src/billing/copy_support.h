@@ -12,8 +12,6 @@
 namespace kelmora::billing {
 
 // A filter "FIELD=value" that quotes the value for text fields.
-// A resident as the log names them: "(BNR) KBZ", from the current record of the residents.
-std::string residentCaption(const data::Cursor& residents);
 std::string equalsFilter(const data::Cursor& table, const std::string& field,
                          const std::string& value);
 // The rows (ascending, i.e. in table order) whose value in any of `fields` equals `value`,

@@ -69,7 +69,15 @@ void BillingRunState::MovableResidents::indexNumbers() {
 
 const std::string& ServiceTypeCopy::movableCaption(int position, const data::Cursor& residents) {
     auto& resident = env_.run.movableResidents->rows[static_cast<std::size_t>(position)];
-    if (resident.caption.empty()) resident.caption = residentCaption(residents);
+    if (resident.caption.empty()) {
+        // "(BNR) KBZ", built by appending to a fresh string: GCC's -Wrestrict misreads a chain
+        // of + (and appends to a member) here.
+        std::string caption = "(";
+        caption += residents.text("BNR").value();
+        caption += ") ";
+        caption += residents.text("KBZ").value();
+        resident.caption = std::move(caption);
+    }
     return resident.caption;
 }
 
@@ -110,7 +118,7 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
     for (int at : visits) {
         const auto& resident = movable.rows[static_cast<std::size_t>(at)];
         residents->gotoBookmark({resident.row});
-        KELMORA_RETURN_IF_ERROR(visit(*residents, resident.intnr));
+        KELMORA_RETURN_IF_ERROR(visit(*residents, resident.intnr, at));
     }
     return Status::ok();
 }

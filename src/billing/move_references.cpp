@@ -258,11 +258,11 @@ Status ServiceTypeCopy::changeResidentPositions() {
     data::MemTable successors("MT12");
     if (Status visited = forEachMovableResident(
             candidates,
-            [&](data::Cursor& residents, const std::string& intnr) -> Status {
+            [&](data::Cursor& residents, const std::string& intnr, int position) -> Status {
                 KELMORA_ASSIGN_OR_RETURN(
                     auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
                 KELMORA_RETURN_IF_ERROR(refill(successors, *table));
-                const std::string who = residentCaption(residents);
+                const std::string& who = movableCaption(position, residents);
                 for (table->first(); !table->eof(); table->next())
                     KELMORA_RETURN_IF_ERROR(moveSpecificPosition(*table, successors, count, who));
                 return writeSuccessors(*table, successors, env_.run.firstNewResidentPosition,
@@ -289,7 +289,7 @@ Result<std::vector<std::string>> ServiceTypeCopy::specificPositionNames(bool pay
     KELMORA_ASSIGN_OR_RETURN(const auto candidates, residentsWithCopiedPosition());
     if (Status visited = forEachMovableResident(
             candidates,
-            [&](data::Cursor&, const std::string& intnr) -> Status {
+            [&](data::Cursor&, const std::string& intnr, int) -> Status {
                 KELMORA_ASSIGN_OR_RETURN(
                     auto table, openTarget(tables::kResidentPositions, "IntBTRNr = " + intnr));
                 for (table->first(); !table->eof(); table->next()) {

@@ -96,8 +96,10 @@ class ServiceTypeCopy {
     void noteInPlace(const std::string& line);
     const std::string& dayBeforeKeyDate() const;
     // The steps that move references visit the same residents: not locked, present on the
-    // key date, among `candidates` (residents' INTNR), in the residents table's order.
-    using ResidentVisit = std::function<Status(data::Cursor& residents, const std::string& intnr)>;
+    // key date, among `candidates` (residents' INTNR), in the residents table's order. A visit
+    // gets the resident's position in the run's list of them.
+    using ResidentVisit =
+        std::function<Status(data::Cursor& residents, const std::string& intnr, int position)>;
     Status forEachMovableResident(const std::unordered_set<std::string>& candidates,
                                   const ResidentVisit& visit);
     // The residents table filtered as those visits see it; lists the movable residents in

@@ -60,16 +60,11 @@ Result<std::vector<ServiceTypeCopy::StayToEnd>> ServiceTypeCopy::staysToEnd() {
     // stay record, though, ends once.
     std::unordered_set<int> stayRows;
     KELMORA_RETURN_IF_ERROR(forEachMovableResident(
-        candidates, [&](data::Cursor& residents, const std::string& intnr) -> Status {
+        candidates, [&](data::Cursor& residents, const std::string& intnr, int position) -> Status {
             KELMORA_ASSIGN_OR_RETURN(auto found, findStayToEnd(residents, intnr));
             if (!found || (!found->inMaster && !stayRows.insert(found->stayRow).second))
                 return Status::ok();
-            const auto& movable = *env_.run.movableResidents;
-            const auto [first, last] = movable.positions.equal_range(intnr);
-            for (auto at = first; at != last; ++at)
-                if (movable.rows[static_cast<std::size_t>(at->second)].row ==
-                    residents.bookmark().row)
-                    found->resident = at->second;
+            found->resident = position;
             stays.push_back(std::move(*found));
             return Status::ok();
         }));
