@@ -1,5 +1,7 @@
 #include "billing/billing_conversion.h"
 
+#include <algorithm>
+
 #include "billing/law_check.h"
 
 #include "billing/run_needs.h"
@@ -16,22 +18,42 @@ const std::string kSeparator(90, '=');
 
 // Holds a service type's log lines until its changes are on disk, so that the log never
 // reports a change the tables do not hold (a process that dies mid-way leaves a log that ends
-// with the last service type written).
+// with the last service type written). A large service type holds a line per resident: the
+// lines lie end to end in chunks of a MiB, not as a string each.
 class HeldLog final : public LineLog {
   public:
     explicit HeldLog(LineLog& target) : target_(target) {}
     bool write(const std::string& message) override {
-        held_.push_back(message);
+        if (chunks_.empty() || chunks_.back().text.size() + message.size() > kChunkBytes) {
+            chunks_.emplace_back();
+            chunks_.back().text.reserve(std::max(kChunkBytes, message.size()));
+        }
+        Chunk& chunk = chunks_.back();
+        chunk.text += message;
+        chunk.ends.push_back(static_cast<std::uint32_t>(chunk.text.size()));
         return true;
     }
     void release() {
-        for (const auto& line : held_) target_.write(line);
-        held_.clear();
+        std::string message;
+        for (const Chunk& chunk : chunks_) {
+            std::size_t begin = 0;
+            for (const std::uint32_t end : chunk.ends) {
+                message.assign(chunk.text, begin, end - begin);
+                target_.write(message);
+                begin = end;
+            }
+        }
+        chunks_.clear();
     }
 
   private:
+    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+    struct Chunk {
+        std::string text;               // the lines end to end
+        std::vector<std::uint32_t> ends;  // where each line ends in `text`
+    };
     LineLog& target_;
-    std::vector<std::string> held_;
+    std::vector<Chunk> chunks_;
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ struct BillingRunState {
     std::unordered_set<std::string> refusedCodes;     // KBZ of the copies refused so far
     struct NewStay {
         std::int64_t number;  // INTNR in GP_EAZeiten.DB, or in GP_BTRStamm.DB when inMaster
-        std::string who;      // "(BNR) KBZ" of the resident, for the log
+        int resident = 0;     // position in movableResidents, whose caption the log names
         bool inMaster = false;
     };
     std::vector<NewStay> newStays;  // stays written by the run, or given new codes in place
@@ -57,13 +57,20 @@ struct BillingRunState {
             std::string caption;  // "(BNR) KBZ" for the log, once a step needed it
         };
         std::vector<Resident> rows;
-        std::unordered_multimap<std::string, int> positions;  // a damaged master may repeat one
-        // The first position by number, -1 for none: the master numbers its residents from 1,
-        // so that a table of them is small and looked up without hashing. Empty when the
-        // numbers are too sparse for one; then `positions` answers.
+        // The first position by number, -1 for none, and from each position the next one with
+        // the same number (a damaged master may repeat one), -1 for none: the master numbers
+        // its residents from 1, so that a table of them is small and looked up without
+        // hashing. Empty when the numbers are too sparse for one; then `positions` answers,
+        // which is empty otherwise.
         std::vector<int> firstByNumber;
-        // Builds firstByNumber from the rows.
-        void indexNumbers();
+        std::vector<int> nextSame;
+        std::unordered_multimap<std::string, int> positions;
+        // Indexes the rows: by number where they allow it, else by text.
+        void index();
+        // The positions of the residents with this INTNR, ascending.
+        std::vector<int> positionsOf(const std::string& intnr) const;
+        // The number `intnr` stands for in firstByNumber, or -1.
+        static std::int64_t tableNumber(const std::string& intnr);
     };
     std::optional<MovableResidents> movableResidents;
 };

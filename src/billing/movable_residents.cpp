@@ -35,36 +35,67 @@ Result<std::unique_ptr<data::Cursor>> ServiceTypeCopy::openMovableResidents() {
         movable.emplace();
         for (residents->first(); !residents->eof(); residents->next()) {
             std::string intnr = residents->text("INTNR").value();
-            if (env_.stays.presentOn(intnr, keyDay_)) {
-                movable->positions.emplace(intnr, static_cast<int>(movable->rows.size()));
+            if (env_.stays.presentOn(intnr, keyDay_))
                 movable->rows.push_back({std::move(intnr), residents->bookmark().row, {}});
-            }
         }
-        movable->indexNumbers();
+        movable->rows.shrink_to_fit();
+        movable->index();
     }
     return residents;
 }
 
-void BillingRunState::MovableResidents::indexNumbers() {
+std::int64_t BillingRunState::MovableResidents::tableNumber(const std::string& intnr) {
+    // Only the canonical text of a number, as the master's number fields give it.
+    std::int64_t n = 0;
+    const auto [end, error] = std::from_chars(intnr.data(), intnr.data() + intnr.size(), n);
+    if (error != std::errc() || end != intnr.data() + intnr.size() || n < 0 ||
+        std::to_string(n) != intnr)
+        return -1;
+    return n;
+}
+
+void BillingRunState::MovableResidents::index() {
     firstByNumber.clear();
+    nextSame.clear();
+    positions.clear();
     std::vector<std::int64_t> numbers;
     numbers.reserve(rows.size());
     std::int64_t highest = -1;
     for (const auto& resident : rows) {
-        // Only the canonical text of a number, as the master's number fields give it.
-        std::int64_t n = 0;
-        const auto [end, error] = std::from_chars(resident.intnr.data(),
-                                                  resident.intnr.data() + resident.intnr.size(), n);
-        if (error != std::errc() || end != resident.intnr.data() + resident.intnr.size() || n < 0 ||
-            std::to_string(n) != resident.intnr)
-            return;
+        const std::int64_t n = tableNumber(resident.intnr);
+        if (n < 0) break;
         numbers.push_back(n);
         highest = std::max(highest, n);
     }
-    if (highest >= static_cast<std::int64_t>(4 * rows.size() + 1024)) return;
-    firstByNumber.assign(static_cast<std::size_t>(highest + 1), -1);
-    for (std::size_t at = numbers.size(); at-- > 0;)
-        firstByNumber[static_cast<std::size_t>(numbers[at])] = static_cast<int>(at);
+    if (numbers.size() == rows.size() &&
+        highest < static_cast<std::int64_t>(4 * rows.size() + 1024)) {
+        firstByNumber.assign(static_cast<std::size_t>(highest + 1), -1);
+        nextSame.assign(rows.size(), -1);
+        for (std::size_t at = numbers.size(); at-- > 0;) {
+            int& first = firstByNumber[static_cast<std::size_t>(numbers[at])];
+            nextSame[at] = first;
+            first = static_cast<int>(at);
+        }
+        return;
+    }
+    for (std::size_t at = 0; at < rows.size(); ++at)
+        positions.emplace(rows[at].intnr, static_cast<int>(at));
+}
+
+std::vector<int> BillingRunState::MovableResidents::positionsOf(const std::string& intnr) const {
+    std::vector<int> found;
+    if (!firstByNumber.empty()) {
+        const std::int64_t n = tableNumber(intnr);
+        if (n < 0 || n >= static_cast<std::int64_t>(firstByNumber.size())) return found;
+        for (int at = firstByNumber[static_cast<std::size_t>(n)]; at >= 0;
+             at = nextSame[static_cast<std::size_t>(at)])
+            found.push_back(at);
+        return found;
+    }
+    const auto [first, last] = positions.equal_range(intnr);
+    for (auto at = first; at != last; ++at) found.push_back(at->second);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 const std::string& ServiceTypeCopy::movableCaption(int position, const data::Cursor& residents) {
@@ -94,11 +125,8 @@ int ServiceTypeCopy::movablePosition(const data::Cursor& table, const std::strin
     }
     auto text = table.text(field);
     if (!text.isOk()) return -1;
-    const auto [first, last] = movable.positions.equal_range(text.value());
-    int at = -1;
-    for (auto other = first; other != last; ++other)
-        at = at < 0 ? other->second : std::min(at, other->second);
-    return at;
+    const std::vector<int> found = movable.positionsOf(text.value());
+    return found.empty() ? -1 : found.front();
 }
 
 Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::string>& candidates,
@@ -110,10 +138,8 @@ Status ServiceTypeCopy::forEachMovableResident(const std::unordered_set<std::str
     // resident table's order.
     std::vector<int> visits;
     visits.reserve(std::min(candidates.size(), movable.rows.size()));
-    for (const auto& candidate : candidates) {
-        const auto [first, last] = movable.positions.equal_range(candidate);
-        for (auto at = first; at != last; ++at) visits.push_back(at->second);
-    }
+    for (const auto& candidate : candidates)
+        for (int at : movable.positionsOf(candidate)) visits.push_back(at);
     std::sort(visits.begin(), visits.end());
     for (int at : visits) {
         const auto& resident = movable.rows[static_cast<std::size_t>(at)];

@@ -134,7 +134,8 @@ Result<bool> ServiceTypeCopy::endStay(const StayToEnd& found, data::Cursor& resi
         KELMORA_RETURN_IF_ERROR(ending.setText("ANW_Werk", newStayCode(found.werk)));
         KELMORA_RETURN_IF_ERROR(ending.setText("ANW_SaSo", newStayCode(found.saso)));
         KELMORA_RETURN_IF_ERROR(ending.post());
-        env_.run.newStays.push_back({ending.integer("INTNR").value(), who, found.inMaster});
+        env_.run.newStays.push_back(
+            {ending.integer("INTNR").value(), found.resident, found.inMaster});
         env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz +
                        "\" ist erfolgt für: " + who);
         noteInPlace("Aufenthalt ab " + ending.text("EDAT").value() +
@@ -161,7 +162,7 @@ Result<bool> ServiceTypeCopy::endStay(const StayToEnd& found, data::Cursor& resi
     KELMORA_RETURN_IF_ERROR(stays->setText("ANW_SaSo", newStayCode(found.saso)));
     KELMORA_RETURN_IF_ERROR(stays->post());
     const bool rowsStayed = stays->bookmark().row + 1 == static_cast<int>(stays->recordCount());
-    env_.run.newStays.push_back({stays->integer("INTNR").value(), who});
+    env_.run.newStays.push_back({stays->integer("INTNR").value(), found.resident});
     env_.log.write("Umstellung \"" + oldKz + "\" auf \"" + newKz + "\" ist erfolgt für: " + who);
     for (const std::string& code : {found.werk, found.saso})
         if (env_.run.refusedCodes.count(code)) env_.log.write(keptCodeLine(code, who));
@@ -196,7 +197,9 @@ Status ServiceTypeCopy::keepStayCodesOfRefusedCopy() {
         if (werk) KELMORA_RETURN_IF_ERROR(table->setText("ANW_Werk", req_.kbz));
         if (saso) KELMORA_RETURN_IF_ERROR(table->setText("ANW_SaSo", req_.kbz));
         KELMORA_RETURN_IF_ERROR(table->post());
-        env_.log.write(keptCodeLine(req_.kbz, stay.who));
+        const auto& resident =
+            env_.run.movableResidents->rows[static_cast<std::size_t>(stay.resident)];
+        env_.log.write(keptCodeLine(req_.kbz, resident.caption));
     }
     return Status::ok();
 }

@@ -21,6 +21,7 @@ constexpr const char* kBlockLimitReached =
 Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
                                                  const std::string& path) {
     std::unique_ptr<DataFile> df(new DataFile());
+    df->fs_ = &fs;
     df->path_ = path;
     df->name_ = platform::baseName(path);
     KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
@@ -54,6 +55,11 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
             decryptDataBlock(std::span(df->blockData(b), bs), h.encryptionKey,
                              static_cast<std::uint32_t>(b));
     }
+    df->counts_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, 0);
+    for (int b = 1; b <= h.totalBlocks; ++b) {
+        const int last = les16(df->blockBytes(b) + 4);
+        df->counts_[static_cast<std::size_t>(b)] = last < 0 ? 0 : last / h.recordSize + 1;
+    }
     KELMORA_RETURN_IF_ERROR(df->loadChain(fileSize));
     return df;
 }
@@ -68,7 +74,53 @@ const std::uint8_t* DataFile::blockBytes(int block) const {
         return loaded_.data() + header_.headerSize + static_cast<std::size_t>(block - 1) * bs;
     const auto added = static_cast<std::size_t>(block - loadedBlocks_ - 1);
     const std::size_t perSegment = blocksPerSegment();
+    if (!addedSegments_[added / perSegment]) readBackSegment(added / perSegment);
     return addedSegments_[added / perSegment].get() + (added % perSegment) * bs;
+}
+
+void DataFile::readBackSegment(std::size_t index) const {
+    const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
+    const std::size_t perSegment = blocksPerSegment();
+    auto& segment = addedSegments_[index];
+    segment = std::make_unique_for_overwrite<std::uint8_t[]>(perSegment * bs);
+    const int first = loadedBlocks_ + 1 + static_cast<int>(index * perSegment);
+    const auto blocks = std::min<std::size_t>(
+        perSegment, static_cast<std::size_t>(header_.totalBlocks - first + 1));
+    const std::span<std::uint8_t> out(segment.get(), blocks * bs);
+    const std::uint64_t offset =
+        header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
+    Status read = Status::ok();
+    if (file_) {
+        read = file_->readAt(offset, out);
+    } else {
+        auto file = fs_->open(path_, platform::OpenMode::Read);
+        read = file.isOk() ? file.value()->readAt(offset, out) : file.status();
+    }
+    if (!read.isOk()) {
+        std::memset(segment.get(), 0, perSegment * bs);
+        if (readBackFailure_.isOk())
+            readBackFailure_ = read.withContext(name_ + ": Block " + std::to_string(first) +
+                                                " ließ sich nicht wieder lesen");
+        return;
+    }
+    if (header_.encryptionKey != 0) {
+        for (std::size_t b = 0; b < blocks; ++b)
+            decryptDataBlock(std::span(segment.get() + b * bs, bs), header_.encryptionKey,
+                             static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b));
+    }
+}
+
+void DataFile::releaseWrittenSegments() {
+    // After a failed write the blocks in memory may differ from the file's.
+    if (!fs_ || writeFailed_ || !readBackFailure_.isOk() || addedSegments_.empty()) return;
+    // The segment that takes the next appends stays: it would be read back at once.
+    for (std::size_t i = 0; i + 1 < addedSegments_.size(); ++i) addedSegments_[i].reset();
+}
+
+std::size_t DataFile::addedSegmentsInMemory() const {
+    return static_cast<std::size_t>(
+        std::count_if(addedSegments_.begin(), addedSegments_.end(),
+                      [](const auto& segment) { return segment != nullptr; }));
 }
 
 std::size_t DataFile::blocksPerSegment() const {
@@ -82,8 +134,7 @@ int DataFile::contiguousFrom(int block) const {
 }
 
 int DataFile::recordsInBlock(int block) const {
-    const int last = les16(blockBytes(block) + 4);
-    return last < 0 ? 0 : last / header_.recordSize + 1;
+    return counts_[static_cast<std::size_t>(block)];
 }
 
 Status DataFile::loadChain(std::uint64_t fileSize) {
@@ -161,7 +212,7 @@ void DataFile::buildRows() const {
     rows_.reserve(total);
     for (int b : chain_) {
         const int n = recordsInBlock(b);
-        for (int s = 0; s < n; ++s) rows_.push_back({b, s});
+        for (int s = 0; s < n; ++s) rows_.push_back(packed({b, s}));
     }
     rowsValid_ = true;
 }
@@ -173,7 +224,7 @@ std::size_t DataFile::recordCount() const {
 
 RecordPos DataFile::position(std::size_t row) const {
     if (!rowsValid_) buildRows();
-    return rows_[row];
+    return unpacked(rows_[row]);
 }
 
 const std::uint8_t* DataFile::recordAt(RecordPos pos) const {
@@ -195,6 +246,7 @@ Status DataFile::beginWrite(platform::FileSystem& fs) {
 
 void DataFile::setCount(int block, int count) {
     putLe16(blockData(block) + 4, static_cast<std::uint32_t>((count - 1) * header_.recordSize));
+    counts_[static_cast<std::size_t>(block)] = count;
 }
 
 int DataFile::allocateBlock() {
@@ -205,6 +257,7 @@ int DataFile::allocateBlock() {
         addedSegments_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
             blocksPerSegment() * static_cast<std::size_t>(header_.blockSize)));
     std::memset(blockData(b), 0, static_cast<std::size_t>(header_.blockSize));
+    counts_.push_back(0);
     setCount(b, 0);
     chainIndex_.push_back(-1);
     ++header_.usedBlocks;
@@ -212,6 +265,8 @@ int DataFile::allocateBlock() {
 }
 
 Status DataFile::writeBlock(int block) {
+    // A change made on a block that could not be read back must not reach the disk.
+    KELMORA_RETURN_IF_ERROR(readBackFailure_);
     if (combining_) {
         const auto b = static_cast<std::size_t>(block);
         if (isPending_.size() <= b) isPending_.resize(b + 1, false);
@@ -223,6 +278,7 @@ Status DataFile::writeBlock(int block) {
 }
 
 Status DataFile::writeBlocks(const std::vector<int>& ascending) {
+    KELMORA_RETURN_IF_ERROR(readBackFailure_);
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
     // Blocks that follow each other go out in one write, straight from the blocks in memory;
     // encrypted ones through a buffer of at most a MiB, so that a large table's flush needs no
@@ -260,7 +316,10 @@ Status DataFile::writeBlocks(const std::vector<int>& ascending) {
                 s = file_->writeAt(offset + k * bs, encrypted);
             }
         }
-        if (!s.isOk()) return s.withContext(name_ + ": Block " + std::to_string(first));
+        if (!s.isOk()) {
+            writeFailed_ = true;
+            return s.withContext(name_ + ": Block " + std::to_string(first));
+        }
         i = j;
     }
     return Status::ok();
@@ -275,10 +334,13 @@ Status DataFile::writeHeader() {
 }
 
 Status DataFile::writeHeaderNow() {
+    KELMORA_RETURN_IF_ERROR(readBackFailure_);
     header_.store();
     // Only the fixed part and its extension change after a table is created.
     const std::size_t changing = std::min<std::size_t>(header_.raw.size(), hdr::kExtEnd);
-    return file_->writeAt(0, std::span(header_.raw.data(), changing)).withContext(name_ + ": Kopf");
+    Status s = file_->writeAt(0, std::span(header_.raw.data(), changing));
+    if (!s.isOk()) writeFailed_ = true;
+    return s.withContext(name_ + ": Kopf");
 }
 
 Status DataFile::combineWrites(bool on) {
@@ -300,6 +362,7 @@ Status DataFile::flush() {
     isPending_.clear();
     headerPending_ = false;
     blocksOnDisk_ = header_.totalBlocks;
+    releaseWrittenSegments();
     return Status::ok();
 }
 
@@ -313,7 +376,7 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
                     record.size());
         setCount(last, slot + 1);
         ++header_.records;
-        if (rowsValid_) rows_.push_back({last, slot});  // the new last row: no rebuild
+        if (rowsValid_) rows_.push_back(packed({last, slot}));  // the new last row: no rebuild
         events.push_back(
             {slot == 0 ? BlockEvent::Kind::FirstKeyChanged : BlockEvent::Kind::CountChanged, last,
              0});
@@ -333,7 +396,7 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
     if (last == 0) header_.firstBlock = b;
     header_.lastBlock = b;
     ++header_.records;
-    if (rowsValid_) rows_.push_back({b, 0});  // the new last row: no rebuild
+    if (rowsValid_) rows_.push_back(packed({b, 0}));  // the new last row: no rebuild
     events.push_back({BlockEvent::Kind::BlockAdded, b, last});
     KELMORA_RETURN_IF_ERROR(writeBlock(b));
     KELMORA_RETURN_IF_ERROR(writeHeader());
@@ -349,7 +412,7 @@ std::size_t DataFile::lowerBound(const std::uint8_t* key, const RecordLess& less
     std::size_t lo = 0, hi = rows_.size();
     while (lo < hi) {
         std::size_t mid = (lo + hi) / 2;
-        if (less(recordAt(rows_[mid]), key))
+        if (less(recordAt(unpacked(rows_[mid])), key))
             lo = mid + 1;
         else
             hi = mid;
@@ -401,7 +464,7 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
         setCount(b, count + 1);
         ++header_.records;
         if (rowsValid_ && target + 1 == chain_.size() && slot == count)
-            rows_.push_back({b, slot});  // after the last row: no rebuild
+            rows_.push_back(packed({b, slot}));  // after the last row: no rebuild
         else
             invalidateRows();
         events.push_back(

@@ -12,6 +12,12 @@
 // still shows each record of the batch whole or not at all. (In an .X, an edit of an indexed
 // field may move an index record between existing blocks; an index a crash left out of step
 // with its table is rebuilt before the next write, as the .PX is.)
+//
+// Blocks added since loading live in segments of about a MiB. Once a flush has written them,
+// every segment but the one that takes the next appends is let go of and read back from the
+// file when it is needed again: a run that appends hundreds of thousands of records holds the
+// tables it loaded, not a second copy of everything it wrote. A pointer into the blocks stays
+// valid until the next flush().
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +68,11 @@ class DataFile {
     const std::vector<int>& chain() const { return chain_; }
     int recordsInBlock(int block) const;
     const std::uint8_t* blockBytes(int block) const;  // decrypted, blockSize bytes
+    // Why a block written before could not be read back from the file, if it could not. The
+    // block then reads as zeros, and nothing more is written through this object.
+    const Status& readBackFailure() const { return readBackFailure_; }
+    // How many of the segments of added blocks are held in memory (the rest lie on disk).
+    std::size_t addedSegmentsInMemory() const;
 
     // Writes a new file of `records` packed into blocks in the given order (each block filled
     // but for one slot), with `header` for everything but the counters; written to a
@@ -110,6 +121,10 @@ class DataFile {
     Status writeBlocks(const std::vector<int>& ascending);
     void invalidateRows() { rowsValid_ = false; }
     void buildRows() const;
+    // Reads segment `index` of the added blocks back from the file.
+    void readBackSegment(std::size_t index) const;
+    // After a flush: lets go of the added segments whose blocks are all on disk.
+    void releaseWrittenSegments();
 
     std::string path_, name_;
     Header header_;
@@ -122,12 +137,26 @@ class DataFile {
     int contiguousFrom(int block) const;
     std::vector<std::uint8_t> loaded_;
     int loadedBlocks_ = 0;
-    std::vector<std::unique_ptr<std::uint8_t[]>> addedSegments_;
+    // Null where a segment was written and let go of; read back on demand.
+    mutable std::vector<std::unique_ptr<std::uint8_t[]>> addedSegments_;
+    mutable Status readBackFailure_;
+    bool writeFailed_ = false;
+    platform::FileSystem* fs_ = nullptr;
+    // Records per block, by block number: the chain's walks need no block's bytes.
+    std::vector<int> counts_;
     std::vector<int> chain_;
     std::vector<int> chainIndex_;  // block -> index in chain_, -1 when not in the chain
     std::vector<std::string> problems_;
     std::unique_ptr<platform::File> file_;
-    mutable std::vector<RecordPos> rows_;
+    // Each row's block and slot, packed in 32 bits (a table has at most 65,535 blocks, a block
+    // at most 32 KiB): a million rows take 4 MB.
+    static std::uint32_t packed(RecordPos pos) {
+        return static_cast<std::uint32_t>(pos.block) << 16 | static_cast<std::uint32_t>(pos.slot);
+    }
+    static RecordPos unpacked(std::uint32_t row) {
+        return {static_cast<int>(row >> 16), static_cast<int>(row & 0xFFFF)};
+    }
+    mutable std::vector<std::uint32_t> rows_;
     mutable bool rowsValid_ = false;
     bool combining_ = false;
     std::vector<int> pendingBlocks_;  // unordered, each once

@@ -115,6 +115,7 @@ int Table::fieldIndex(const std::string& name) const {
 Result<Value> Table::value(std::size_t row, int field) const {
     const FieldDef& f = fields_[static_cast<std::size_t>(field)];
     const std::uint8_t* p = data_->record(row) + f.offset;
+    KELMORA_RETURN_IF_ERROR(data_->readBackFailure());
     if (!isBlobType(f.type)) return decodeField(f, p, *cp_);
     const BlobPointer ptr = decodeBlobPointer(f, p);
     if (ptr.length == 0) return Value();

@@ -176,5 +176,79 @@ TEST(CombinedWrites, AnIndexRebuildWaitsForTheTablesOwnWrites) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
+// A table that grows by more than a few MiB: after each flush only the blocks that take the
+// next appends stay in memory; the others are read back from the file when they are needed.
+class GrowingTable : public ::testing::TestWithParam<std::string> {
+  protected:
+    static constexpr int kRecords = 30000;  // about 3,300 blocks of 1 KiB: three segments
+    void SetUp() override {
+        path_ = dir_.file("ZEITEN.DB");
+        CreateOptions o;
+        o.blockSizeKiB = 1;
+        o.keyFields = 1;
+        o.password = GetParam();
+        ASSERT_TRUE(createTable(disk(), path_,
+                                {{"Nr", FieldType::Long, 0}, {"Name", FieldType::Alpha, 100}}, o)
+                        .isOk());
+    }
+    static std::string nameOf(int k) { return "Bewohner " + std::to_string(k); }
+    test::TempDir dir_;
+    std::string path_;
+};
+
+TEST_P(GrowingTable, ReadsBackTheBlocksItLetGoOf) {
+    auto t = Table::open(disk(), path_, {GetParam(), ""}).value();
+    ASSERT_TRUE(t->combineWrites(true).isOk());
+    for (int k = 1; k <= kRecords; ++k) {
+        ASSERT_TRUE(t->append({Value(k), Value(nameOf(k))}).isOk());
+        if (k % 7000 == 0) {
+            ASSERT_TRUE(t->flush().isOk());
+        }
+    }
+    ASSERT_TRUE(t->flush().isOk());
+    EXPECT_EQ(t->data().addedSegmentsInMemory(), 1u);
+    // Edits of records whose blocks lie on disk only, and an insert before them all.
+    for (int row : {0, 4000, 12345, kRecords - 1})
+        ASSERT_TRUE(t->update(static_cast<std::size_t>(row), {{1, Value("Geändert")}}).isOk());
+    ASSERT_TRUE(t->append({Value(0), Value(nameOf(0))}).isOk());
+    ASSERT_TRUE(t->combineWrites(false).isOk());
+
+    auto reread = Table::open(disk(), path_, {GetParam(), ""}).value();
+    for (const Table* table : {t.get(), reread.get()}) {
+        ASSERT_EQ(table->recordCount(), static_cast<std::size_t>(kRecords + 1));
+        for (int k = 0; k <= kRecords; ++k) {
+            const bool changed = k == 1 || k == 4001 || k == 12346 || k == kRecords;
+            ASSERT_EQ(table->value(static_cast<std::size_t>(k), 0).value().as<std::int64_t>(), k);
+            ASSERT_EQ(table->value(static_cast<std::size_t>(k), 1).value().as<std::string>(),
+                      changed ? "Geändert" : nameOf(k));
+        }
+    }
+    EXPECT_TRUE(checkTable(disk(), path_, {GetParam(), ""}).empty());
+}
+
+TEST_P(GrowingTable, ABlockThatCannotBeReadBackStopsTheWrites) {
+    auto t = Table::open(disk(), path_, {GetParam(), ""}).value();
+    ASSERT_TRUE(t->combineWrites(true).isOk());
+    for (int k = 1; k <= kRecords; ++k) ASSERT_TRUE(t->append({Value(k), Value(nameOf(k))}).isOk());
+    ASSERT_TRUE(t->flush().isOk());
+    ASSERT_LT(t->data().addedSegmentsInMemory(), 3u);
+    // Someone cuts the file short behind the table's back.
+    fs::resize_file(path_, 2048 + 100 * 1024);
+    const auto value = t->value(20000, 1);
+    ASSERT_FALSE(value.isOk());
+    EXPECT_NE(value.status().message().find("ZEITEN.DB: Block"), std::string::npos)
+        << value.status().message();
+    EXPECT_NE(value.status().message().find("ließ sich nicht wieder lesen"), std::string::npos);
+    const auto size = fs::file_size(path_);
+    EXPECT_FALSE(t->update(20000, {{1, Value("Geändert")}}).isOk());
+    EXPECT_FALSE(t->flush().isOk());
+    EXPECT_EQ(fs::file_size(path_), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encryption, GrowingTable, ::testing::Values("", "geheim"),
+                         [](const ::testing::TestParamInfo<std::string>& key) {
+                             return key.param.empty() ? "Plain" : "Encrypted";
+                         });
+
 }  // namespace
 }  // namespace kelmora::paradox
