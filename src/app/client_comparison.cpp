@@ -169,10 +169,13 @@ std::vector<std::pair<std::int64_t, std::size_t>> numbered(const paradox::Table&
             number = static_cast<std::int64_t>(key.value().as<double>());
         rows.push_back({number, row});
     }
-    // Tables keyed on their number come in its order already.
+    // Tables keyed on their number come in its order already. The others are read out of
+    // their order: they are then held whole.
     const auto byNumber = [](const auto& a, const auto& b) { return a.first < b.first; };
-    if (!std::is_sorted(rows.begin(), rows.end(), byNumber))
+    if (!std::is_sorted(rows.begin(), rows.end(), byNumber)) {
         std::stable_sort(rows.begin(), rows.end(), byNumber);
+        table.holdEverything();
+    }
     // Keep the last of equal numbers.
     std::vector<std::pair<std::int64_t, std::size_t>> unique;
     unique.reserve(rows.size());
@@ -408,7 +411,10 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
     const std::set<std::string> names(listed.begin(), listed.end());  // in name order
     KELMORA_ASSIGN_OR_RETURN(const Names afterNames, namesIn(fs, afterDir));
     KELMORA_ASSIGN_OR_RETURN(const Names beforeNames, namesIn(fs, beforeDir));
-    const paradox::OpenOptions options{tablePassword, ""};
+    // Both states of a table are read in the order of their records: a few MiB of each are
+    // held at a time, not two copies of the client's largest tables.
+    paradox::OpenOptions options{tablePassword, ""};
+    options.heldSegments = 8;
     for (const auto& name : names) {
         if (!isTable(name)) continue;
         TableComparer comparer(name, ignored, tables, relayed, wanted);

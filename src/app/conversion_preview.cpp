@@ -171,14 +171,16 @@ Result<BillingRunOnCopy> runBillingOnCopy(const PreviewPlace& place,
                                           place.keyDate, place.today, options);
     KELMORA_RETURN_IF_ERROR(conversion.checkBeforeRun(copy));
     BillingRunOnCopy done;
-    // Names and codes as they are before the run, read from the copy, whose session loads
-    // these tables for the run anyway (the caller's session would keep them loaded).
-    KELMORA_ASSIGN_OR_RETURN(done.residents,
-                             residentDirectory(scratch.session(), scratch.clientDir()));
+    // Codes as they are before the run, read from the copy, whose session loads these tables
+    // for the run anyway (the caller's session would keep them loaded).
     KELMORA_ASSIGN_OR_RETURN(done.codes, positionCodes(scratch.session(), scratch.clientDir()));
     Quiet quiet;
     KELMORA_ASSIGN_OR_RETURN(auto result, conversion.run(copy, quiet, quiet));
     done.inPlace = std::move(result.inPlace);
+    // The residents' numbers, names and stations, which the run leaves as they were: read
+    // after it, so that they are not held beside everything the run holds.
+    KELMORA_ASSIGN_OR_RETURN(done.residents,
+                             residentDirectory(scratch.session(), scratch.clientDir()));
     return done;
 }
 

@@ -18,23 +18,32 @@ constexpr const char* kBlockLimitReached =
 
 }  // namespace
 
-Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
-                                                 const std::string& path) {
+Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const std::string& path,
+                                                 std::size_t segments) {
     std::unique_ptr<DataFile> df(new DataFile());
     df->fs_ = &fs;
     df->path_ = path;
     df->name_ = platform::baseName(path);
-    KELMORA_ASSIGN_OR_RETURN(std::vector<std::uint8_t> bytes, fs.readAll(path));
-    KELMORA_ASSIGN_OR_RETURN(df->header_, parseHeader(bytes, df->name_));
+    df->budget_ = segments;
+    KELMORA_ASSIGN_OR_RETURN(df->reader_, fs.open(path, platform::OpenMode::Read));
+    KELMORA_ASSIGN_OR_RETURN(const std::uint64_t fileSize, df->reader_->size());
+    df->knownSize_ = fileSize;
+    {
+        // The header is at most 64 KiB long (its size is a 16-bit word).
+        std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(
+            fileSize, std::uint64_t{1} << 16)));
+        KELMORA_RETURN_IF_ERROR(df->reader_->readAt(0, head));
+        KELMORA_ASSIGN_OR_RETURN(df->header_, parseHeader(head, df->name_));
+    }
     Header& h = df->header_;
     if (h.isIndexTree())
         return Status::corrupt(df->name_ + ": Kopf, Position " + hexPosition(hdr::kFileType) +
                                ": Dateityp " + std::to_string(static_cast<int>(h.fileType)) +
                                " ist eine Indexdatei, keine Tabelle");
     const std::size_t bs = static_cast<std::size_t>(h.blockSize);
-    const std::size_t available = bytes.size() - static_cast<std::size_t>(h.headerSize);
+    const std::size_t available = fileSize - static_cast<std::size_t>(h.headerSize);
     // A damaged block count (0x0C) must not make us allocate and decrypt blocks the file
-    // does not have (up to 2 GiB); the last block may be short.
+    // does not have (up to 2 GiB); the last block may be short (it reads as padded with zeros).
     const std::size_t present = (available + bs - 1) / bs;
     if (static_cast<std::size_t>(h.totalBlocks) > present) {
         df->problems_.push_back(df->name_ + ": Kopf, Position " + hexPosition(hdr::kTotalBlocks) +
@@ -42,26 +51,77 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs,
                                 ", die Datei enthält " + std::to_string(present));
         h.totalBlocks = static_cast<int>(present);
     }
-    // The blocks stay where the file was read into: no second copy of a large table. A short
-    // last block is padded with zeros.
-    const std::uint64_t fileSize = bytes.size();
-    const std::size_t needed =
-        static_cast<std::size_t>(h.headerSize) + static_cast<std::size_t>(h.totalBlocks) * bs;
-    if (bytes.size() < needed) bytes.resize(needed, 0);
-    df->loaded_ = std::move(bytes);
     df->loadedBlocks_ = h.totalBlocks;
-    if (h.encryptionKey != 0) {
-        for (int b = 1; b <= h.totalBlocks; ++b)
-            decryptDataBlock(std::span(df->blockData(b), bs), h.encryptionKey,
-                             static_cast<std::uint32_t>(b));
-    }
+    const std::size_t perSegment = df->blocksPerSegment();
+    df->loadedSegments_.resize((static_cast<std::size_t>(h.totalBlocks) + perSegment - 1) /
+                               perSegment);
+    // Every block is read once, segment by segment, for the words at its start; with a budget
+    // only the first segments stay.
+    std::vector<BlockHead> heads(static_cast<std::size_t>(h.totalBlocks) + 1);
     df->counts_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, 0);
-    for (int b = 1; b <= h.totalBlocks; ++b) {
-        const int last = les16(df->blockBytes(b) + 4);
-        df->counts_[static_cast<std::size_t>(b)] = last < 0 ? 0 : last / h.recordSize + 1;
+    for (int first = 1; first <= h.totalBlocks; first += static_cast<int>(perSegment)) {
+        const SegmentOf where = df->segmentOf(first);
+        *where.segment = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(where.blocks) * bs);
+        const std::span<std::uint8_t> out(where.segment->get(),
+                                          static_cast<std::size_t>(where.blocks) * bs);
+        KELMORA_RETURN_IF_ERROR(df->readSegment(out, first));
+        for (int b = first; b < first + where.blocks; ++b) {
+            const std::uint8_t* p = out.data() + static_cast<std::size_t>(b - first) * bs;
+            const int last = les16(p + 4);
+            heads[static_cast<std::size_t>(b)] = {le16(p), le16(p + 2), last};
+            df->counts_[static_cast<std::size_t>(b)] = last < 0 ? 0 : last / h.recordSize + 1;
+        }
+        if (df->budget_ > 0) {
+            if (df->held_.size() < df->budget_)
+                df->held_.push_back(where.segment);
+            else
+                where.segment->reset();
+        }
     }
-    KELMORA_RETURN_IF_ERROR(df->loadChain(fileSize));
+    KELMORA_RETURN_IF_ERROR(df->loadChain(heads, fileSize));
+    if (df->budget_ == 0) df->reader_.reset();
     return df;
+}
+
+DataFile::SegmentOf DataFile::segmentOf(int block) const {
+    const int per = static_cast<int>(blocksPerSegment());
+    if (block <= loadedBlocks_) {
+        const int index = (block - 1) / per;
+        const int first = index * per + 1;
+        return {&loadedSegments_[static_cast<std::size_t>(index)], first,
+                std::min(per, loadedBlocks_ - first + 1),
+                static_cast<std::size_t>(block - first)};
+    }
+    const int index = (block - loadedBlocks_ - 1) / per;
+    const int first = loadedBlocks_ + index * per + 1;
+    return {&addedSegments_[static_cast<std::size_t>(index)], first, per,
+            static_cast<std::size_t>(block - first)};
+}
+
+// Reads the blocks from `first` on into `out` and decrypts them; what lies past the end of
+// the file reads as zeros.
+Status DataFile::readSegment(std::span<std::uint8_t> out, int first) const {
+    const std::uint64_t offset =
+        header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
+    const std::size_t have = static_cast<std::size_t>(
+        knownSize_ > offset ? std::min<std::uint64_t>(out.size(), knownSize_ - offset) : 0);
+    if (have > 0) {
+        platform::File* file = file_ ? file_.get() : reader_.get();
+        if (!file) {
+            KELMORA_ASSIGN_OR_RETURN(reader_, fs_->open(path_, platform::OpenMode::Read));
+            file = reader_.get();
+        }
+        KELMORA_RETURN_IF_ERROR(file->readAt(offset, out.first(have)));
+    }
+    std::memset(out.data() + have, 0, out.size() - have);
+    if (header_.encryptionKey != 0) {
+        const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
+        for (std::size_t b = 0; b * bs < out.size(); ++b)
+            decryptDataBlock(out.subspan(b * bs, bs), header_.encryptionKey,
+                             static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b));
+    }
+    return Status::ok();
 }
 
 std::uint8_t* DataFile::blockData(int block) {
@@ -69,44 +129,30 @@ std::uint8_t* DataFile::blockData(int block) {
 }
 
 const std::uint8_t* DataFile::blockBytes(int block) const {
-    const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
-    if (block <= loadedBlocks_)
-        return loaded_.data() + header_.headerSize + static_cast<std::size_t>(block - 1) * bs;
-    const auto added = static_cast<std::size_t>(block - loadedBlocks_ - 1);
-    const std::size_t perSegment = blocksPerSegment();
-    if (!addedSegments_[added / perSegment]) readBackSegment(added / perSegment);
-    return addedSegments_[added / perSegment].get() + (added % perSegment) * bs;
+    const SegmentOf where = segmentOf(block);
+    if (!*where.segment) readBackSegment(where);
+    return where.segment->get() + where.at * static_cast<std::size_t>(header_.blockSize);
 }
 
-void DataFile::readBackSegment(std::size_t index) const {
+void DataFile::readBackSegment(const SegmentOf& where) const {
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
-    const std::size_t perSegment = blocksPerSegment();
-    auto& segment = addedSegments_[index];
-    segment = std::make_unique_for_overwrite<std::uint8_t[]>(perSegment * bs);
-    const int first = loadedBlocks_ + 1 + static_cast<int>(index * perSegment);
-    const auto blocks = std::min<std::size_t>(
-        perSegment, static_cast<std::size_t>(header_.totalBlocks - first + 1));
-    const std::span<std::uint8_t> out(segment.get(), blocks * bs);
-    const std::uint64_t offset =
-        header_.headerSize + static_cast<std::uint64_t>(first - 1) * header_.blockSize;
-    Status read = Status::ok();
-    if (file_) {
-        read = file_->readAt(offset, out);
-    } else {
-        auto file = fs_->open(path_, platform::OpenMode::Read);
-        read = file.isOk() ? file.value()->readAt(offset, out) : file.status();
-    }
+    const std::size_t bytes = static_cast<std::size_t>(where.blocks) * bs;
+    auto& segment = *where.segment;
+    segment = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    const Status read = readSegment(std::span(segment.get(), bytes), where.first);
     if (!read.isOk()) {
-        std::memset(segment.get(), 0, perSegment * bs);
+        std::memset(segment.get(), 0, bytes);
         if (readBackFailure_.isOk())
-            readBackFailure_ = read.withContext(name_ + ": Block " + std::to_string(first) +
+            readBackFailure_ = read.withContext(name_ + ": Block " + std::to_string(where.first) +
                                                 " ließ sich nicht wieder lesen");
-        return;
     }
-    if (header_.encryptionKey != 0) {
-        for (std::size_t b = 0; b < blocks; ++b)
-            decryptDataBlock(std::span(segment.get() + b * bs, bs), header_.encryptionKey,
-                             static_cast<std::uint32_t>(first) + static_cast<std::uint32_t>(b));
+    if (budget_ > 0) {
+        // The oldest segment read goes first; the one just read stays.
+        if (held_.size() >= budget_) {
+            held_.front()->reset();
+            held_.erase(held_.begin());
+        }
+        held_.push_back(where.segment);
     }
 }
 
@@ -123,21 +169,27 @@ std::size_t DataFile::addedSegmentsInMemory() const {
                       [](const auto& segment) { return segment != nullptr; }));
 }
 
+std::size_t DataFile::segmentsInMemory() const {
+    return addedSegmentsInMemory() +
+           static_cast<std::size_t>(
+               std::count_if(loadedSegments_.begin(), loadedSegments_.end(),
+                             [](const auto& segment) { return segment != nullptr; }));
+}
+
 std::size_t DataFile::blocksPerSegment() const {
     return std::max<std::size_t>(1, kSegmentBytes / static_cast<std::size_t>(header_.blockSize));
 }
 
 int DataFile::contiguousFrom(int block) const {
-    if (block <= loadedBlocks_) return loadedBlocks_ - block + 1;
-    const auto added = static_cast<std::size_t>(block - loadedBlocks_ - 1);
-    return static_cast<int>(blocksPerSegment() - added % blocksPerSegment());
+    const SegmentOf where = segmentOf(block);
+    return where.first + where.blocks - block;
 }
 
 int DataFile::recordsInBlock(int block) const {
     return counts_[static_cast<std::size_t>(block)];
 }
 
-Status DataFile::loadChain(std::uint64_t fileSize) {
+Status DataFile::loadChain(const std::vector<BlockHead>& heads, std::uint64_t fileSize) {
     const Header& h = header_;
     chainIndex_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, -1);
     auto where = [&](int block) {
@@ -161,8 +213,8 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
         if (chainIndex_[static_cast<std::size_t>(block)] >= 0)
             return Status::corrupt(where(block) +
                                    ": die Blockkette führt im Kreis zu diesem Block zurück");
-        const std::uint8_t* p = blockBytes(block);
-        const int last = les16(p + 4);
+        const BlockHead& head = heads[static_cast<std::size_t>(block)];
+        const int last = head.lastOffset;
         int count = 0;
         if (last >= 0) {
             if (last % h.recordSize != 0 || kBlockHeader + last + h.recordSize > h.blockSize)
@@ -178,15 +230,15 @@ Status DataFile::loadChain(std::uint64_t fileSize) {
             return Status::corrupt(where(block) +
                                    ": die Sätze reichen über das Dateiende hinaus (die Datei hat " +
                                    counted(fileSize, "Byte", "Bytes") + ")");
-        if (le16(p + 2) != prev)
+        if (head.previous != prev)
             problems_.push_back(where(block) + ": der Verweis auf den vorigen Block ist " +
-                                std::to_string(le16(p + 2)) + ", richtig wäre " +
+                                std::to_string(head.previous) + ", richtig wäre " +
                                 std::to_string(prev));
         chainIndex_[static_cast<std::size_t>(block)] = static_cast<int>(chain_.size());
         chain_.push_back(block);
         total += static_cast<std::uint64_t>(count);
         prev = block;
-        block = le16(p);
+        block = head.next;
     }
     if (total != h.records)
         problems_.push_back(name_ + ": Kopf, Position " + hexPosition(hdr::kRecords) + ": zählt " +
@@ -241,6 +293,10 @@ const std::uint8_t* DataFile::record(std::size_t row) const {
 Status DataFile::beginWrite(platform::FileSystem& fs) {
     if (file_) return Status::ok();
     KELMORA_ASSIGN_OR_RETURN(file_, fs.open(path_, platform::OpenMode::ReadWrite));
+    // A file written holds every block it reads from now on; the written ones go after flushes.
+    budget_ = 0;
+    held_.clear();
+    reader_.reset();
     return Status::ok();
 }
 
@@ -300,6 +356,7 @@ Status DataFile::writeBlocks(const std::vector<int>& ascending) {
                     std::min(j - i - k, static_cast<std::size_t>(contiguousFrom(from)));
                 s = file_->writeAt(offset + k * bs, std::span(blockBytes(from), n * bs));
                 k += n;
+                if (s.isOk()) knownSize_ = std::max<std::uint64_t>(knownSize_, offset + k * bs);
             }
         } else {
             for (std::size_t k = 0; k < j - i && s.isOk(); k += perSlice) {
@@ -314,6 +371,7 @@ Status DataFile::writeBlocks(const std::vector<int>& ascending) {
                         std::span(encrypted.data() + b * bs, bs), header_.encryptionKey,
                         static_cast<std::uint32_t>(from) + static_cast<std::uint32_t>(b));
                 s = file_->writeAt(offset + k * bs, encrypted);
+                if (s.isOk()) knownSize_ = std::max<std::uint64_t>(knownSize_, offset + k * bs + n * bs);
             }
         }
         if (!s.isOk()) {

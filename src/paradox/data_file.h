@@ -13,11 +13,13 @@
 // field may move an index record between existing blocks; an index a crash left out of step
 // with its table is rebuilt before the next write, as the .PX is.)
 //
-// Blocks added since loading live in segments of about a MiB. Once a flush has written them,
-// every segment but the one that takes the next appends is let go of and read back from the
-// file when it is needed again: a run that appends hundreds of thousands of records holds the
-// tables it loaded, not a second copy of everything it wrote. A pointer into the blocks stays
-// valid until the next flush().
+// The blocks live in segments of about a MiB. Once a flush has written the blocks added
+// since loading, every segment of them but the one that takes the next appends is let go of
+// and read back from the file when it is needed again: a run that appends hundreds of
+// thousands of records holds the tables it loaded, not a second copy of everything it wrote.
+// A pointer into the blocks stays valid until the next flush(). A file only read can be held
+// to a few segments (holdAtMost): then a pointer stays valid until a block of another segment
+// is read.
 
 #include <cstdint>
 #include <functional>
@@ -51,8 +53,11 @@ class DataFile {
     // Reads and checks the header and the block chain. Structural damage (pointers out of
     // range, loops, impossible record offsets) fails with file, block and offset; a header
     // record count that disagrees with the chain is kept as a problem (see problems()).
+    // `segments`: hold at most that many segments of blocks in memory (0: all), for a file
+    // that is only read, in about the order of its blocks.
     static Result<std::unique_ptr<DataFile>> load(platform::FileSystem& fs,
-                                                  const std::string& path);
+                                                  const std::string& path,
+                                                  std::size_t segments = 0);
 
     const Header& header() const { return header_; }
     Header& header() { return header_; }
@@ -73,6 +78,13 @@ class DataFile {
     const Status& readBackFailure() const { return readBackFailure_; }
     // How many of the segments of added blocks are held in memory (the rest lie on disk).
     std::size_t addedSegmentsInMemory() const;
+    // Lifts the budget given to load(): every segment read from now on stays.
+    void holdEverything() const {
+        budget_ = 0;
+        held_.clear();
+    }
+    // How many segments of blocks are held in memory, loaded and added.
+    std::size_t segmentsInMemory() const;
 
     // Writes a new file of `records` packed into blocks in the given order (each block filled
     // but for one slot), with `header` for everything but the counters; written to a
@@ -112,7 +124,11 @@ class DataFile {
 
   private:
     DataFile() = default;
-    Status loadChain(std::uint64_t fileSize);
+    // The words at the start of each block, read once when loading.
+    struct BlockHead {
+        int next = 0, previous = 0, lastOffset = 0;
+    };
+    Status loadChain(const std::vector<BlockHead>& heads, std::uint64_t fileSize);
     void setCount(int block, int count);
     std::uint8_t* blockData(int block);
     int allocateBlock();
@@ -121,24 +137,39 @@ class DataFile {
     Status writeBlocks(const std::vector<int>& ascending);
     void invalidateRows() { rowsValid_ = false; }
     void buildRows() const;
-    // Reads segment `index` of the added blocks back from the file.
-    void readBackSegment(std::size_t index) const;
+    // Where a block lies in memory: its segment, and its place there.
+    struct SegmentOf {
+        std::unique_ptr<std::uint8_t[]>* segment;
+        int first = 0;        // the segment's first block
+        int blocks = 0;       // how many blocks it holds
+        std::size_t at = 0;   // the block's place in it
+    };
+    SegmentOf segmentOf(int block) const;
+    // Reads a segment back from the file; a failure leaves it zeroed (see readBackFailure).
+    void readBackSegment(const SegmentOf& where) const;
+    Status readSegment(std::span<std::uint8_t> out, int first) const;
     // After a flush: lets go of the added segments whose blocks are all on disk.
     void releaseWrittenSegments();
 
     std::string path_, name_;
     Header header_;
-    // Blocks 1..loadedBlocks_ lie in the bytes read from the file (after its header); blocks
-    // added since, in segments of about a MiB each, so that a growing table never moves or
-    // doubles what it holds. All decrypted.
+    // Blocks 1..loadedBlocks_, the blocks the file held when loaded, lie in segments of
+    // blocksPerSegment() from block 1 (the last one as long as needed); blocks added since,
+    // in full segments from block loadedBlocks_ + 1, so that a growing table never moves or
+    // doubles what it holds. All decrypted; null where a segment lies on disk only.
     static constexpr std::size_t kSegmentBytes = std::size_t{1} << 20;
     std::size_t blocksPerSegment() const;
     // How many blocks from `block` on lie next to each other in memory.
     int contiguousFrom(int block) const;
-    std::vector<std::uint8_t> loaded_;
     int loadedBlocks_ = 0;
-    // Null where a segment was written and let go of; read back on demand.
+    mutable std::vector<std::unique_ptr<std::uint8_t[]>> loadedSegments_;
     mutable std::vector<std::unique_ptr<std::uint8_t[]>> addedSegments_;
+    // With a budget: the segments read, oldest first, of which the oldest go first.
+    mutable std::size_t budget_ = 0;
+    mutable std::vector<std::unique_ptr<std::uint8_t[]>*> held_;
+    // What the file holds, as far as this object knows: blocks past it read as zeros.
+    std::uint64_t knownSize_ = 0;
+    mutable std::unique_ptr<platform::File> reader_;  // for reading back, when not writing
     mutable Status readBackFailure_;
     bool writeFailed_ = false;
     platform::FileSystem* fs_ = nullptr;

@@ -45,7 +45,7 @@ Result<std::unique_ptr<Table>> Table::open(platform::FileSystem& fs, const std::
                                            const OpenOptions& options) {
     std::unique_ptr<Table> t(new Table());
     t->fs_ = &fs;
-    KELMORA_ASSIGN_OR_RETURN(t->data_, DataFile::load(fs, dbPath));
+    KELMORA_ASSIGN_OR_RETURN(t->data_, DataFile::load(fs, dbPath, options.heldSegments));
     const Header& h = t->data_->header();
     if (!h.isTable())
         return Status::corrupt(t->displayName() + ": Kopf, Position " +

@@ -34,6 +34,10 @@ struct OpenOptions {
     std::string password;
     // iconv name of the code page to use instead of the one the header names.
     std::string codePageOverride;
+    // For a table read once, record after record: hold at most this many segments (about a
+    // MiB each) of its records in memory (0: all of them). A pointer into the records then
+    // stays valid only until a record of another segment is read.
+    std::size_t heldSegments = 0;
 };
 
 class Table {
@@ -54,6 +58,9 @@ class Table {
     const DataFile& data() const { return *data_; }
 
     std::size_t recordCount() const { return data_->recordCount(); }
+    // Holds every segment of records read from now on (after a walk that found the records
+    // are to be read out of their order).
+    void holdEverything() const { data_->holdEverything(); }
     // The value of one field; memo and blob contents come from the .MB.
     Result<Value> value(std::size_t row, int field) const;
     Result<std::vector<Value>> record(std::size_t row) const;
