@@ -1,60 +1,21 @@
 #include "billing/billing_conversion.h"
 
-#include <algorithm>
+#include <random>
 
+#include "billing/held_log.h"
 #include "billing/law_check.h"
-
 #include "billing/run_needs.h"
 #include "billing/service_type_copy.h"
 #include "core/calendar.h"
 #include "data/catalogue.h"
 #include "data/table_needs.h"
+#include "platform/path.h"
 
 namespace kelmora::billing {
 
 namespace {
 
 const std::string kSeparator(90, '=');
-
-// Holds a service type's log lines until its changes are on disk, so that the log never
-// reports a change the tables do not hold (a process that dies mid-way leaves a log that ends
-// with the last service type written). A large service type holds a line per resident: the
-// lines lie end to end in chunks of a MiB, not as a string each.
-class HeldLog final : public LineLog {
-  public:
-    explicit HeldLog(LineLog& target) : target_(target) {}
-    bool write(const std::string& message) override {
-        if (chunks_.empty() || chunks_.back().text.size() + message.size() > kChunkBytes) {
-            chunks_.emplace_back();
-            chunks_.back().text.reserve(std::max(kChunkBytes, message.size()));
-        }
-        Chunk& chunk = chunks_.back();
-        chunk.text += message;
-        chunk.ends.push_back(static_cast<std::uint32_t>(chunk.text.size()));
-        return true;
-    }
-    void release() {
-        std::string message;
-        for (const Chunk& chunk : chunks_) {
-            std::size_t begin = 0;
-            for (const std::uint32_t end : chunk.ends) {
-                message.assign(chunk.text, begin, end - begin);
-                target_.write(message);
-                begin = end;
-            }
-        }
-        chunks_.clear();
-    }
-
-  private:
-    static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-    struct Chunk {
-        std::string text;               // the lines end to end
-        std::vector<std::uint32_t> ends;  // where each line ends in `text`
-    };
-    LineLog& target_;
-    std::vector<Chunk> chunks_;
-};
 
 }  // namespace
 
@@ -114,7 +75,12 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
 
     // The client directory is the program directory followed directly by the client number.
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
-    HeldLog held(log);
+    // Lines beyond a few MiB wait in the session's private directory, in a file of this run's
+    // own (another program may share the directory).
+    const std::string spillName =
+        "Kelmora-Zeilen-" + client_ + "-" + std::to_string(std::random_device{}()) + ".tmp";
+    HeldLog held(log, session_.fileSystem(),
+                 platform::joinPath(session_.config().privateDir, spillName));
     CopyEnvironment env{session_, programDir, client_, keyDate_, today_,
                         options_, stays_,     held,    feedback, state};
     // Each service type is one unit of work: its changes reach the disk together, once per
@@ -149,12 +115,15 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
         auto outcome = copy.run();
         // What a failed step changed is written too: the tables must match what the log says.
         const Status flushed = session_.flushWrites();
-        held.release();
+        const Status released = held.release();
         if (!flushed.isOk())
             log.write("FEHLER!!! " + old + "\": Die Änderungen konnten nicht vollständig " +
                       "gespeichert werden: " + flushed.message());
-        if (!outcome.isOk() || !flushed.isOk()) {
-            const Status failure = outcome.isOk() ? flushed : outcome.status();
+        if (!released.isOk()) log.write("FEHLER!!! " + old + "\": " + released.message());
+        if (!outcome.isOk() || !flushed.isOk() || !released.isOk()) {
+            const Status failure = !outcome.isOk() ? outcome.status()
+                                   : !flushed.isOk() ? flushed
+                                                     : released;
             rows.first();
             feedback.message(Severity::Error, failure.message());
             return failure;

@@ -54,11 +54,8 @@ const std::vector<int>& OpenTable::order(int field) {
 }
 
 const std::vector<int>& OpenTable::orderPositions(int field) {
-    if (field < 0) {
-        while (physicalPositions_.size() < rowCount())
-            physicalPositions_.push_back(static_cast<int>(physicalPositions_.size()));
-        return physicalPositions_;
-    }
+    // In the physical order each row is at its own number: the order is its own positions.
+    if (field < 0) return order(field);
     auto it = positions_.find(field);
     if (it == positions_.end() || it->second.size() != rowCount()) {
         const auto& rows = order(field);
@@ -75,7 +72,6 @@ void OpenTable::invalidate() {
     orders_.clear();
     positions_.clear();
     physical_.clear();
-    physicalPositions_.clear();
     journal_.clear();
     resetVersion_ = ++version_;
 }

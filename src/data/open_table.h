@@ -87,7 +87,6 @@ class OpenTable {
     std::map<int, std::vector<int>> positions_;
     std::map<std::string, CachedView> views_;
     std::vector<int> physical_;
-    std::vector<int> physicalPositions_;
     std::uint64_t* changeClock_ = nullptr;
     std::uint64_t firstUnflushedChange_ = 0;
     static const std::vector<int> kEmpty;

@@ -61,9 +61,8 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const
     df->counts_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, 0);
     for (int first = 1; first <= h.totalBlocks; first += static_cast<int>(perSegment)) {
         const SegmentOf where = df->segmentOf(first);
-        *where.segment = std::make_unique_for_overwrite<std::uint8_t[]>(
-            static_cast<std::size_t>(where.blocks) * bs);
-        const std::span<std::uint8_t> out(where.segment->get(),
+        *where.segment = platform::PageMemory(static_cast<std::size_t>(where.blocks) * bs);
+        const std::span<std::uint8_t> out(where.segment->data(),
                                           static_cast<std::size_t>(where.blocks) * bs);
         KELMORA_RETURN_IF_ERROR(df->readSegment(out, first));
         for (int b = first; b < first + where.blocks; ++b) {
@@ -131,17 +130,17 @@ std::uint8_t* DataFile::blockData(int block) {
 const std::uint8_t* DataFile::blockBytes(int block) const {
     const SegmentOf where = segmentOf(block);
     if (!*where.segment) readBackSegment(where);
-    return where.segment->get() + where.at * static_cast<std::size_t>(header_.blockSize);
+    return where.segment->data() + where.at * static_cast<std::size_t>(header_.blockSize);
 }
 
 void DataFile::readBackSegment(const SegmentOf& where) const {
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
     const std::size_t bytes = static_cast<std::size_t>(where.blocks) * bs;
     auto& segment = *where.segment;
-    segment = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-    const Status read = readSegment(std::span(segment.get(), bytes), where.first);
+    segment = platform::PageMemory(bytes);
+    const Status read = readSegment(std::span(segment.data(), bytes), where.first);
     if (!read.isOk()) {
-        std::memset(segment.get(), 0, bytes);
+        std::memset(segment.data(), 0, bytes);
         if (readBackFailure_.isOk())
             readBackFailure_ = read.withContext(name_ + ": Block " + std::to_string(where.first) +
                                                 " ließ sich nicht wieder lesen");
@@ -166,14 +165,14 @@ void DataFile::releaseWrittenSegments() {
 std::size_t DataFile::addedSegmentsInMemory() const {
     return static_cast<std::size_t>(
         std::count_if(addedSegments_.begin(), addedSegments_.end(),
-                      [](const auto& segment) { return segment != nullptr; }));
+                      [](const auto& segment) { return static_cast<bool>(segment); }));
 }
 
 std::size_t DataFile::segmentsInMemory() const {
     return addedSegmentsInMemory() +
            static_cast<std::size_t>(
                std::count_if(loadedSegments_.begin(), loadedSegments_.end(),
-                             [](const auto& segment) { return segment != nullptr; }));
+                             [](const auto& segment) { return static_cast<bool>(segment); }));
 }
 
 std::size_t DataFile::blocksPerSegment() const {
@@ -310,8 +309,8 @@ int DataFile::allocateBlock() {
     const int b = ++header_.totalBlocks;
     const auto added = static_cast<std::size_t>(b - loadedBlocks_ - 1);
     if (added % blocksPerSegment() == 0)
-        addedSegments_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(
-            blocksPerSegment() * static_cast<std::size_t>(header_.blockSize)));
+        addedSegments_.emplace_back(blocksPerSegment() *
+                                    static_cast<std::size_t>(header_.blockSize));
     std::memset(blockData(b), 0, static_cast<std::size_t>(header_.blockSize));
     counts_.push_back(0);
     setCount(b, 0);

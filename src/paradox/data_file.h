@@ -31,6 +31,7 @@
 #include "core/result.h"
 #include "paradox/header.h"
 #include "platform/file_system.h"
+#include "platform/page_memory.h"
 
 namespace kelmora::paradox {
 
@@ -139,7 +140,7 @@ class DataFile {
     void buildRows() const;
     // Where a block lies in memory: its segment, and its place there.
     struct SegmentOf {
-        std::unique_ptr<std::uint8_t[]>* segment;
+        platform::PageMemory* segment;
         int first = 0;        // the segment's first block
         int blocks = 0;       // how many blocks it holds
         std::size_t at = 0;   // the block's place in it
@@ -162,11 +163,11 @@ class DataFile {
     // How many blocks from `block` on lie next to each other in memory.
     int contiguousFrom(int block) const;
     int loadedBlocks_ = 0;
-    mutable std::vector<std::unique_ptr<std::uint8_t[]>> loadedSegments_;
-    mutable std::vector<std::unique_ptr<std::uint8_t[]>> addedSegments_;
+    mutable std::vector<platform::PageMemory> loadedSegments_;
+    mutable std::vector<platform::PageMemory> addedSegments_;
     // With a budget: the segments read, oldest first, of which the oldest go first.
     mutable std::size_t budget_ = 0;
-    mutable std::vector<std::unique_ptr<std::uint8_t[]>*> held_;
+    mutable std::vector<platform::PageMemory*> held_;
     // What the file holds, as far as this object knows: blocks past it read as zeros.
     std::uint64_t knownSize_ = 0;
     mutable std::unique_ptr<platform::File> reader_;  // for reading back, when not writing
