@@ -59,11 +59,14 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const
     // only the first segments stay.
     std::vector<BlockHead> heads(static_cast<std::size_t>(h.totalBlocks) + 1);
     df->counts_.assign(static_cast<std::size_t>(h.totalBlocks) + 1, 0);
+    platform::PageMemory passing;  // with a budget: the segments read past it, one by one
     for (int first = 1; first <= h.totalBlocks; first += static_cast<int>(perSegment)) {
         const SegmentOf where = df->segmentOf(first);
-        *where.segment = platform::PageMemory(static_cast<std::size_t>(where.blocks) * bs);
-        const std::span<std::uint8_t> out(where.segment->data(),
-                                          static_cast<std::size_t>(where.blocks) * bs);
+        const std::size_t bytes = static_cast<std::size_t>(where.blocks) * bs;
+        const bool kept = df->budget_ == 0 || df->held_.size() < df->budget_;
+        platform::PageMemory& memory = kept ? *where.segment : passing;
+        if (memory.size() < bytes) memory = platform::PageMemory(kept ? bytes : perSegment * bs);
+        const std::span<std::uint8_t> out(memory.data(), bytes);
         KELMORA_RETURN_IF_ERROR(df->readSegment(out, first));
         for (int b = first; b < first + where.blocks; ++b) {
             const std::uint8_t* p = out.data() + static_cast<std::size_t>(b - first) * bs;
@@ -71,12 +74,7 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const
             heads[static_cast<std::size_t>(b)] = {le16(p), le16(p + 2), last};
             df->counts_[static_cast<std::size_t>(b)] = last < 0 ? 0 : last / h.recordSize + 1;
         }
-        if (df->budget_ > 0) {
-            if (df->held_.size() < df->budget_)
-                df->held_.push_back(where.segment);
-            else
-                where.segment->reset();
-        }
+        if (df->budget_ > 0 && kept) df->held_.push_back(where.segment);
     }
     KELMORA_RETURN_IF_ERROR(df->loadChain(heads, fileSize));
     if (df->budget_ == 0) df->reader_.reset();
@@ -137,7 +135,14 @@ void DataFile::readBackSegment(const SegmentOf& where) const {
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
     const std::size_t bytes = static_cast<std::size_t>(where.blocks) * bs;
     auto& segment = *where.segment;
-    segment = platform::PageMemory(bytes);
+    if (budget_ > 0 && held_.size() >= budget_) {
+        // The oldest segment read goes; its memory takes the new one when it fits, so that a
+        // walk through a large file reuses the same few MiB.
+        platform::PageMemory oldest = std::move(*held_.front());
+        held_.erase(held_.begin());
+        if (oldest.size() == bytes) segment = std::move(oldest);
+    }
+    if (!segment) segment = platform::PageMemory(bytes);
     const Status read = readSegment(std::span(segment.data(), bytes), where.first);
     if (!read.isOk()) {
         std::memset(segment.data(), 0, bytes);
@@ -145,14 +150,7 @@ void DataFile::readBackSegment(const SegmentOf& where) const {
             readBackFailure_ = read.withContext(name_ + ": Block " + std::to_string(where.first) +
                                                 " ließ sich nicht wieder lesen");
     }
-    if (budget_ > 0) {
-        // The oldest segment read goes first; the one just read stays.
-        if (held_.size() >= budget_) {
-            held_.front()->reset();
-            held_.erase(held_.begin());
-        }
-        held_.push_back(where.segment);
-    }
+    if (budget_ > 0) held_.push_back(where.segment);
 }
 
 void DataFile::releaseWrittenSegments() {

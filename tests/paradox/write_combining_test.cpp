@@ -245,6 +245,34 @@ TEST_P(GrowingTable, ABlockThatCannotBeReadBackStopsTheWrites) {
     EXPECT_EQ(fs::file_size(path_), size);
 }
 
+TEST_P(GrowingTable, ReadOnceHoldsOnlyAFewSegments) {
+    {
+        auto t = Table::open(disk(), path_, {GetParam(), ""}).value();
+        ASSERT_TRUE(t->combineWrites(true).isOk());
+        for (int k = 1; k <= kRecords; ++k)
+            ASSERT_TRUE(t->append({Value(k), Value(nameOf(k))}).isOk());
+        ASSERT_TRUE(t->combineWrites(false).isOk());
+    }
+    OpenOptions options{GetParam(), ""};
+    options.heldSegments = 2;
+    auto t = Table::open(disk(), path_, options).value();
+    ASSERT_EQ(t->recordCount(), static_cast<std::size_t>(kRecords));
+    EXPECT_LE(t->data().segmentsInMemory(), 2u);
+    // In order, and then against it (every read may need another segment).
+    for (int k = 1; k <= kRecords; ++k) {
+        ASSERT_EQ(t->value(static_cast<std::size_t>(k - 1), 1).value().as<std::string>(),
+                  nameOf(k));
+        ASSERT_LE(t->data().segmentsInMemory(), 2u);
+    }
+    for (int k = kRecords; k >= 1; k -= 997)
+        ASSERT_EQ(t->value(static_cast<std::size_t>(k - 1), 0).value().as<std::int64_t>(), k);
+    t->holdEverything();
+    for (int k = 1; k <= kRecords; k += 3)
+        ASSERT_EQ(t->value(static_cast<std::size_t>(k - 1), 1).value().as<std::string>(),
+                  nameOf(k));
+    EXPECT_GE(t->data().segmentsInMemory(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Encryption, GrowingTable, ::testing::Values("", "geheim"),
                          [](const ::testing::TestParamInfo<std::string>& key) {
                              return key.param.empty() ? "Plain" : "Encrypted";
