@@ -63,7 +63,10 @@ TEST(HeldLog, SaysSoWhenTheLinesPutAsideCannotBeRead) {
     HeldLog held(target, test::disk(), spill, 1000);
     const auto lines = sampleLines();
     for (const auto& line : lines) held.write(line);
-    std::filesystem::resize_file(spill, 10);
+    // Cut short behind its back (where the system lets us: Windows does not while it is open).
+    std::error_code cut;
+    std::filesystem::resize_file(spill, 10, cut);
+    if (cut) GTEST_SKIP() << "die offene Datei lässt sich hier nicht kürzen: " << cut.message();
     const Status released = held.release();
     ASSERT_FALSE(released.isOk());
     EXPECT_NE(released.message().find("Protokollzeilen"), std::string::npos) << released.message();

@@ -232,8 +232,11 @@ TEST_P(GrowingTable, ABlockThatCannotBeReadBackStopsTheWrites) {
     for (int k = 1; k <= kRecords; ++k) ASSERT_TRUE(t->append({Value(k), Value(nameOf(k))}).isOk());
     ASSERT_TRUE(t->flush().isOk());
     ASSERT_LT(t->data().addedSegmentsInMemory(), 3u);
-    // Someone cuts the file short behind the table's back.
-    fs::resize_file(path_, 2048 + 100 * 1024);
+    // Someone cuts the file short behind the table's back (where the system lets them: Windows
+    // does not while the table holds the file open).
+    std::error_code cut;
+    fs::resize_file(path_, 2048 + 100 * 1024, cut);
+    if (cut) GTEST_SKIP() << "die offene Datei lässt sich hier nicht kürzen: " << cut.message();
     const auto value = t->value(20000, 1);
     ASSERT_FALSE(value.isOk());
     EXPECT_NE(value.status().message().find("ZEITEN.DB: Block"), std::string::npos)
