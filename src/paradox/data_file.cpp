@@ -52,6 +52,7 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const
         h.totalBlocks = static_cast<int>(present);
     }
     df->loadedBlocks_ = h.totalBlocks;
+    df->segmentShift_ = shiftFor(h.blockSize);
     const std::size_t perSegment = df->blocksPerSegment();
     df->loadedSegments_.resize((static_cast<std::size_t>(h.totalBlocks) + perSegment - 1) /
                                perSegment);
@@ -82,16 +83,18 @@ Result<std::unique_ptr<DataFile>> DataFile::load(platform::FileSystem& fs, const
 }
 
 DataFile::SegmentOf DataFile::segmentOf(int block) const {
-    const int per = static_cast<int>(blocksPerSegment());
+    // Segments hold a power of two of blocks: every record read finds its segment by a shift.
+    const int shift = segmentShift_;
+    const int per = 1 << shift;
     if (block <= loadedBlocks_) {
-        const int index = (block - 1) / per;
-        const int first = index * per + 1;
+        const int index = (block - 1) >> shift;
+        const int first = (index << shift) + 1;
         return {&loadedSegments_[static_cast<std::size_t>(index)], first,
                 std::min(per, loadedBlocks_ - first + 1),
                 static_cast<std::size_t>(block - first)};
     }
-    const int index = (block - loadedBlocks_ - 1) / per;
-    const int first = loadedBlocks_ + index * per + 1;
+    const int index = (block - loadedBlocks_ - 1) >> shift;
+    const int first = loadedBlocks_ + (index << shift) + 1;
     return {&addedSegments_[static_cast<std::size_t>(index)], first, per,
             static_cast<std::size_t>(block - first)};
 }
@@ -173,8 +176,12 @@ std::size_t DataFile::segmentsInMemory() const {
                              [](const auto& segment) { return static_cast<bool>(segment); }));
 }
 
-std::size_t DataFile::blocksPerSegment() const {
-    return std::max<std::size_t>(1, kSegmentBytes / static_cast<std::size_t>(header_.blockSize));
+int DataFile::shiftFor(int blockSize) {
+    // The most blocks, a power of two, that fit into kSegmentBytes (a block is 1 to 32 KiB).
+    int shift = 0;
+    while ((std::size_t{2} << shift) * static_cast<std::size_t>(blockSize) <= kSegmentBytes)
+        ++shift;
+    return shift;
 }
 
 int DataFile::contiguousFrom(int block) const {

@@ -159,7 +159,9 @@ class DataFile {
     // in full segments from block loadedBlocks_ + 1, so that a growing table never moves or
     // doubles what it holds. All decrypted; null where a segment lies on disk only.
     static constexpr std::size_t kSegmentBytes = std::size_t{1} << 20;
-    std::size_t blocksPerSegment() const;
+    std::size_t blocksPerSegment() const { return std::size_t{1} << segmentShift_; }
+    static int shiftFor(int blockSize);
+    int segmentShift_ = 0;  // log2 of the blocks per segment
     // How many blocks from `block` on lie next to each other in memory.
     int contiguousFrom(int block) const;
     int loadedBlocks_ = 0;
