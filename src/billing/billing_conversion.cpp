@@ -121,7 +121,7 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
                       "gespeichert werden: " + flushed.message());
         if (!released.isOk()) log.write("FEHLER!!! " + old + "\": " + released.message());
         if (!outcome.isOk() || !flushed.isOk() || !released.isOk()) {
-            const Status failure = !outcome.isOk() ? outcome.status()
+            const Status failure = !outcome.isOk()   ? outcome.status()
                                    : !flushed.isOk() ? flushed
                                                      : released;
             rows.first();

@@ -87,8 +87,8 @@ Status HeldLog::release() {
             std::size_t begin = 0;
             for (std::size_t i = 0; i < lines; ++i) {
                 const std::size_t length = spilledLengths_[line + i];
-                target_.write(std::string(reinterpret_cast<const char*>(buffer.data()) + begin,
-                                          length));
+                target_.write(
+                    std::string(reinterpret_cast<const char*>(buffer.data()) + begin, length));
                 begin += length;
             }
             at += bytes;

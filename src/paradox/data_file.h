@@ -56,8 +56,7 @@ class DataFile {
     // record count that disagrees with the chain is kept as a problem (see problems()).
     // `segments`: hold at most that many segments of blocks in memory (0: all), for a file
     // that is only read, in about the order of its blocks.
-    static Result<std::unique_ptr<DataFile>> load(platform::FileSystem& fs,
-                                                  const std::string& path,
+    static Result<std::unique_ptr<DataFile>> load(platform::FileSystem& fs, const std::string& path,
                                                   std::size_t segments = 0);
 
     const Header& header() const { return header_; }
@@ -124,6 +123,7 @@ class DataFile {
     bool hasPendingWrites() const { return headerPending_ || !pendingBlocks_.empty(); }
 
   private:
+    static constexpr int kBlockHeader = 6;  // next, previous, offset of the last record
     DataFile() = default;
     // The words at the start of each block, read once when loading.
     struct BlockHead {
@@ -141,9 +141,9 @@ class DataFile {
     // Where a block lies in memory: its segment, and its place there.
     struct SegmentOf {
         platform::PageMemory* segment;
-        int first = 0;        // the segment's first block
-        int blocks = 0;       // how many blocks it holds
-        std::size_t at = 0;   // the block's place in it
+        int first = 0;       // the segment's first block
+        int blocks = 0;      // how many blocks it holds
+        std::size_t at = 0;  // the block's place in it
     };
     SegmentOf segmentOf(int block) const;
     // Reads a segment back from the file; a failure leaves it zeroed (see readBackFailure).
