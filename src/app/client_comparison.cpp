@@ -411,18 +411,21 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
     const std::set<std::string> names(listed.begin(), listed.end());  // in name order
     KELMORA_ASSIGN_OR_RETURN(const Names afterNames, namesIn(fs, afterDir));
     KELMORA_ASSIGN_OR_RETURN(const Names beforeNames, namesIn(fs, beforeDir));
-    // Both states of a table are read in the order of their records: a few MiB of each are
-    // held at a time, not two copies of the client's largest tables.
-    paradox::OpenOptions options{tablePassword, ""};
-    options.heldSegments = 8;
+    // The state after (the scratch copy, which nothing else writes) is read in the order of
+    // its records, a few MiB at a time, beside the state before; that one, the client's own
+    // tables, is read whole when opened, as another program may write them meanwhile.
+    const paradox::OpenOptions options{tablePassword, ""};
+    paradox::OpenOptions afterOptions = options;
+    afterOptions.heldSegments = 8;
     for (const auto& name : names) {
         if (!isTable(name)) continue;
         TableComparer comparer(name, ignored, tables, relayed, wanted);
         const std::string afterPath = platform::joinPath(afterDir, name);
         auto spelt = beforeNames.find(lowerCase(name));
         if (spelt == beforeNames.end()) {
-            KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, options));
+            KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, afterOptions));
             comparer.appendedOnly(*after);
+            KELMORA_RETURN_IF_ERROR(after->data().readBackFailure());
             comparer.finish();
             continue;
         }
@@ -443,8 +446,10 @@ Result<std::vector<TableSummary>> compareClients(platform::FileSystem& fs,
             }
         }
         KELMORA_ASSIGN_OR_RETURN(auto before, paradox::Table::open(fs, beforePath, options));
-        KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, options));
+        KELMORA_ASSIGN_OR_RETURN(auto after, paradox::Table::open(fs, afterPath, afterOptions));
         comparer.compare(*before, *after);
+        // A block read again that could not be read would have compared as blank.
+        KELMORA_RETURN_IF_ERROR(after->data().readBackFailure());
         comparer.finish();
     }
     relay.finish();

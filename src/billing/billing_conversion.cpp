@@ -1,5 +1,6 @@
 #include "billing/billing_conversion.h"
 
+#include <chrono>
 #include <random>
 
 #include "billing/held_log.h"
@@ -77,8 +78,9 @@ Result<BillingRunResult> BillingConversion::run(ServiceTypeList& list, LineLog& 
     const std::string programDir = clientDir_.substr(0, clientDir_.size() - client_.size());
     // Lines beyond a few MiB wait in the session's private directory, in a file of this run's
     // own (another program may share the directory).
-    const std::string spillName =
-        "Kelmora-Zeilen-" + client_ + "-" + std::to_string(std::random_device{}()) + ".tmp";
+    const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string spillName = "Kelmora-Zeilen-" + client_ + "-" + std::to_string(tick) + "-" +
+                                  std::to_string(std::random_device{}()) + ".tmp";
     HeldLog held(log, session_.fileSystem(),
                  platform::joinPath(session_.config().privateDir, spillName));
     CopyEnvironment env{session_, programDir, client_, keyDate_, today_,

@@ -172,6 +172,9 @@ Result<RecordPos> DataFile::append(std::span<const std::uint8_t> record,
         KELMORA_RETURN_IF_ERROR(writeHeader());
         return RecordPos{last, slot};
     }
+    // The last block gets a pointer to the new one: read it (back) before anything is written.
+    if (last != 0) (void)blockData(last);
+    KELMORA_RETURN_IF_ERROR(readBackFailure_);
     const int b = allocateBlock();
     if (b == 0) return Status::error(name_ + kBlockLimitReached);
     std::uint8_t* p = blockData(b);
@@ -267,6 +270,9 @@ Result<RecordPos> DataFile::insertSorted(std::span<const std::uint8_t> record,
 
     // Split: the records of b plus the new one; the lower half stays, the rest moves to a new
     // block linked after b.
+    // The block after b gets a new back pointer: read it (back) before anything is written.
+    if (const int following = le16(blockData(b)); following != 0) (void)blockData(following);
+    KELMORA_RETURN_IF_ERROR(readBackFailure_);
     const int n = allocateBlock();
     if (n == 0) return Status::error(name_ + kBlockLimitReached);
     data = blockData(b) + kBlockHeader;

@@ -170,6 +170,7 @@ class DataFile {
     // With a budget: the segments read, oldest first, of which the oldest go first.
     mutable std::size_t budget_ = 0;
     mutable std::vector<platform::PageMemory*> held_;
+    mutable std::size_t budgetReads_ = 0;  // segments read again under the budget
     // What the file holds, as far as this object knows: blocks past it read as zeros.
     std::uint64_t knownSize_ = 0;
     mutable std::unique_ptr<platform::File> reader_;  // for reading back, when not writing

@@ -132,6 +132,10 @@ void DataFile::readBackSegment(const SegmentOf& where) const {
     const std::size_t bs = static_cast<std::size_t>(header_.blockSize);
     const std::size_t bytes = static_cast<std::size_t>(where.blocks) * bs;
     auto& segment = *where.segment;
+    // A walk that keeps reading segments again is not in the order of the blocks (a keyed
+    // table whose chain jumps about): past three reads of the whole file, everything stays.
+    if (budget_ > 0 && ++budgetReads_ > 3 * (loadedSegments_.size() + addedSegments_.size()))
+        holdEverything();
     if (budget_ > 0 && held_.size() >= budget_) {
         // The oldest segment read goes; its memory takes the new one when it fits, so that a
         // walk through a large file reuses the same few MiB.

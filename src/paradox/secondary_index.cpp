@@ -190,6 +190,8 @@ Status SecondaryIndex::prepareForWrite(platform::FileSystem& fs, const DataFile&
 
 Status SecondaryIndex::rebuild(platform::FileSystem& fs, const DataFile& table) {
     const auto records = expectedRecords(table);
+    // Records that could not be read back would make an index of zeros.
+    KELMORA_RETURN_IF_ERROR(table.readBackFailure());
     Header xh = x_->header();
     // The old files are let go before the new ones replace them (Windows does not replace a
     // file that is open); what was read of them stays in memory.

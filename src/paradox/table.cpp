@@ -314,6 +314,7 @@ Status Table::flush() {
     if (!writing_) return Status::ok();
     if (!broken_.isOk()) return broken_;
     Status s = data_->flush();
+    if (s.isOk()) s = data_->readBackFailure();
     if (s.isOk() && primary_) s = primary_->flush(*fs_);
     for (auto& si : secondary_) {
         if (!s.isOk()) break;
@@ -396,6 +397,8 @@ Result<std::vector<std::uint8_t>> Table::encode(const std::vector<std::uint8_t>&
 Status Table::afterChange(const std::vector<BlockEvent>& events) {
     if (!primary_) return Status::ok();
     KELMORA_RETURN_IF_ERROR(primary_->apply(events, *data_));
+    // An index made from a block that could not be read back must not reach the disk.
+    KELMORA_RETURN_IF_ERROR(data_->readBackFailure());
     return primary_->writeChanges(*fs_);
 }
 

@@ -187,6 +187,7 @@ class GrowingTable : public ::testing::TestWithParam<std::string> {
         o.blockSizeKiB = 1;
         o.keyFields = 1;
         o.password = GetParam();
+        o.secondary = {{{1}, "", false}};
         ASSERT_TRUE(createTable(disk(), path_,
                                 {{"Nr", FieldType::Long, 0}, {"Name", FieldType::Alpha, 100}}, o)
                         .isOk());
@@ -234,6 +235,8 @@ TEST_P(GrowingTable, ABlockThatCannotBeReadBackStopsTheWrites) {
     ASSERT_LT(t->data().addedSegmentsInMemory(), 3u);
     // Someone cuts the file short behind the table's back (where the system lets them: Windows
     // does not while the table holds the file open).
+    auto indexes = familyBytes(dir_.path());
+    indexes.erase(".DB");
     std::error_code cut;
     fs::resize_file(path_, 2048 + 100 * 1024, cut);
     if (cut) GTEST_SKIP() << "die offene Datei lässt sich hier nicht kürzen: " << cut.message();
@@ -246,6 +249,10 @@ TEST_P(GrowingTable, ABlockThatCannotBeReadBackStopsTheWrites) {
     EXPECT_FALSE(t->update(20000, {{1, Value("Geändert")}}).isOk());
     EXPECT_FALSE(t->flush().isOk());
     EXPECT_EQ(fs::file_size(path_), size);
+    // Nor is an index made anew from blocks that read as zeros.
+    auto after = familyBytes(dir_.path());
+    after.erase(".DB");
+    EXPECT_TRUE(after == indexes);
 }
 
 TEST_P(GrowingTable, ReadOnceHoldsOnlyAFewSegments) {
