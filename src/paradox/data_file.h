@@ -18,8 +18,8 @@
 // and read back from the file when it is needed again: a run that appends hundreds of
 // thousands of records holds the tables it loaded, not a second copy of everything it wrote.
 // A pointer into the blocks stays valid until the next flush(). A file only read can be held
-// to a few segments (holdAtMost): then a pointer stays valid until a block of another segment
-// is read.
+// to a few segments (load's `segments`): then a pointer stays valid until a block of another
+// segment is read.
 
 #include <cstdint>
 #include <functional>
